@@ -1,0 +1,39 @@
+// The program's settings and global objects.  The settings are written
+// only by main, before it chooses its end; everything else reads them.
+#pragma once
+
+#include "../platform/types.h"
+#include "../platform/exec.h"
+#include "../platform/codesets.h"
+
+class myGui;
+class myTranslate;
+
+#define AUTHKEY_SIZE 40     // 39 characters and the terminator
+#define HIDDENLANG_SIZE 200
+#define DEFAULTLANG_SIZE 30
+#define SERVER_SIZE 256     // base URL of the service, e.g. http://127.0.0.1:8080
+
+extern char gb_AuthKey[AUTHKEY_SIZE];
+extern char gb_hiddenlangtxt[HIDDENLANG_SIZE];
+extern char gb_defaultlangtxt[DEFAULTLANG_SIZE];
+// The SERVER setting; empty means "the host the key's kind demands".
+extern char gb_Server[SERVER_SIZE];
+extern LONG gb_Debug;
+
+// Debug bits of gb_Debug.
+#define DEBUG_TRANSLATE 2
+#define DEBUG_JSON 4
+#define DEBUG_LANG 8
+
+// One NUL byte, then "$VER: Tolkara 1.09 (22.02.2025)".
+extern const char *version;
+
+// Valid only while the window runs.
+extern struct Library *CodesetsBase;
+extern struct Interface *ICodesets;
+extern struct codeset *srcCodeset;
+extern struct codeset *destCodeset;
+
+extern myGui mGui;
+extern myTranslate mTrans;

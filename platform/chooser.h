@@ -1,0 +1,17 @@
+// chooser.gadget over GtkComboBoxText: a pop-up list of texts with one
+// selected.  A pick is reported as WMHI_GADGETUP with its GA_ID.  A list of
+// more entries than CHOOSER_MaxLabels (or than fit the screen) scrolls.
+#pragma once
+
+#include "intuition.h"
+
+Class *CHOOSER_GetClass(void);
+
+#define CHOOSER_Dummy (TAG_USER + 0x5001000)
+#define CHOOSER_PopUp (CHOOSER_Dummy + 1)      // BOOL
+#define CHOOSER_DropDown (CHOOSER_Dummy + 2)   // BOOL
+#define CHOOSER_Selected (CHOOSER_Dummy + 5)   // ULONG index; get and set
+#define CHOOSER_MaxLabels (CHOOSER_Dummy + 11) // entries the pop-up shows
+// A null-ended array of texts (CONST_STRPTR *); the texts are not copied
+// and must outlive the gadget.
+#define CHOOSER_LabelArray (CHOOSER_Dummy + 14)

@@ -1,0 +1,145 @@
+// dos.library: files, volumes, variables, arguments, console, programs.
+//
+// Volume names are mapped onto Linux folders (case of the volume name does
+// not matter, "t:x" is "T:x"):
+//   ENVARC:  the user's settings folder, $XDG_CONFIG_HOME/tolkara
+//            (default ~/.config/tolkara); global variables live here, one
+//            file each, so "ENVARC:AUTH_KEY" is the file AUTH_KEY there.
+//   ENV:     the same folder (Linux has no RAM-disk copy of ENVARC:).
+//   T:       a folder private to the user: $XDG_RUNTIME_DIR/tolkara when
+//            XDG_RUNTIME_DIR is set, else /tmp/tolkara-<uid>.  It is made
+//            with mode 0700; one that exists but is not a real folder, not
+//            the user's own, or open to group or others is refused: every
+//            path in it then fails to open.
+//   NIL:     /dev/null.
+//   PROGDIR: the folder of the running program (/proc/self/exe).
+//   APPDIR:name  the program "name" as found on PATH.
+// A name without a volume is relative to the current folder.
+#pragma once
+
+#include "types.h"
+
+#define DOSTRUE (-1)
+#define DOSFALSE 0
+
+// ---- files -------------------------------------------------------------
+#define MODE_OLDFILE 1005 // open an existing file for reading
+#define MODE_NEWFILE 1006 // create or empty a file, for writing (mode 0600)
+#define MODE_READWRITE 1004
+
+#define OFFSET_BEGINNING (-1)
+#define OFFSET_CURRENT 0
+#define OFFSET_END 1
+
+// Opens a file; returns its handle or 0 (the reason in IoErr()).
+BPTR Open(CONST_STRPTR name, LONG mode);
+// Closes a handle; 0 is ignored.  Returns DOSTRUE, or DOSFALSE on error.
+LONG Close(BPTR file);
+// Reads at most length bytes; returns the count read, 0 at the end of the
+// file, -1 on error (also for a 0 handle).
+LONG Read(BPTR file, APTR buffer, LONG length);
+// Writes length bytes; returns the count written or -1 on error.
+LONG Write(BPTR file, CONST_APTR buffer, LONG length);
+// Moves the file position; DOSTRUE on success, DOSFALSE on error.
+LONG ChangeFilePosition(BPTR file, int64_t position, LONG offset);
+// A second handle on the same open file (dup(2): they share the position,
+// so output and error output written through the two land in order).
+// Returns 0 on failure.
+BPTR DupFileHandle(BPTR file);
+// Removes a file; DOSTRUE on success.
+LONG DeleteFile(CONST_STRPTR name);
+// The error code of the last failed call of this library.
+LONG IoErr(void);
+
+#define ERROR_NO_FREE_STORE 103
+#define ERROR_TOO_MANY_ARGS 118
+#define ERROR_REQUIRED_ARG_MISSING 116
+#define ERROR_KEY_NEEDS_ARG 119 // "/K" keyword given without its value
+#define ERROR_LINE_TOO_LONG 120
+#define ERROR_OBJECT_NOT_FOUND 205
+#define ERROR_OBJECT_WRONG_TYPE 212
+#define ERROR_READ_PROTECTED 224
+#define ERROR_BAD_TEMPLATE 114
+
+// ---- folders -----------------------------------------------------------
+// Makes the folder behind the lock the current one (fchdir) and returns
+// the lock of the previous current folder, so the caller can go back.
+// A lock of 0 is ignored and returns 0.
+BPTR CurrentDir(BPTR lock);
+// The lock of the running program's folder (PROGDIR:), or 0.
+BPTR GetProgramDir(void);
+
+// ---- variables ---------------------------------------------------------
+#define GVF_GLOBAL_ONLY 0x100
+#define GVF_LOCAL_ONLY 0x200
+#define GVF_BINARY_VAR 0x400
+
+// Reads a variable into buf: at most size-1 bytes and a terminator.  A
+// global variable is the file of that name in ENV: (a name with a volume,
+// such as "ENVARC:AUTH_KEY", is that file).  The value ends at its first
+// line break unless GVF_BINARY_VAR is given.  Returns the length stored,
+// or -1 when the variable does not exist (buf then holds the empty text,
+// when size > 0).
+LONG GetVar(CONST_STRPTR name, STRPTR buf, LONG size, ULONG flags);
+
+// ---- arguments ---------------------------------------------------------
+// The process's argument line, as the start-up built it from argv (each
+// argument quoted by the shell's rules where needed), ending with "\n".
+STRPTR GetArgStr(void);
+// Replaces the argument line (used by the start-up, and by tests); the
+// text is copied.  Returns the previous line.
+STRPTR SetArgStr(CONST_STRPTR line);
+
+struct RDArgs; // a parse result, opaque
+
+// Parses the argument line against a template such as
+// "AUTH_KEY/K,LAYOUT/K,COUNT/S,DEBUG/K,SERVER/K".
+//  - keywords match in any case; "/K": a keyword that needs a value, as
+//    KEY=value, KEY="quoted value", KEY value or KEY "quoted value";
+//    "/S": a switch; a name without modifier takes a positional value.
+//  - a line that is "?" alone prints the template and ": " to standard
+//    output and reads the arguments from the next line of standard input.
+//  - a double-quoted item may hold blanks; inside quotes *" is a quote,
+//    *N (or *n) a line break and ** a star.
+// array has one slot per template item, pointer-sized: a /K or plain item
+// gets its text (STRPTR), a /S item DOSTRUE; absent items keep their slot.
+// Returns the parse result, which owns the texts, or null on failure (an
+// unknown word, a /K keyword without value, a keyword given twice, a bad
+// template); on failure no slot is changed.  rdargs must be null here.
+struct RDArgs *ReadArgs(CONST_STRPTR tmpl, intptr_t *array, struct RDArgs *rdargs);
+void FreeArgs(struct RDArgs *rdargs); // null is ignored
+
+// ---- console -----------------------------------------------------------
+// Formats like printf to standard output and flushes it.  Returns the
+// number of bytes written, or -1.  "%ld" expects a long (64 bits here).
+LONG Printf(CONST_STRPTR fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// ---- programs ----------------------------------------------------------
+#define SYS_Dummy (TAG_USER + 32)
+#define SYS_Input (SYS_Dummy + 1)  // BPTR for the command's standard input
+#define SYS_Output (SYS_Dummy + 2) // BPTR for its standard output
+#define SYS_Asynch (SYS_Dummy + 3) // only FALSE is supported
+#define SYS_Error (SYS_Dummy + 10) // BPTR for its error output
+#define NP_Dummy (TAG_USER + 1000)
+#define NP_CloseInput (NP_Dummy + 5)  // only FALSE is supported:
+#define NP_CloseOutput (NP_Dummy + 7) // the caller keeps its handles
+#define NP_CloseError (NP_Dummy + 27)
+
+// Runs a command line and waits for its end.  No shell is involved: the
+// line is split into words by the platform shell's rules (blanks separate,
+// double quotes group, inside them *" is a quote, *N a line break, ** a
+// star), the first word names the program ("APPDIR:name" or a plain name
+// is looked up on PATH, a name with a '/' is taken as it stands) and the
+// program is started directly, in a process group of its own, with the
+// given handles as its standard input, output and error (a handle not
+// given, or 0, is /dev/null).  While it runs, an open window keeps
+// painting and its input is held back until the command has ended.
+// Returns the command's exit code, 128+N when signal N ended it, or -1
+// when it could not be started (no such program, a bad line).
+LONG SystemTagList(CONST_STRPTR command, const TagItem *tags);
+template <typename... A>
+inline LONG SystemTags(CONST_STRPTR command, A... tags)
+{
+    TagArray<A...> t(tags...);
+    return SystemTagList(command, t.items());
+}

@@ -1,0 +1,70 @@
+// exec.library: memory, signals and library handles.
+//
+// Linux mapping:
+//  - memory comes from malloc; "shared" memory needs nothing special in
+//    one process.
+//  - the task's signal bits are a process-wide mask.  SIGBREAKF_CTRL_C is
+//    raised by SIGINT (Ctrl-C in the shell) and by SIGTERM and SIGHUP (the
+//    end of the desktop session).  Other bits are handed out to the window
+//    layer, which raises them when its events are queued.
+//  - a library is a small handle object; only "codesets.library" exists to
+//    be opened by the program, all others are opened by the start-up.
+#pragma once
+
+#include "types.h"
+
+// ---- memory ------------------------------------------------------------
+#define AVT_Type (TAG_USER + 1)           // memory type, MEMF_...
+#define AVT_ClearWithValue (TAG_USER + 2) // fill every byte with this value
+#define MEMF_SHARED 0x00000001UL
+#define MEMF_PRIVATE 0x00000002UL
+
+// Allocates size bytes; not cleared unless AVT_ClearWithValue is given.
+// Returns null when size is 0 or memory is short.
+APTR AllocVecTagList(ULONG size, const TagItem *tags);
+template <typename... A>
+inline APTR AllocVecTags(ULONG size, A... tags)
+{
+    TagArray<A...> t(tags...);
+    return AllocVecTagList(size, t.items());
+}
+
+// Releases memory from AllocVecTags (or a copy a gadget method handed
+// out).  A null pointer is ignored.
+void FreeVec(APTR mem);
+
+// ---- signals -----------------------------------------------------------
+#define SIGBREAKB_CTRL_C 12
+#define SIGBREAKF_CTRL_C (1UL << SIGBREAKB_CTRL_C)
+
+// Blocks until at least one of the signals in mask is set, clears those
+// that arrived and returns them.  Signals outside mask stay pending.
+// While a window is open this runs the window system's event loop, so the
+// window keeps painting while the task waits.  A mask of 0 returns 0 at
+// once.
+ULONG Wait(ULONG mask);
+
+// The signals that are set now, cleared for those in mask (as the
+// platform's SetSignal(0, mask) would read them).
+ULONG SetSignal(ULONG newSignals, ULONG mask);
+
+// ---- libraries ---------------------------------------------------------
+struct Library {
+    const char *lib_Name;
+    UWORD lib_Version;
+};
+struct Interface {
+    struct Library *Data;
+};
+
+// Opens a library by name with at least the given version; null when it
+// is not there or too old.  Here only "codesets.library" (version 6, over
+// iconv) can be opened.
+struct Library *OpenLibrary(CONST_STRPTR name, ULONG version);
+void CloseLibrary(struct Library *lib);   // null is ignored
+
+// The library's interface "main", version 1; null for any other name or
+// version, or a null library.
+struct Interface *GetInterface(struct Library *lib, CONST_STRPTR name,
+                               ULONG version, const TagItem *tags);
+void DropInterface(struct Interface *iface); // null is ignored

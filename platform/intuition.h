@@ -1,0 +1,156 @@
+// intuition.library: the object system (BOOPSI), hooks, menus, events.
+//
+// On Linux the objects are C++ objects of this layer wrapping GTK 3
+// widgets (see the class headers window.h, layout.h, button.h, chooser.h,
+// scroller.h, texteditor.h, label.h, requester.h).  GTK is opened only
+// when the first object of a window class is made, so programs that never
+// show a window need no display.  When the display cannot be opened then,
+// the start-up's message "ERROR: Failed to open 'intuition.library'."
+// goes to the error stream and the process ends with 20, as a missing
+// class ends a program on the platform; requester.class is the exception:
+// its NewObject returns null and the caller falls back to the console.
+#pragma once
+
+#include "types.h"
+
+struct Object; // any object of the object system
+struct IClass; // a class, as its class getter returns it
+typedef struct IClass Class;
+struct Window;    // an open window
+struct Requester; // unused here: always null
+struct Screen;    // unused here: always null
+
+// Method messages are arrays of pointer-sized words, the method ID first.
+typedef uintptr_t *Msg;
+
+struct MinNode {
+    struct MinNode *mln_Succ;
+    struct MinNode *mln_Pred;
+};
+
+// A hook is called as h_Entry(hook, object, message).
+typedef uintptr_t (*HOOKFUNC)();
+struct Hook {
+    struct MinNode h_MinNode;
+    HOOKFUNC h_Entry;
+    HOOKFUNC h_SubEntry;
+    APTR h_Data;
+};
+
+struct IntuiMessage {
+    ULONG Class;    // IDCMP_... class of the event
+    UWORD Code;
+    UWORD Qualifier;
+    APTR IAddress;  // for IDCMP_IDCMPUPDATE: the sender's attribute list
+    struct Window *IDCMPWindow;
+};
+
+// ---- event classes -----------------------------------------------------
+#define IDCMP_GADGETDOWN 0x00000020UL
+#define IDCMP_GADGETUP 0x00000040UL
+#define IDCMP_MENUPICK 0x00000100UL
+#define IDCMP_CLOSEWINDOW 0x00000200UL
+#define IDCMP_VANILLAKEY 0x00200000UL
+#define IDCMP_IDCMPUPDATE 0x00800000UL
+
+// ---- gadget attributes shared by the gadget classes --------------------
+#define GA_Dummy (TAG_USER + 0x30000)
+#define GA_Disabled (GA_Dummy + 14)
+#define GA_ID (GA_Dummy + 15)       // UWORD, carried by its events
+#define GA_RelVerify (GA_Dummy + 22) // BOOL, report a release (GADGETUP)
+#define GA_Text (GA_Dummy + 30)     // CONST_STRPTR, copied
+#define GA_TabCycle (GA_Dummy + 36) // BOOL, Tab moves the focus on
+#define GA_Underscore (GA_Dummy + 41) // char that marks a shortcut letter
+#define GA_ReadOnly (GA_Dummy + 65) // BOOL, shows but cannot be used
+
+// ---- interconnection ---------------------------------------------------
+#define ICA_Dummy (TAG_USER + 0x40000)
+#define ICA_TARGET (ICA_Dummy + 1) // Object *, or ICTARGET_IDCMP
+#define ICA_MAP (ICA_Dummy + 2)
+#define ICTARGET_IDCMP (~(uintptr_t)0)
+
+// The public class that relays notifications: with ICA_TARGET
+// ICTARGET_IDCMP every notification it receives is delivered to the
+// window's event port as IDCMP_IDCMPUPDATE with the notification's
+// attribute list (see window.h: WINDOW_IDCMPHook).
+#define MODELCLASS "modelclass"
+
+// ---- window tags (window.class takes them) -----------------------------
+#define WA_Dummy (TAG_USER + 99)
+#define WA_Title (WA_Dummy + 11)       // CONST_STRPTR
+#define WA_ScreenTitle (WA_Dummy + 12) // CONST_STRPTR, see window.h
+#define WA_IDCMP (WA_Dummy + 15)       // ULONG, IDCMP_... classes reported
+#define WA_SizeGadget (WA_Dummy + 30)
+#define WA_DragBar (WA_Dummy + 31)
+#define WA_DepthGadget (WA_Dummy + 32)
+#define WA_CloseGadget (WA_Dummy + 33)
+#define WA_Activate (WA_Dummy + 38)
+#define WA_AutoAdjust (WA_Dummy + 45)
+
+// ---- menus -------------------------------------------------------------
+struct NewMenu {
+    UBYTE nm_Type;          // NM_TITLE, NM_ITEM or NM_END
+    CONST_STRPTR nm_Label;  // the text, or NM_BARLABEL for a separator
+    CONST_STRPTR nm_CommKey; // one character: Ctrl+that key chooses it
+    UWORD nm_Flags;
+    LONG nm_MutualExclude;
+    APTR nm_UserData;
+};
+#define NM_END 0
+#define NM_TITLE 1
+#define NM_ITEM 2
+#define NM_BARLABEL ((CONST_STRPTR)-1)
+
+// ---- objects -----------------------------------------------------------
+// Makes an object of a class (from its class getter) or of a public class
+// by name (cl null, classID such as MODELCLASS).  Attributes a class does
+// not know are ignored.  Returns null on failure; a layout that is given a
+// null child fails and disposes of the children it already took.
+struct Object *NewObjectA(Class *cl, CONST_STRPTR classID, const TagItem *tags);
+template <typename... A>
+inline struct Object *NewObject(Class *cl, CONST_STRPTR classID, A... tags)
+{
+    TagArray<A...> t(tags...);
+    return NewObjectA(cl, classID, t.items());
+}
+
+// Disposes of an object and every object it owns (a window its layout, a
+// layout its children and their labels).  Null is ignored.
+void DisposeObject(struct Object *obj);
+
+// Reads one attribute into *storage; returns 1 when the class knows it,
+// 0 otherwise (storage then unchanged).
+ULONG GetAttr(ULONG attrID, struct Object *obj, uintptr_t *storage);
+
+// Sets attributes of a gadget, refreshing it in win if it is shown.
+// Returns non-zero when the visible state changed.
+ULONG SetGadgetAttrsA(struct Object *gadget, struct Window *win,
+                      struct Requester *req, const TagItem *tags);
+template <typename... A>
+inline ULONG SetGadgetAttrs(struct Object *gadget, struct Window *win,
+                            struct Requester *req, A... tags)
+{
+    TagArray<A...> t(tags...);
+    return SetGadgetAttrsA(gadget, win, req, t.items());
+}
+
+// Invokes a method on an object: message words, method ID first.  Returns
+// the method's result, 0 for a method the class does not know.
+uintptr_t IDoMethodA(struct Object *obj, Msg msg);
+template <typename... A>
+inline uintptr_t IDoMethod(struct Object *obj, A... words)
+{
+    TagArray<A...> t(words...);
+    return IDoMethodA(obj, t.words());
+}
+
+// Invokes a gadget method in the context of its window.
+uintptr_t DoGadgetMethodA(struct Object *gadget, struct Window *win,
+                          struct Requester *req, Msg msg);
+template <typename... A>
+inline uintptr_t DoGadgetMethod(struct Object *gadget, struct Window *win,
+                                struct Requester *req, A... words)
+{
+    TagArray<A...> t(words...);
+    return DoGadgetMethodA(gadget, win, req, t.words());
+}

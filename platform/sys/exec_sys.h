@@ -1,0 +1,39 @@
+// Internal: how the parts of the platform layer meet.  Not for the program.
+//
+// exec owns the signal bits; the window layer (GTK) registers a waiter so
+// that exec's Wait() and dos's SystemTags() keep the window system running
+// while they block.
+#pragma once
+
+#include "../types.h"
+
+// Raises signal bits of the task (async-signal-safe: it only sets the bits
+// and writes one byte into a wake-up pipe).
+void ExecSysRaise(ULONG bits);
+
+// A free signal bit (as the platform's AllocSignal), or 0 when none is
+// left; FreeSignal gives it back.
+ULONG ExecSysAllocSignal(void);
+void ExecSysFreeSignal(ULONG bit);
+
+// The read end of the wake-up pipe, readable whenever bits were raised.
+int ExecSysWakeFd(void);
+// Empties the wake-up pipe.
+void ExecSysDrainWake(void);
+
+// Installed once by the window layer when the window system is open.
+struct ExecSysWaiter {
+    // Runs the window system until fd is readable (or, when fd is -1, until
+    // the wake-up pipe is readable), handling its events meanwhile.
+    void (*wait_fd)(int fd);
+    // Around a blocking command: show a busy cursor and hold back input
+    // events of the windows, then hand them on.
+    void (*busy_begin)(void);
+    void (*busy_end)(void);
+};
+void ExecSysSetWaiter(const struct ExecSysWaiter *waiter);
+const struct ExecSysWaiter *ExecSysGetWaiter(void);
+
+// Installs the handlers that turn SIGINT, SIGTERM and SIGHUP into
+// SIGBREAKF_CTRL_C (the start-up calls it; tests may too).
+void ExecSysInstallBreakHandlers(void);

@@ -1,0 +1,26 @@
+// texteditor.gadget over a GtkTextView in a GtkScrolledWindow whose own
+// scroll bars are hidden; a linked scroller.gadget drives its vertical
+// view.  Texts are UTF-8.
+//
+// Notifications: with ICA_TARGET set, every change of the text is sent to
+// the target as an attribute list holding GA_ID and
+// GA_TEXTEDITOR_HasChanged.
+#pragma once
+
+#include "intuition.h"
+
+Class *TEXTEDITOR_GetClass(void);
+
+#define TEXTEDITOR_Dummy (0x45000)
+#define GA_TEXTEDITOR_Contents (TEXTEDITOR_Dummy + 0x02)   // CONST_STRPTR, copied
+#define GA_TEXTEDITOR_HasChanged (TEXTEDITOR_Dummy + 0x0C) // BOOL; get and set
+#define GA_TEXTEDITOR_ReadOnly (TEXTEDITOR_Dummy + 0x19)   // BOOL
+// The most characters the editor takes (typing and pasting stop there).
+#define GA_TEXTEDITOR_MaxLength (TEXTEDITOR_Dummy + 0x3A)
+// The scroller.gadget that shows and moves the vertical view.
+#define GA_TEXTEDITOR_VertScroller (TEXTEDITOR_Dummy + 0x41)
+
+// Methods.
+// (flags): a copy of the whole text, zero-terminated, released with
+// FreeVec; null when memory is short.
+#define GM_TEXTEDITOR_ExportText (0x450000 + 0x12)

@@ -1,0 +1,53 @@
+// window.class over a GtkWindow.
+//
+// The window is sized by its layout and opened centred on the screen.  Its
+// events (close button, gadget releases, menu choices, update
+// notifications) are queued in the object and fetched with WM_HANDLEINPUT;
+// while events are queued the window's signal bit (WINDOW_SigMask) is set,
+// so exec's Wait() wakes on it.  The desktop has no screen title: the
+// WA_ScreenTitle text is shown as the window's subtitle (its role, and the
+// tooltip of the title) instead.  Menu command keys "X" become Ctrl+X.
+#pragma once
+
+#include "intuition.h"
+
+Class *WINDOW_GetClass(void);
+
+#define WINDOW_Dummy (TAG_USER + 0x25000)
+#define WINDOW_Window (WINDOW_Dummy + 1)   // get: struct Window *, or null
+#define WINDOW_SigMask (WINDOW_Dummy + 2)  // get: ULONG signal bit(s)
+#define WINDOW_Layout (WINDOW_Dummy + 4)   // Object *, the root layout
+#define WINDOW_Position (WINDOW_Dummy + 6) // WPOS_...
+#define WINDOW_IDCMPHook (WINDOW_Dummy + 21)     // struct Hook *
+#define WINDOW_IDCMPHookBits (WINDOW_Dummy + 22) // IDCMP classes for it
+#define WINDOW_NewMenu (WINDOW_Dummy + 52) // struct NewMenu * table
+
+#define WPOS_CENTERSCREEN 1
+
+// Methods.
+#define WM_Dummy (0x570000)
+#define WM_HANDLEINPUT (WM_Dummy + 1) // (UWORD *code): next event or WMHI_LASTMSG
+#define WM_OPEN (WM_Dummy + 2)        // (): struct Window *, or null
+#define WM_CLOSE (WM_Dummy + 3)       // (): closes, the object stays
+
+// WM_HANDLEINPUT results: class in the upper 16 bits, code in the lower.
+#define WMHI_LASTMSG 0x00000000UL
+#define WMHI_IGNORE 0xFFFFFFFFUL // an event the window consumed itself
+#define WMHI_CLASSMASK 0xFFFF0000UL
+#define WMHI_GADGETMASK 0x0000FFFFUL
+#define WMHI_MENUMASK 0x0000FFFFUL
+#define WMHI_KEYMASK 0x000000FFUL
+#define WMHI_CLOSEWINDOW 0x00010000UL
+#define WMHI_GADGETUP 0x00020000UL
+#define WMHI_INACTIVE 0x00030000UL
+#define WMHI_ACTIVE 0x00040000UL
+#define WMHI_MENUPICK 0x00060000UL
+#define WMHI_VANILLAKEY 0x000B0000UL
+
+// Menu numbers: menu in bits 0-4, item in bits 5-10, sub-item in 11-15;
+// 31 (all bits) means none.
+#define MENUNUM(n) ((n) & 0x1F)
+#define ITEMNUM(n) (((n) >> 5) & 0x3F)
+#define SUBNUM(n) (((n) >> 11) & 0x1F)
+#define FULLMENUNUM(menu, item, sub) (((sub) << 11) | ((item) << 5) | (menu))
+#define MENUNULL 0xFFFF

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages Tolkara needs.  "run" installs what the
+# program needs; "test" adds what its tests need.  Packages already there
+# are not fetched again, so this is quick on a machine that has them.
+set -euo pipefail
+
+run_pkgs=(g++ cmake make pkg-config libgtk-3-dev libjansson-dev curl)
+test_pkgs=(libgtest-dev xvfb xdotool xclip x11-utils imagemagick python3 xauth)
+
+want=("${run_pkgs[@]}")
+if [ "${1:-run}" = test ]; then
+  want+=("${test_pkgs[@]}")
+fi
+
+missing=()
+for p in "${want[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+fi
