@@ -4,15 +4,28 @@
 #include "../platform/types.h"
 #include "langtable.h"
 
-// Set by the client issue; see the sizes' comments in mytranslate.cpp.
+// Buffer sizes.  The window admits up to 5000 characters; each takes up to
+// 4 bytes in UTF-8 and each byte up to 3 when form-encoded ("%XX"), so the
+// encoded text needs at most 60000 bytes and its terminator.  mTransBuf
+// starts that large and grows (AllocVecTags/FreeVec) whenever an encoded
+// text or a reply needs more, so no text is cut.  mComBuf holds the whole
+// translate line: the encoded text plus the options, the quoted base URL
+// (at most 2 * 255 bytes) and the target-language field.  A line that does
+// not fit is not run: the user is told, nothing is cut.
 #ifndef TRANS_BUFSIZE
-#define TRANS_BUFSIZE 5500
+#define TRANS_BUFSIZE 61440
 #endif
 #ifndef COM_BUFSIZE
-#define COM_BUFSIZE 5700
+#define COM_BUFSIZE (TRANS_BUFSIZE + 2048)
 #endif
 #define DETECTEDLANG_SIZE 30
 #define REPLY_SIZE 2000
+// The most of a translate reply that is read (a larger one is taken as a
+// failed request): far beyond the largest real translation.
+#define TRANS_REPLY_MAX (4L * 1024 * 1024)
+// The curl configuration line with the key: room for a key of 39
+// characters with each character escaped, and the fixed text.
+#define KEYCONF_SIZE 128
 
 class myTranslate {
 public:
@@ -26,13 +39,64 @@ public:
                             const char *&detected);
     void InternSetLang(const char *code);
 
-    // The command runner.
-    void RunServiceCommand(const char *resultFile);
+    // The command runner.  inputText, when given, is what the command reads
+    // on its standard input (curl's configuration with the key): it is
+    // written into a private file in T: that is removed as soon as it has
+    // been opened for reading, so it never outlives the request.  Without
+    // it the command reads "NIL:".
+    void RunServiceCommand(const char *resultFile, const char *inputText = nullptr);
     void ReadReply(const char *resultFile, char *buf);
 
     char *mTransBuf;
     char *mComBuf;
     char mDetectedLang[DETECTEDLANG_SIZE];
+    ULONG mTransSize; // bytes of mTransBuf (TRANS_BUFSIZE or more once grown)
+
+private:
+    bool GrowTransBuf(ULONG need);
+    void RunWithKey(const char *resultFile);
 };
 
 bool ParseJsonLang();
+
+// ---- helpers of the requests (also used by the tests) -------------------
+
+// The base URL: gb_Server when set, else the host the key's kind demands
+// ("https://api-free.deepl.com" for a key ending in ":fx",
+// "https://api.deepl.com" otherwise).
+const char *ServiceBaseUrl();
+
+// The options every request gives curl, in front of its URL.
+extern const char *const kCurlOptions;
+
+// Writes curl's configuration line for the key into buf:
+//   header = "Authorization: DeepL-Auth-Key <key>"
+// with '\' and '"' escaped by a backslash.  Returns false, and leaves buf
+// empty, for a key holding a control character (a line break would start
+// a further curl option) or one whose line does not fit into size bytes.
+bool CurlKeyConfig(const char *key, char *buf, ULONG size);
+
+// Form encoding of a field value: every byte below 32, DEL, '"', '%', '&',
+// '+', '*' and '`' becomes '%' and two upper-case hex digits; every other
+// byte is kept.  FormEncodedLength is the length of the result without its
+// terminator; FormEncode writes it and the terminator into dst, which must
+// hold FormEncodedLength(src) + 1 bytes.
+ULONG FormEncodedLength(const char *src);
+void FormEncode(const char *src, char *dst);
+
+// Writes text as one double-quoted word of the platform shell into dst
+// ('*' as "**", '"' as "*\"", a line break as "*N").  Returns the length
+// the word needs (without terminator); nothing is written unless it is
+// below size.
+ULONG QuoteWord(const char *text, char *dst, ULONG size);
+
+// What a failed request tells the user.  FailureClass: "im curl Kommando"
+// when the reply begins with "curl" (case ignored), otherwise "beim
+// Befehlsaufruf".  FailureDetails: the service's "message" when the body
+// is JSON with one; the HTTP status and its meaning (from curl's line
+// "curl: (22) The requested URL returned error: N") when there is one;
+// curl's own message for its other errors; else the first bytes of the
+// reply, or "keine Antwort erhalten" for an empty one.  Cut rule: out gets
+// at most size - 1 bytes, never half a UTF-8 character.
+const char *FailureClass(const char *reply);
+void FailureDetails(const char *reply, ULONG len, char *out, ULONG size);

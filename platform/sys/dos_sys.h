@@ -22,3 +22,12 @@ bool DosSysSplit(const char *line, std::vector<std::string> &words,
 // Builds an argument line from argv (from index 1 on), quoting by the same
 // rules where a word needs it; KEY=value words keep KEY outside the quotes.
 std::string DosSysJoinArgs(int argc, char **argv);
+
+// The error code that IoErr() reports next; the parts of dos set it.
+void DosSysSetIoErr(long code);
+// The dos error code for an errno value.
+long DosSysErrnoCode(int err);
+// Looks a program name (without '/') up on PATH: the first entry holding
+// an executable regular file of that name.  An empty PATH entry is the
+// current folder, as in the shell.
+bool DosSysFindOnPath(const std::string &name, std::string &out);

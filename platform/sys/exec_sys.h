@@ -12,7 +12,8 @@
 void ExecSysRaise(ULONG bits);
 
 // A free signal bit (as the platform's AllocSignal), or 0 when none is
-// left; FreeSignal gives it back.
+// left; FreeSignal gives it back.  The bit comes as a mask (1 << n, with n
+// from 16 to 31), ready for ExecSysRaise and Wait; it starts cleared.
 ULONG ExecSysAllocSignal(void);
 void ExecSysFreeSignal(ULONG bit);
 

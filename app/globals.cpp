@@ -1,0 +1,21 @@
+// The settings and handles of app/globals.h.  All of them are zero or
+// empty when the program starts; main fills the settings before it
+// chooses its end, and only main writes them.
+#include "globals.h"
+
+char gb_AuthKey[AUTHKEY_SIZE];
+char gb_hiddenlangtxt[HIDDENLANG_SIZE];
+char gb_defaultlangtxt[DEFAULTLANG_SIZE];
+char gb_Server[SERVER_SIZE];
+LONG gb_Debug;
+
+// The leading NUL byte keeps the text out of the way of anything that
+// reads the program as a string; "$VER: " is the marker the platform's
+// version command looks for.  The window's screen title is version + 7.
+static const char versionText[] = "\0$VER: Tolkara 1.09 (22.02.2025)";
+const char *version = versionText;
+
+struct Library *CodesetsBase;
+struct Interface *ICodesets;
+struct codeset *srcCodeset;
+struct codeset *destCodeset;

@@ -1,0 +1,30 @@
+// The program's entry.  platform/workbench.h renames main: the process
+// entry belongs to the start-up (platform/startup.cpp), which calls this
+// main with the argument count and vector, or with a count of 0 and the
+// desktop's start-up message.  The result is the process's exit code.
+#include "../platform/workbench.h"
+#include "../client/mytranslate.h"
+#include "settings.h"
+
+int main(int argc, char **argv)
+{
+    LONG rc = 20; // every end but a window run ends with 20
+
+    StartState st;
+    ReadSettings(st, argc, argv);
+
+    switch (ChooseEnd(st)) {
+    case END_USAGE_QUERY:
+        mTrans.ErmittleZeichen();
+        break;
+    case END_MISSING_KEY:
+        ShowMissingKey(st);
+        break;
+    case END_WINDOW_RUN:
+        rc = RunWindow(LayoutIsHoriz(st));
+        break;
+    }
+
+    ReleaseStart(st);
+    return rc;
+}

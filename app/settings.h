@@ -1,0 +1,76 @@
+// The start-up of main, split into steps that a test can run one by one:
+// read the settings (environment variable, icon or command line), choose
+// the end, carry it out, release what the start took.
+//
+// Cut rules of the settings buffers: every value is copied with one
+// Strlcpy into its buffer and keeps at most size-1 bytes, the rest is
+// dropped (gb_AuthKey 39, gb_hiddenlangtxt 199, gb_defaultlangtxt 29,
+// gb_Server 255, the layout text 9 and the debug text 19 bytes).  The
+// values are ASCII words, so a cut by bytes is a cut by characters.
+#pragma once
+
+#include "../platform/types.h"
+#include "globals.h"
+
+#define LAYOUT_SIZE 10   // only the first five characters matter
+#define DEBUGTXT_SIZE 20 // receives the DEBUG tooltype
+
+// The command line's template and its slots, in template order.  A slot
+// stays 0 when its argument is absent; all stay 0 on a desktop start.
+extern const char *gb_ArgTemplate;
+enum ArgSlot { SLOT_AUTH_KEY, SLOT_LAYOUT, SLOT_COUNT, SLOT_DEBUG, SLOT_SERVER,
+               ARG_SLOTS };
+extern intptr_t gb_Args[ARG_SLOTS];
+
+// The web domain of the service's site, named in the missing-key message.
+#define SERVICE_WEB_DOMAIN "www.deepl.com"
+#define MISSING_KEY_MESSAGE                                               \
+    "AuthentifizierungsKey fehlt !\n\nDiesen erhält man kostenlos unter " \
+    SERVICE_WEB_DOMAIN                                                    \
+    " durch Registrierung\nund muss in den Tooltypes hinterlegt werden."
+
+// What one start holds between reading its settings and its end.
+struct StartState {
+    bool desktop;          // started from the desktop (argument count 0)
+    struct RDArgs *rdArgs; // the parse result of a shell start, or null
+    BPTR oldDir;           // the current folder before the start
+    char layoutTxt[LAYOUT_SIZE];
+    char debugTxt[DEBUGTXT_SIZE];
+};
+
+// The three ends of a start.
+enum StartEnd {
+    END_USAGE_QUERY, // COUNT: the usage query, exit code 20
+    END_MISSING_KEY, // no key: the missing-key message, exit code 20
+    END_WINDOW_RUN,  // the window, exit code from myGui::run
+};
+
+// Reads the settings of one start into the settings globals and st: the
+// key from ENVARC:AUTH_KEY, then the icon's tooltypes on a desktop start
+// (argc 0, argv the WBStartup message) or the command line (GetArgStr) on
+// a shell start.  Makes the program's folder the current one until
+// ReleaseStart.  A command line that does not match the template leaves
+// everything but the key from the variable alone, without a message.
+void ReadSettings(StartState &st, int argc, char **argv);
+
+// Which end the settings ask for: COUNT first, then a missing key.
+StartEnd ChooseEnd(const StartState &st);
+
+// True when the layout text begins with "HORIZ" in any case.
+bool LayoutIsHoriz(const StartState &st);
+
+// The missing-key message: a requester on a desktop start, the console on
+// a shell start.
+void ShowMissingKey(const StartState &st);
+
+// Opens the character-set library, runs the window and closes the library
+// again; returns myGui::run's result, or 20 when the library cannot be
+// opened (with a message on the console).
+LONG RunWindow(bool horiz);
+
+// Frees the parse result and makes the previous folder current again.
+void ReleaseStart(StartState &st);
+
+// Empties every setting and argument slot again, as at program start, so
+// that one process can run several starts (tests).
+void ResetSettings();

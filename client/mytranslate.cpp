@@ -1,0 +1,401 @@
+// myTranslate: the object, the command runner, the usage query and the
+// helpers the requests share.
+//
+// How a request reaches the service: the request writes a curl command
+// line into mComBuf and SystemTags starts curl directly (no shell), with
+// standard output and error output both in the request's result file.
+// The key never stands on the command line: curl reads the header
+// "Authorization: DeepL-Auth-Key <key>" from its configuration on standard
+// input ("-K -"), which the runner hands it through a private file in T:
+// that is removed as soon as it is open.
+//
+// curl's options (kCurlOptions):
+//   -N                 no output buffering, so a body comes before curl's
+//                      own error line in the shared result file
+//   -sS                no progress meter, but curl's error messages
+//   --fail-with-body   on an HTTP status >= 400 curl writes the body and
+//                      then "curl: (22) The requested URL returned error:
+//                      N", which gives the status even for an empty body
+//   --connect-timeout 10, --max-time 60   a dead network cannot block for ever
+//   --proto =http,https  the SERVER setting cannot name another protocol
+//   -A "Tolkara/1.09"  the User-Agent
+#include "mytranslate.h"
+
+#include <cstdlib>
+#include <jansson.h>
+#include <cstring>
+#include <strings.h>
+#include <unistd.h>
+
+#include "../app/globals.h"
+#include "../platform/dos.h"
+#include "../platform/exec.h"
+#include "../platform/utility.h"
+
+const char *const kCurlOptions =
+    "-N -sS --fail-with-body --connect-timeout 10 --max-time 60 "
+    "--proto =http,https -A \"Tolkara/1.09\" -K -";
+
+myTranslate::myTranslate()
+{
+    mTransBuf = static_cast<char *>(AllocVecTags(TRANS_BUFSIZE, AVT_Type, MEMF_SHARED, TAG_DONE));
+    mComBuf = static_cast<char *>(AllocVecTags(COM_BUFSIZE, AVT_Type, MEMF_SHARED, TAG_DONE));
+    mTransSize = mTransBuf ? TRANS_BUFSIZE : 0;
+    mDetectedLang[0] = '\0';
+}
+
+myTranslate::~myTranslate()
+{
+    if (mComBuf) {
+        FreeVec(mComBuf);
+        mComBuf = nullptr;
+    }
+    if (mTransBuf) {
+        FreeVec(mTransBuf);
+        mTransBuf = nullptr;
+    }
+    mTransSize = 0;
+}
+
+// Makes mTransBuf hold at least need bytes; its content is not kept.
+bool myTranslate::GrowTransBuf(ULONG need)
+{
+    if (mTransBuf && need <= mTransSize)
+        return true;
+    char *bigger = static_cast<char *>(AllocVecTags(need, AVT_Type, MEMF_SHARED, TAG_DONE));
+    if (!bigger)
+        return false;
+    FreeVec(mTransBuf);
+    mTransBuf = bigger;
+    mTransSize = need;
+    return true;
+}
+
+// ---- base URL, key, encoding, quoting -----------------------------------
+
+const char *ServiceBaseUrl()
+{
+    if (gb_Server[0])
+        return gb_Server;
+    size_t n = strlen(gb_AuthKey);
+    if (n >= 3 && strcmp(gb_AuthKey + n - 3, ":fx") == 0)
+        return "https://api-free.deepl.com";
+    return "https://api.deepl.com";
+}
+
+bool CurlKeyConfig(const char *key, char *buf, ULONG size)
+{
+    static const char head[] = "header = \"Authorization: DeepL-Auth-Key ";
+    static const char tail[] = "\"\n";
+    if (!buf || size == 0)
+        return false;
+    buf[0] = '\0';
+    if (!key)
+        return false;
+    ULONG need = sizeof head - 1 + sizeof tail - 1;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(key); *p; p++) {
+        if (*p < 32 || *p == 127)
+            return false;
+        need += (*p == '\\' || *p == '"') ? 2 : 1;
+    }
+    if (need + 1 > size)
+        return false;
+    char *o = buf;
+    memcpy(o, head, sizeof head - 1);
+    o += sizeof head - 1;
+    for (const char *p = key; *p; p++) {
+        if (*p == '\\' || *p == '"')
+            *o++ = '\\';
+        *o++ = *p;
+    }
+    memcpy(o, tail, sizeof tail); // with its terminator
+    return true;
+}
+
+static bool NeedsEncoding(unsigned char c)
+{
+    return c < 32 || c == 127 || c == '"' || c == '%' || c == '&' || c == '+' ||
+           c == '*' || c == '`';
+}
+
+ULONG FormEncodedLength(const char *src)
+{
+    ULONG n = 0;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(src); *p; p++)
+        n += NeedsEncoding(*p) ? 3 : 1;
+    return n;
+}
+
+void FormEncode(const char *src, char *dst)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(src); *p; p++) {
+        if (NeedsEncoding(*p)) {
+            *dst++ = '%';
+            *dst++ = hex[*p >> 4];
+            *dst++ = hex[*p & 15];
+        } else {
+            *dst++ = static_cast<char>(*p);
+        }
+    }
+    *dst = '\0';
+}
+
+ULONG QuoteWord(const char *text, char *dst, ULONG size)
+{
+    ULONG need = 2;
+    for (const char *p = text; *p; p++)
+        need += (*p == '*' || *p == '"' || *p == '\n') ? 2 : 1;
+    if (!dst || need >= size)
+        return need;
+    char *o = dst;
+    *o++ = '"';
+    for (const char *p = text; *p; p++) {
+        if (*p == '*' || *p == '"') {
+            *o++ = '*';
+            *o++ = *p;
+        } else if (*p == '\n') {
+            *o++ = '*';
+            *o++ = 'N';
+        } else {
+            *o++ = *p;
+        }
+    }
+    *o++ = '"';
+    *o = '\0';
+    return need;
+}
+
+// ---- failure messages ---------------------------------------------------
+
+const char *FailureClass(const char *reply)
+{
+    if (reply && strlen(reply) >= 4 && Strnicmp(reply, "curl", 4) == 0)
+        return "im curl Kommando";
+    return "beim Befehlsaufruf";
+}
+
+static const char *StatusMeaning(long status)
+{
+    switch (status) {
+    case 400: return "ungültige Anfrage";
+    case 403: return "Schlüssel abgelehnt oder falscher Server";
+    case 404: return "Adresse nicht gefunden";
+    case 413: return "Text zu lang";
+    case 414: return "Adresse zu lang";
+    case 429: return "zu viele Anfragen, bitte später erneut versuchen";
+    case 456: return "Kontingent für diesen Abrechnungszeitraum aufgebraucht";
+    default: break;
+    }
+    if (status >= 500 && status <= 599)
+        return "Dienst nicht verfügbar, bitte später erneut versuchen";
+    return "unerwartete Antwort des Dienstes";
+}
+
+// Copies at most size - 1 bytes of src[0..n) into out, never ending in
+// the middle of a UTF-8 character, and terminates it.
+static void CopyWhole(char *out, ULONG size, const char *src, size_t n)
+{
+    if (size == 0)
+        return;
+    if (n > size - 1) {
+        n = size - 1;
+        // Step back over continuation bytes to the start of the character
+        // that would be cut; drop it when it does not fit whole.
+        size_t start = n;
+        while (start > 0 && (static_cast<unsigned char>(src[start]) & 0xC0) == 0x80)
+            start--;
+        n = start;
+    }
+    memcpy(out, src, n);
+    out[n] = '\0';
+}
+
+// The line of curl's own message that begins at p, up to its line break.
+static size_t LineLength(const char *p)
+{
+    const char *e = strchr(p, '\n');
+    return e ? static_cast<size_t>(e - p) : strlen(p);
+}
+
+void FailureDetails(const char *reply, ULONG len, char *out, ULONG size)
+{
+    if (!out || size == 0)
+        return;
+    out[0] = '\0';
+    if (!reply || len == 0 || !reply[0]) {
+        CopyWhole(out, size, "keine Antwort erhalten", strlen("keine Antwort erhalten"));
+        return;
+    }
+    // The service's message, when the body is JSON that has one.  curl's
+    // line may follow the body, so the parse stops at the body's end.
+    const char *message = nullptr;
+    json_error_t err;
+    json_t *doc = json_loadb(reply, len, JSON_DISABLE_EOF_CHECK, &err);
+    if (doc && json_is_object(doc))
+        message = json_string_value(json_object_get(doc, "message"));
+
+    // curl's own message: its last line that begins with "curl: (".
+    const char *curlLine = nullptr;
+    for (const char *p = reply; (p = strstr(p, "curl: (")) != nullptr; p++)
+        curlLine = p;
+    long status = 0;
+    static const char http[] = "The requested URL returned error: ";
+    if (curlLine && strncmp(curlLine, "curl: (22) ", 11) == 0) {
+        const char *s = strstr(curlLine, http);
+        if (s)
+            status = strtol(s + sizeof http - 1, nullptr, 10);
+    }
+
+    char line[600];
+    if (message && status)
+        SNPrintf(line, sizeof line, "%s\n(HTTP-Status %ld: %s)", message, status, StatusMeaning(status));
+    else if (message)
+        SNPrintf(line, sizeof line, "%s", message);
+    else if (status)
+        SNPrintf(line, sizeof line, "HTTP-Status %ld: %s", status, StatusMeaning(status));
+    else if (curlLine)
+        SNPrintf(line, sizeof line, "%.*s", static_cast<int>(LineLength(curlLine)), curlLine);
+    else
+        line[0] = '\0';
+    if (doc)
+        json_decref(doc);
+    if (line[0]) {
+        CopyWhole(out, size, line, strlen(line));
+        return;
+    }
+    // Something else: show the reply's beginning as it stands.
+    size_t n = strnlen(reply, len);
+    CopyWhole(out, size, reply, n > 200 ? 200 : n);
+}
+
+// ---- the command runner -------------------------------------------------
+
+void myTranslate::RunServiceCommand(const char *resultFile, const char *inputText)
+{
+    BPTR in = 0;
+    if (inputText) {
+        // A private file (T: is the user's own 0700 folder, the file is
+        // made 0600), removed as soon as it is open: the open handle keeps
+        // it readable for curl, and no name of it outlives the request.
+        char name[64];
+        SNPrintf(name, sizeof name, "T:curlconf.%ld", static_cast<long>(getpid()));
+        BPTR w = Open(name, MODE_NEWFILE);
+        if (w) {
+            LONG n = static_cast<LONG>(strlen(inputText));
+            LONG written = Write(w, inputText, n);
+            Close(w);
+            if (written == n)
+                in = Open(name, MODE_OLDFILE);
+            DeleteFile(name);
+        }
+    } else {
+        in = Open("NIL:", MODE_OLDFILE);
+    }
+    BPTR out = Open(resultFile, MODE_NEWFILE);
+    BPTR err = out ? DupFileHandle(out) : 0;
+    if (out && (in || !inputText)) {
+        SystemTags(mComBuf,
+                   SYS_Input, in,
+                   SYS_Output, out,
+                   SYS_Error, err,
+                   NP_CloseInput, FALSE,
+                   NP_CloseOutput, FALSE,
+                   NP_CloseError, FALSE,
+                   SYS_Asynch, FALSE,
+                   TAG_DONE);
+    }
+    Close(err);
+    Close(out);
+    Close(in);
+}
+
+// Runs mComBuf with curl's configuration (the key's header) on its input.
+// A key that cannot be written safely is not sent: the result file then
+// says why, and the request reports it as a failed one.
+void myTranslate::RunWithKey(const char *resultFile)
+{
+    char conf[KEYCONF_SIZE];
+    if (!CurlKeyConfig(gb_AuthKey, conf, sizeof conf)) {
+        static const char why[] =
+            "Tolkara: der Schlüssel enthält Steuerzeichen und wird nicht gesendet.\n";
+        BPTR out = Open(resultFile, MODE_NEWFILE);
+        if (out) {
+            Write(out, why, sizeof why - 1);
+            Close(out);
+        }
+        return;
+    }
+    RunServiceCommand(resultFile, conf);
+    explicit_bzero(conf, sizeof conf);
+}
+
+void myTranslate::ReadReply(const char *resultFile, char *buf)
+{
+    buf[0] = '\0';
+    BPTR f = Open(resultFile, MODE_OLDFILE);
+    if (!f)
+        return;
+    LONG n = Read(f, buf, REPLY_SIZE);
+    if (n < 0)
+        n = 0;
+    buf[n] = '\0';
+    Close(f);
+}
+
+// ---- the usage query ----------------------------------------------------
+
+// The number whose digits begin 17 characters behind the name at pos
+// (the name's 15 characters, its closing quote and the colon); 0 when
+// fewer characters follow or no digit stands there.
+static long long UsageValue(const char *reply, size_t len, const char *pos)
+{
+    size_t at = static_cast<size_t>(pos - reply) + 17;
+    if (at > len)
+        return 0;
+    return strtoll(reply + at, nullptr, 10);
+}
+
+void myTranslate::ErmittleZeichen()
+{
+    if (!mComBuf)
+        return;
+    char url[2 * SERVER_SIZE + 32];
+    char base[SERVER_SIZE + 16];
+    SNPrintf(base, sizeof base, "%s/v2/usage", ServiceBaseUrl());
+    QuoteWord(base, url, sizeof url);
+    SNPrintf(mComBuf, COM_BUFSIZE, "APPDIR:curl %s --url %s -d type=target", kCurlOptions, url);
+    RunWithKey("t:usage");
+
+    char reply[REPLY_SIZE + 1];
+    ReadReply("t:usage", reply);
+    if (!reply[0])
+        return;
+    size_t len = strlen(reply);
+    const char *count = strstr(reply, "character_count");
+    const char *limit = strstr(reply, "character_limit");
+    if (!count || !limit) {
+        char why[512];
+        FailureDetails(reply, static_cast<ULONG>(len), why, sizeof why);
+        Printf("FEHLER: %s\n", why);
+        return;
+    }
+    Printf("Anzahl übersetzter Zeichen: %ld von %ld möglichen\n",
+           static_cast<long>(UsageValue(reply, len, count)),
+           static_cast<long>(UsageValue(reply, len, limit)));
+}
+
+// ---- the language table lookup ------------------------------------------
+
+void myTranslate::InternSetLang(const char *code)
+{
+    mDetectedLang[0] = '\0';
+    if (!code)
+        return;
+    for (int i = 0; i < LANG_MAXROWS && mLangLabels[i]; i++) {
+        if (mLangIntern[i] && Stricmp(code, mLangIntern[i]) == 0) {
+            Strlcpy(mDetectedLang, mLangLabels[i], sizeof mDetectedLang);
+            return;
+        }
+    }
+}

@@ -1,0 +1,191 @@
+// The translate request: converts the text to UTF-8, form-encodes it,
+// runs curl with it and reads the service's JSON reply.
+#include <cstring>
+#include <jansson.h>
+
+#include "mytranslate.h"
+#include "../app/globals.h"
+#include "../gui/requester.h"
+#include "../platform/codesets.h"
+#include "../platform/dos.h"
+#include "../platform/exec.h"
+#include "../platform/utility.h"
+
+// Whether row lang lies before the end of the table.
+static bool RowExists(ULONG lang)
+{
+    if (lang >= LANG_MAXROWS)
+        return false;
+    for (ULONG i = 0; i <= lang; i++)
+        if (!mLangLabels[i] || !mLangIntern[i])
+            return false;
+    return true;
+}
+
+const char *myTranslate::DoTranslate(const char *text, LangNum lang, const char *&detected)
+{
+    const bool trace = (gb_Debug & DEBUG_TRANSLATE) != 0;
+    const bool row = RowExists(lang);
+    const char *code = row ? mLangIntern[lang] : "";
+    const char *label = row ? mLangLabels[lang] : "";
+
+    if (gb_Debug & DEBUG_LANG)
+        Printf("vali %ld = <%s> = <%s>\n", static_cast<long>(lang), code, label);
+
+    detected = mDetectedLang;
+    mDetectedLang[0] = '\0';
+    if (!mTransBuf || !mComBuf)
+        return nullptr;
+    mTransBuf[0] = '\0';
+
+    BPTR probe = Open("APPDIR:curl", MODE_OLDFILE);
+    if (probe)
+        Close(probe);
+    else
+        DisplayRequester(0, "FEHLER:\ncurl Kommando nicht vorhanden.", "_Ok");
+
+    if (trace) {
+        Printf("Sourcetext: %s\n", text ? text : "");
+        Printf("Sprache: %ld %s\n", static_cast<long>(lang), label);
+    }
+    if (!row) {
+        // An empty table has no code to send.
+        DisplayRequester(0, "FEHLER:\nkeine Zielsprache vorhanden.", "_Ok");
+        return mTransBuf;
+    }
+
+    ULONG utf8Len = 0;
+    STRPTR utf8 = text ? CodesetsConvertStr(CSA_SourceCodeset, srcCodeset,
+                                            CSA_DestCodeset, destCodeset,
+                                            CSA_Source, text,
+                                            CSA_DestLenPtr, &utf8Len, TAG_DONE)
+                       : nullptr;
+    if (!utf8)
+        return mTransBuf;
+
+    // The encoded text goes into mTransBuf, grown when it needs more.
+    ULONG encLen = FormEncodedLength(utf8);
+    if (!GrowTransBuf(encLen + 1)) {
+        CodesetsFreeA(utf8, nullptr);
+        DisplayRequester(0, "FEHLER:\nzu wenig Speicher für den Text.", "_Ok");
+        if (mTransBuf)
+            mTransBuf[0] = '\0';
+        return mTransBuf;
+    }
+    FormEncode(utf8, mTransBuf);
+    CodesetsFreeA(utf8, nullptr);
+    if (trace)
+        Printf("QUELLTEXT: %s\n", mTransBuf);
+
+    // The target code is encoded by the same rules; a code of letters,
+    // digits and '-' stays as it is.
+    char encCode[3 * 64 + 1];
+    if (FormEncodedLength(code) >= sizeof encCode) {
+        DisplayRequester(0, "FEHLER:\nder Sprachcode ist zu lang.", "_Ok");
+        mTransBuf[0] = '\0';
+        return mTransBuf;
+    }
+    FormEncode(code, encCode);
+
+    char url[2 * SERVER_SIZE + 32];
+    char base[SERVER_SIZE + 16];
+    SNPrintf(base, sizeof base, "%s/v2/translate", ServiceBaseUrl());
+    QuoteWord(base, url, sizeof url);
+    LONG lineLen = SNPrintf(mComBuf, COM_BUFSIZE,
+                            "APPDIR:curl %s --url %s -d \"text=%s\" -d \"target_lang=%s\"",
+                            kCurlOptions, url, mTransBuf, encCode);
+    if (lineLen < 0 || lineLen >= COM_BUFSIZE) {
+        // Never send a cut line: its last field would be lost.
+        mComBuf[0] = '\0';
+        mTransBuf[0] = '\0';
+        DisplayRequester(0, "FEHLER:\nder Text ist zu lang für die Übersetzung.", "_Ok");
+        return mTransBuf;
+    }
+    // The key is not on the line, so the whole line can be shown.
+    if (trace)
+        Printf("AUFRUF: %s\n", mComBuf);
+
+    RunWithKey("t:transout");
+    if (trace)
+        Printf("Antwort auswerten ...\n");
+
+    BPTR f = Open("t:transout", MODE_OLDFILE);
+    if (!f) {
+        mTransBuf[0] = '\0';
+        return mTransBuf;
+    }
+    // The whole reply into mTransBuf, growing it; at most TRANS_REPLY_MAX.
+    ULONG n = 0;
+    for (;;) {
+        if (n + 1 >= mTransSize) {
+            if (mTransSize >= TRANS_REPLY_MAX)
+                break;
+            // Grow, keeping what was read.
+            ULONG bigger = mTransSize * 2;
+            char *p = static_cast<char *>(AllocVecTags(bigger, AVT_Type, MEMF_SHARED, TAG_DONE));
+            if (!p)
+                break;
+            memcpy(p, mTransBuf, n);
+            FreeVec(mTransBuf);
+            mTransBuf = p;
+            mTransSize = bigger;
+        }
+        LONG got = Read(f, mTransBuf + n, static_cast<LONG>(mTransSize - 1 - n));
+        if (got <= 0)
+            break;
+        n += static_cast<ULONG>(got);
+    }
+    Close(f);
+    mTransBuf[n] = '\0';
+
+    // translations[0].detected_source_language and translations[0].text.
+    // The parse stops at the end of the JSON body: curl's own error line
+    // may follow it.
+    json_error_t jerr;
+    json_t *doc = n ? json_loadb(mTransBuf, n, JSON_DISABLE_EOF_CHECK, &jerr) : nullptr;
+    json_t *first = json_array_get(json_object_get(doc, "translations"), 0);
+    const char *dtext = json_string_value(json_object_get(first, "text"));
+    const char *dlang = json_string_value(json_object_get(first, "detected_source_language"));
+
+    if (!dtext) {
+        if (trace)
+            Printf("übersetzung fehlgeschlagen\n");
+        const char *cls = FailureClass(mTransBuf);
+        char why[600];
+        FailureDetails(mTransBuf, n, why, sizeof why);
+        DisplayRequester(0, "FEHLER:\n%s\n\n%s", "_Ok", cls, why);
+        if (doc)
+            json_decref(doc);
+        mTransBuf[0] = '\0';
+        return mTransBuf;
+    }
+
+    InternSetLang(dlang ? dlang : "");
+    size_t tlen = json_string_length(json_object_get(first, "text"));
+    if (trace) {
+        Printf("LÄNGE = %ld\n", static_cast<long>(tlen));
+        Printf("NEUERTEXT: %s\n", dtext);
+    }
+    ULONG backLen = 0;
+    STRPTR back = CodesetsConvertStr(CSA_SourceCodeset, destCodeset,
+                                     CSA_DestCodeset, srcCodeset,
+                                     CSA_Source, dtext,
+                                     CSA_DestLenPtr, &backLen, TAG_DONE);
+    const char *result = back ? back : dtext; // as read when it cannot be converted
+    size_t rlen = strlen(result);
+    if (GrowTransBuf(static_cast<ULONG>(rlen + 1))) {
+        memcpy(mTransBuf, result, rlen + 1);
+    } else {
+        mTransBuf[0] = '\0';
+        DisplayRequester(0, "FEHLER:\nzu wenig Speicher für den Text.", "_Ok");
+    }
+    if (back) {
+        CodesetsFreeA(back, nullptr);
+        if (!mTransBuf[0])
+            DisplayRequester(0, "FEHLER:\nes wurde kein übersetzter Text geliefert.", "_Ok");
+    }
+    json_decref(doc);
+    if (trace)
+        Printf("NEUERTEXT umgebrochen: %s\n", mTransBuf);
+    return mTransBuf;
+}

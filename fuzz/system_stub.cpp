@@ -1,0 +1,31 @@
+#include "system_stub.h"
+
+#include "platform/dos.h"
+#include "platform/utility.h"
+
+std::string &FuzzReply()
+{
+    static std::string reply;
+    return reply;
+}
+
+std::string &FuzzLastCommand()
+{
+    static std::string line;
+    return line;
+}
+
+LONG SystemTagList(CONST_STRPTR command, const TagItem *tags)
+{
+    FuzzLastCommand() = command ? command : "";
+    BPTR out = static_cast<BPTR>(GetTagData(SYS_Output, 0, tags));
+    const std::string &reply = FuzzReply();
+    size_t done = 0;
+    while (out > 0 && done < reply.size()) {
+        LONG n = Write(out, reply.data() + done, static_cast<LONG>(reply.size() - done));
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}

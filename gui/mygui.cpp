@@ -1,0 +1,164 @@
+// myGui: building and tearing down the main window.
+#include "mygui.h"
+
+#include "../app/globals.h"
+#include "../client/langtable.h"
+#include "../client/mytranslate.h"
+#include "../platform/button.h"
+#include "../platform/chooser.h"
+#include "../platform/label.h"
+#include "../platform/layout.h"
+#include "../platform/scroller.h"
+#include "../platform/texteditor.h"
+#include "../platform/window.h"
+
+// The one menu: "Projekt" with About (item 0), a bar (item 1), Quit (2).
+static struct NewMenu mMenuDescribe[] = {
+    {NM_TITLE, "Projekt", nullptr, 0, 0, nullptr},
+    {NM_ITEM, "Über ...", "?", 0, 0, nullptr},
+    {NM_ITEM, NM_BARLABEL, nullptr, 0, 0, nullptr},
+    {NM_ITEM, "Beenden", "Q", 0, 0, nullptr},
+    {NM_END, nullptr, nullptr, 0, 0, nullptr},
+};
+
+bool myGui::CreateAllObjects()
+{
+    mTrans.ErmittleSprachen();
+
+    mHook.h_Entry = reinterpret_cast<HOOKFUNC>(reinterpret_cast<void *>(IDCMPHookFunc));
+    mHook.h_SubEntry = nullptr;
+
+    mModelObj = NewObject(nullptr, MODELCLASS, ICA_TARGET, ICTARGET_IDCMP, TAG_DONE);
+
+    mDetectedLangGad = NewObject(BUTTON_GetClass(), nullptr,
+        GA_ID, 0,
+        GA_RelVerify, TRUE,
+        GA_TabCycle, TRUE,
+        GA_ReadOnly, TRUE,
+        GA_Text, " ",
+        BUTTON_Justification, BCJ_LEFT,
+        BUTTON_Transparent, TRUE,
+        BUTTON_BevelStyle, BVS_BOX,
+        TAG_DONE);
+    mSourceScrollGad = NewObject(SCROLLER_GetClass(), nullptr,
+        GA_ID, 1,
+        SCROLLER_Orientation, SORIENT_VERT,
+        TAG_DONE);
+    mSourceEditGad = NewObject(TEXTEDITOR_GetClass(), nullptr,
+        GA_ID, 2,
+        GA_RelVerify, TRUE,
+        GA_TabCycle, TRUE,
+        GA_TEXTEDITOR_MaxLength, 5000,
+        GA_TEXTEDITOR_VertScroller, mSourceScrollGad,
+        ICA_TARGET, mModelObj,
+        TAG_DONE);
+    mTargetScrollGad = NewObject(SCROLLER_GetClass(), nullptr,
+        GA_ID, 3,
+        SCROLLER_Orientation, SORIENT_VERT,
+        TAG_DONE);
+    mTargetEditGad = NewObject(TEXTEDITOR_GetClass(), nullptr,
+        GA_ID, 4,
+        GA_RelVerify, TRUE,
+        GA_TabCycle, TRUE,
+        GA_TEXTEDITOR_ReadOnly, TRUE,
+        GA_TEXTEDITOR_VertScroller, mTargetScrollGad,
+        TAG_DONE);
+    mTargetLangGad = NewObject(CHOOSER_GetClass(), nullptr,
+        GA_ID, 5,
+        GA_RelVerify, TRUE,
+        GA_Underscore, '#',
+        CHOOSER_PopUp, TRUE,
+        CHOOSER_DropDown, FALSE,
+        CHOOSER_LabelArray, mLangLabels,
+        CHOOSER_Selected, gb_defnum,
+        CHOOSER_MaxLabels, 30,
+        TAG_DONE);
+    mTranslateGad = NewObject(BUTTON_GetClass(), nullptr,
+        GA_ID, 6,
+        GA_RelVerify, TRUE,
+        GA_Text, "> Übersetzen <",
+        TAG_DONE);
+
+    Object *detectedRow = NewObject(LAYOUT_GetClass(), nullptr,
+        LAYOUT_Orientation, LAYOUT_ORIENT_HORIZ,
+        LAYOUT_AddChild, mDetectedLangGad,
+        CHILD_Label, NewObject(LABEL_GetClass(), nullptr,
+                               LABEL_Text, "Quellsprache (erkannt):", TAG_DONE),
+        TAG_DONE);
+    Object *sourceRow = NewObject(LAYOUT_GetClass(), nullptr,
+        LAYOUT_Orientation, LAYOUT_ORIENT_HORIZ,
+        LAYOUT_AddChild, mSourceEditGad,
+        LAYOUT_AddChild, mSourceScrollGad,
+        TAG_DONE);
+    Object *sourceGroup = NewObject(LAYOUT_GetClass(), nullptr,
+        LAYOUT_Orientation, LAYOUT_ORIENT_VERT,
+        LAYOUT_Label, "Zu übersetzender Text:",
+        LAYOUT_LabelPlace, BVJ_TOP_CENTER,
+        LAYOUT_BevelStyle, BVS_SBAR_VERT,
+        LAYOUT_AddChild, detectedRow,
+        CHILD_WeightedHeight, 0,
+        LAYOUT_AddChild, sourceRow,
+        TAG_DONE);
+    Object *langRow = NewObject(LAYOUT_GetClass(), nullptr,
+        LAYOUT_Orientation, LAYOUT_ORIENT_HORIZ,
+        LAYOUT_AddChild, mTargetLangGad,
+        CHILD_Label, NewObject(LABEL_GetClass(), nullptr,
+                               LABEL_Text, "Zielsprache:", TAG_DONE),
+        LAYOUT_AddChild, mTranslateGad,
+        TAG_DONE);
+    Object *targetRow = NewObject(LAYOUT_GetClass(), nullptr,
+        LAYOUT_Orientation, LAYOUT_ORIENT_HORIZ,
+        LAYOUT_AddChild, mTargetEditGad,
+        LAYOUT_AddChild, mTargetScrollGad,
+        TAG_DONE);
+    Object *targetGroup = NewObject(LAYOUT_GetClass(), nullptr,
+        LAYOUT_Orientation, LAYOUT_ORIENT_VERT,
+        LAYOUT_Label, "Übersetzter Text:",
+        LAYOUT_LabelPlace, BVJ_TOP_CENTER,
+        LAYOUT_BevelStyle, BVS_SBAR_VERT,
+        LAYOUT_AddChild, langRow,
+        CHILD_WeightedHeight, 0,
+        LAYOUT_AddChild, targetRow,
+        TAG_DONE);
+
+    mLayoutObj = NewObject(LAYOUT_GetClass(), nullptr,
+        LAYOUT_Orientation, mOrientation,
+        LAYOUT_InnerSpacing, 8,
+        LAYOUT_SpaceOuter, TRUE,
+        LAYOUT_EvenSize, TRUE,
+        LAYOUT_AddChild, sourceGroup,
+        LAYOUT_AddChild, targetGroup,
+        TAG_DONE);
+
+    mWinObj = NewObject(WINDOW_GetClass(), nullptr,
+        WA_IDCMP, IDCMP_GADGETDOWN | IDCMP_GADGETUP | IDCMP_CLOSEWINDOW |
+                  IDCMP_VANILLAKEY | IDCMP_IDCMPUPDATE,
+        WA_SizeGadget, TRUE,
+        WA_DepthGadget, TRUE,
+        WA_DragBar, TRUE,
+        WA_CloseGadget, TRUE,
+        WA_Activate, TRUE,
+        WA_Title, "Tolkara Übersetzungstool",
+        WA_ScreenTitle, version + 7,
+        WA_AutoAdjust, TRUE,
+        WINDOW_Position, WPOS_CENTERSCREEN,
+        WINDOW_NewMenu, mMenuDescribe,
+        WINDOW_Layout, mLayoutObj,
+        WINDOW_IDCMPHook, &mHook,
+        WINDOW_IDCMPHookBits, IDCMP_IDCMPUPDATE,
+        TAG_DONE);
+
+    return mWinObj != nullptr;
+}
+
+// The window object takes the whole gadget tree with it; the relay object
+// is not part of the tree and goes after it.
+void myGui::DestroyAllObjects()
+{
+    if (mWinObj)
+        DisposeObject(mWinObj);
+    mWinObj = nullptr;
+    if (mModelObj)
+        DisposeObject(mModelObj);
+    mModelObj = nullptr;
+}

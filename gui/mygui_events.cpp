@@ -1,0 +1,153 @@
+// myGui: the event loop, the commands and the translate action.
+#include "../app/globals.h"
+#include "../client/langtable.h"
+#include "../client/mytranslate.h"
+#include "../platform/button.h"
+#include "../platform/chooser.h"
+#include "../platform/exec.h"
+#include "../platform/texteditor.h"
+#include "../platform/utility.h"
+#include "../platform/window.h"
+#include "mygui.h"
+#include "requester.h"
+
+// The longest text the service is given, in characters.
+#define MAX_SOURCE_CHARS 5000
+
+// The About text: name, version, date, rights notice, maker, then where to
+// report and where to download.
+static const char kAboutFormat[] =
+    "%s %s (%s)\n\n%s %s\n\nReports: tolkara@example.org\nDownload: https://example.org/tolkara";
+
+int myGui::run(unsigned long orientation)
+{
+    mOrientation = static_cast<ULONG>(orientation);
+    if (CreateAllObjects()) {
+        OpenWin();
+        bool running = true;
+        while (running) {
+            ULONG got = Wait(mSigMask | SIGBREAKF_CTRL_C);
+            if (got & mSigMask)
+                running = HandleMsg(running);
+            if (got & SIGBREAKF_CTRL_C)
+                running = false;
+        }
+        CloseWin();
+    }
+    DestroyAllObjects();
+    return 0;
+}
+
+bool myGui::OpenWin()
+{
+    if (!mWinObj)
+        return false;
+    mWindow = reinterpret_cast<struct Window *>(IDoMethod(mWinObj, WM_OPEN, nullptr));
+    if (mWindow) {
+        uintptr_t mask = 0;
+        GetAttr(WINDOW_SigMask, mWinObj, &mask);
+        mSigMask = static_cast<ULONG>(mask);
+    }
+    return mWindow != nullptr;
+}
+
+void myGui::CloseWin()
+{
+    if (mWindow)
+        IDoMethod(mWinObj, WM_CLOSE, nullptr);
+    mWindow = nullptr;
+    mSigMask = 0;
+}
+
+bool myGui::HandleMsg(bool running)
+{
+    UWORD code = 0;
+    for (;;) {
+        ULONG result = static_cast<ULONG>(IDoMethod(mWinObj, WM_HANDLEINPUT, &code));
+        if (result == WMHI_LASTMSG)
+            return running;
+        switch (result & WMHI_CLASSMASK) {
+        case WMHI_CLOSEWINDOW:
+            running = false;
+            break;
+        case WMHI_MENUPICK:
+            switch (result & WMHI_MENUMASK) {
+            case 0xF800: // "Über ..."
+                DisplayRequester(0, kAboutFormat, "_Ok", "Tolkara", "1.09", "22.02.2025",
+                                 "© Februar 2026", "Tolkara-Team");
+                break;
+            case 0xF840: // "Beenden"
+                running = false;
+                break;
+            }
+            break;
+        case WMHI_GADGETUP:
+            switch (result & WMHI_GADGETMASK) {
+            case 5: // another target language: the old translation no longer fits
+                SetGadgetAttrs(mTargetEditGad, mWindow, nullptr, GA_TEXTEDITOR_Contents, "",
+                               TAG_DONE);
+                break;
+            case 6:
+                DoTranslate();
+                break;
+            }
+            break;
+        }
+    }
+}
+
+void IDCMPHookFunc(struct Hook *hook, unsigned long *object, struct IntuiMessage *msg)
+{
+    ULONG id = static_cast<ULONG>(
+        GetTagData(GA_ID, ~0UL, static_cast<const TagItem *>(msg->IAddress)));
+    if (msg->Class == IDCMP_IDCMPUPDATE && id == 2)
+        mGui.SourceChanged();
+}
+
+void myGui::SourceChanged()
+{
+    char *text = reinterpret_cast<char *>(
+        DoGadgetMethod(mSourceEditGad, mWindow, nullptr, GM_TEXTEDITOR_ExportText, 0));
+    if (!text || text[0] == '\0')
+        SetGadgetAttrs(mDetectedLangGad, mWindow, nullptr, GA_Text, "", TAG_DONE);
+    FreeVec(text);
+}
+
+// Characters of a UTF-8 text (every byte that does not continue one).
+static ULONG CountChars(const char *s)
+{
+    ULONG n = 0;
+    for (; *s; s++)
+        if ((static_cast<unsigned char>(*s) & 0xC0) != 0x80)
+            n++;
+    return n;
+}
+
+void myGui::DoTranslate()
+{
+    char *text = reinterpret_cast<char *>(
+        DoGadgetMethod(mSourceEditGad, mWindow, nullptr, GM_TEXTEDITOR_ExportText, 0));
+    uintptr_t selected = 0;
+    GetAttr(CHOOSER_Selected, mTargetLangGad, &selected);
+    SetGadgetAttrs(mTargetEditGad, mWindow, nullptr, GA_TEXTEDITOR_Contents, "", TAG_DONE);
+
+    if (!text || Strlen(text) == 0) {
+        DisplayRequester(0, "Kein Text vorhanden zum Übersetzen !", "_Ok");
+    } else if (CountChars(text) > MAX_SOURCE_CHARS) {
+        DisplayRequester(0, "Der Text darf max. 5000 Zeichen lang sein !", "_Ok");
+    } else if (mLangLabels[0] == nullptr) {
+        // An empty language table: there is nothing to translate into.
+        DisplayRequester(0, "Keine Zielsprache vorhanden !", "_Ok");
+    } else {
+        const char *detected = "";
+        const char *result = mTrans.DoTranslate(text, static_cast<LangNum>(selected), detected);
+        SetGadgetAttrs(mSourceEditGad, mWindow, nullptr, GA_TEXTEDITOR_HasChanged, FALSE,
+                       TAG_DONE);
+        if (result)
+            SetGadgetAttrs(mTargetEditGad, mWindow, nullptr, GA_TEXTEDITOR_Contents, result,
+                           TAG_DONE);
+        SetGadgetAttrs(mDetectedLangGad, mWindow, nullptr, GA_Text, detected ? detected : "",
+                       TAG_DONE);
+    }
+    FreeVec(text);
+}

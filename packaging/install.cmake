@@ -1,0 +1,11 @@
+# Installs the desktop side of Tolkara next to the program: the desktop
+# entry (which starts "tolkara --desktop-start"), the application icon,
+# and the template icon file with every tooltype switched off, which users
+# copy to ~/.config/tolkara/tolkara.info.  Included by the top CMakeLists
+# after GNUInstallDirs.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/tolkara.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/tolkara.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/tolkara.info
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/tolkara)

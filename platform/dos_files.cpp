@@ -1,0 +1,451 @@
+// dos.library on POSIX: volumes, files, folders, variables, console.
+//
+// A file handle or lock is the file descriptor plus one, so that 0 means
+// "none" as on the platform.  Every descriptor is opened close-on-exec:
+// only what SystemTags hands on explicitly reaches a started program.
+#include "dos.h"
+#include "sys/dos_sys.h"
+#include "utility.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+thread_local long g_ioErr = 0;
+
+inline int Fd(BPTR h) { return static_cast<int>(h - 1); }
+inline BPTR Handle(int fd) { return static_cast<BPTR>(fd) + 1; }
+
+std::string HomeDir()
+{
+    const char *h = getenv("HOME");
+    if (h && *h)
+        return h;
+    if (struct passwd *pw = getpwuid(geteuid()))
+        if (pw->pw_dir)
+            return pw->pw_dir;
+    return "/";
+}
+
+// ENVARC: and ENV:.  XDG_CONFIG_HOME counts only when absolute, as the
+// XDG rules say.
+std::string ConfigDir()
+{
+    const char *x = getenv("XDG_CONFIG_HOME");
+    if (x && x[0] == '/')
+        return std::string(x) + "/tolkara";
+    return HomeDir() + "/.config/tolkara";
+}
+
+// T:, made on first use and checked on every use: the folder must be a
+// real folder (lstat: not a symlink), the effective user's own, with no
+// permission bits for group or others.  Anything else may be another
+// user's trap, so it is refused rather than repaired.
+bool TempDir(std::string &out)
+{
+    const char *x = getenv("XDG_RUNTIME_DIR");
+    std::string dir = (x && x[0] == '/') ? std::string(x) + "/tolkara"
+                                         : "/tmp/tolkara-" + std::to_string(geteuid());
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        DosSysSetIoErr(DosSysErrnoCode(errno));
+        return false;
+    }
+    struct stat st;
+    if (lstat(dir.c_str(), &st) != 0) {
+        DosSysSetIoErr(DosSysErrnoCode(errno));
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        DosSysSetIoErr(ERROR_OBJECT_WRONG_TYPE);
+        return false;
+    }
+    if (st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+        DosSysSetIoErr(ERROR_READ_PROTECTED);
+        return false;
+    }
+    out = dir;
+    return true;
+}
+
+bool ProgramPath(std::string &out)
+{
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return false;
+    buf[n] = '\0';
+    out = buf;
+    return true;
+}
+
+bool ProgramFolder(std::string &out)
+{
+    std::string exe;
+    if (!ProgramPath(exe))
+        return false;
+    size_t slash = exe.rfind('/');
+    out = slash == 0 ? "/" : exe.substr(0, slash);
+    return true;
+}
+
+std::string Join(const std::string &dir, const std::string &rest)
+{
+    return rest.empty() ? dir : dir + "/" + rest;
+}
+
+} // namespace
+
+// ---- internal ------------------------------------------------------------
+void DosSysSetIoErr(long code)
+{
+    g_ioErr = code;
+}
+
+long DosSysErrnoCode(int err)
+{
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENXIO:
+        return ERROR_OBJECT_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ERROR_READ_PROTECTED;
+    case EISDIR:
+    case ELOOP:
+        return ERROR_OBJECT_WRONG_TYPE;
+    case ENOMEM:
+        return ERROR_NO_FREE_STORE;
+    case ENAMETOOLONG:
+        return ERROR_LINE_TOO_LONG;
+    default:
+        return ERROR_OBJECT_NOT_FOUND;
+    }
+}
+
+bool DosSysFindOnPath(const std::string &name, std::string &out)
+{
+    if (name.empty() || name.find('/') != std::string::npos)
+        return false;
+    const char *p = getenv("PATH");
+    std::string path = p ? p : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    for (;;) {
+        size_t end = path.find(':', start);
+        std::string dir = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string cand = (dir.empty() ? "." : dir) + "/" + name;
+        struct stat st;
+        if (stat(cand.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            access(cand.c_str(), X_OK) == 0) {
+            out = cand;
+            return true;
+        }
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool DosSysPath(const char *name, std::string &out)
+{
+    if (!name || !*name) {
+        DosSysSetIoErr(ERROR_OBJECT_NOT_FOUND);
+        return false;
+    }
+    std::string s = name;
+    size_t colon = s.find(':');
+    size_t slash = s.find('/');
+    // A colon after a slash belongs to a plain Linux path.
+    if (colon == std::string::npos || (slash != std::string::npos && slash < colon)) {
+        out = s;
+        return true;
+    }
+    std::string vol = s.substr(0, colon);
+    std::string rest = s.substr(colon + 1);
+    if (Stricmp(vol.c_str(), "ENVARC") == 0 || Stricmp(vol.c_str(), "ENV") == 0) {
+        out = Join(ConfigDir(), rest);
+        return true;
+    }
+    if (Stricmp(vol.c_str(), "T") == 0) {
+        std::string dir;
+        if (!TempDir(dir))
+            return false;
+        out = Join(dir, rest);
+        return true;
+    }
+    if (Stricmp(vol.c_str(), "NIL") == 0) {
+        out = "/dev/null";
+        return true;
+    }
+    if (Stricmp(vol.c_str(), "PROGDIR") == 0) {
+        std::string dir;
+        if (!ProgramFolder(dir)) {
+            DosSysSetIoErr(ERROR_OBJECT_NOT_FOUND);
+            return false;
+        }
+        out = Join(dir, rest);
+        return true;
+    }
+    if (Stricmp(vol.c_str(), "APPDIR") == 0) {
+        if (!DosSysFindOnPath(rest, out)) {
+            DosSysSetIoErr(ERROR_OBJECT_NOT_FOUND);
+            return false;
+        }
+        return true;
+    }
+    DosSysSetIoErr(ERROR_OBJECT_NOT_FOUND);
+    return false;
+}
+
+// ---- files -------------------------------------------------------------
+BPTR Open(CONST_STRPTR name, LONG mode)
+{
+    std::string path;
+    if (!DosSysPath(name, path))
+        return 0;
+    int flags;
+    switch (mode) {
+    case MODE_OLDFILE:
+        flags = O_RDONLY;
+        break;
+    case MODE_NEWFILE:
+        // O_NOFOLLOW: a symlink planted under the name is not written through.
+        flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
+        break;
+    case MODE_READWRITE:
+        flags = O_RDWR | O_CREAT | O_NOFOLLOW;
+        break;
+    default:
+        DosSysSetIoErr(ERROR_OBJECT_WRONG_TYPE);
+        return 0;
+    }
+    int fd;
+    do {
+        fd = open(path.c_str(), flags | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        DosSysSetIoErr(DosSysErrnoCode(errno));
+        return 0;
+    }
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close(fd);
+        DosSysSetIoErr(ERROR_OBJECT_WRONG_TYPE);
+        return 0;
+    }
+    return Handle(fd);
+}
+
+LONG Close(BPTR file)
+{
+    if (file <= 0)
+        return DOSTRUE;
+    if (close(Fd(file)) != 0 && errno != EINTR) {
+        DosSysSetIoErr(DosSysErrnoCode(errno));
+        return DOSFALSE;
+    }
+    return DOSTRUE;
+}
+
+LONG Read(BPTR file, APTR buffer, LONG length)
+{
+    if (file <= 0 || !buffer || length < 0) {
+        DosSysSetIoErr(ERROR_OBJECT_WRONG_TYPE);
+        return -1;
+    }
+    ssize_t n;
+    do {
+        n = read(Fd(file), buffer, static_cast<size_t>(length));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        DosSysSetIoErr(DosSysErrnoCode(errno));
+        return -1;
+    }
+    return static_cast<LONG>(n);
+}
+
+LONG Write(BPTR file, CONST_APTR buffer, LONG length)
+{
+    if (file <= 0 || (!buffer && length > 0) || length < 0) {
+        DosSysSetIoErr(ERROR_OBJECT_WRONG_TYPE);
+        return -1;
+    }
+    const char *p = static_cast<const char *>(buffer);
+    LONG done = 0;
+    while (done < length) {
+        ssize_t n = write(Fd(file), p + done, static_cast<size_t>(length - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            DosSysSetIoErr(DosSysErrnoCode(errno));
+            return -1;
+        }
+        done += static_cast<LONG>(n);
+    }
+    return done;
+}
+
+LONG ChangeFilePosition(BPTR file, int64_t position, LONG offset)
+{
+    int whence;
+    switch (offset) {
+    case OFFSET_BEGINNING: whence = SEEK_SET; break;
+    case OFFSET_CURRENT: whence = SEEK_CUR; break;
+    case OFFSET_END: whence = SEEK_END; break;
+    default:
+        DosSysSetIoErr(ERROR_OBJECT_WRONG_TYPE);
+        return DOSFALSE;
+    }
+    if (file <= 0 || lseek(Fd(file), static_cast<off_t>(position), whence) < 0) {
+        DosSysSetIoErr(file <= 0 ? ERROR_OBJECT_WRONG_TYPE : DosSysErrnoCode(errno));
+        return DOSFALSE;
+    }
+    return DOSTRUE;
+}
+
+BPTR DupFileHandle(BPTR file)
+{
+    if (file <= 0)
+        return 0;
+    int fd = fcntl(Fd(file), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        DosSysSetIoErr(DosSysErrnoCode(errno));
+        return 0;
+    }
+    return Handle(fd);
+}
+
+LONG DeleteFile(CONST_STRPTR name)
+{
+    std::string path;
+    if (!DosSysPath(name, path))
+        return DOSFALSE;
+    if (unlink(path.c_str()) != 0) {
+        DosSysSetIoErr(DosSysErrnoCode(errno));
+        return DOSFALSE;
+    }
+    return DOSTRUE;
+}
+
+LONG IoErr(void)
+{
+    return static_cast<LONG>(g_ioErr);
+}
+
+// ---- folders -----------------------------------------------------------
+namespace {
+
+// The lock last made current by CurrentDir, owned by whoever made it.
+BPTR g_currentLock = 0;
+
+bool SameFile(int fd, const char *path)
+{
+    struct stat a, b;
+    return fstat(fd, &a) == 0 && stat(path, &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+BPTR LockFolder(const char *path)
+{
+    int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        DosSysSetIoErr(DosSysErrnoCode(errno));
+        return 0;
+    }
+    return Handle(fd);
+}
+
+} // namespace
+
+BPTR CurrentDir(BPTR lock)
+{
+    if (lock <= 0)
+        return 0;
+    // The previous folder's lock: the one CurrentDir made current, when the
+    // folder has not been changed behind its back since; else a new lock,
+    // which the caller owns from now on.
+    BPTR prev = (g_currentLock > 0 && SameFile(Fd(g_currentLock), "."))
+                    ? g_currentLock
+                    : LockFolder(".");
+    if (fchdir(Fd(lock)) != 0) {
+        DosSysSetIoErr(DosSysErrnoCode(errno));
+        return prev;
+    }
+    g_currentLock = lock;
+    return prev;
+}
+
+BPTR GetProgramDir(void)
+{
+    // One lock for the whole run, as the platform's PROGDIR: lock.
+    static BPTR lock = [] {
+        std::string dir;
+        return ProgramFolder(dir) ? LockFolder(dir.c_str()) : BPTR(0);
+    }();
+    return lock;
+}
+
+// ---- variables ---------------------------------------------------------
+LONG GetVar(CONST_STRPTR name, STRPTR buf, LONG size, ULONG flags)
+{
+    if (buf && size > 0)
+        buf[0] = '\0';
+    if (!name || !*name || (flags & GVF_LOCAL_ONLY)) {
+        // There are no shell-local variables on Linux.
+        DosSysSetIoErr(ERROR_OBJECT_NOT_FOUND);
+        return -1;
+    }
+    std::string vname = name;
+    if (vname.find(':') == std::string::npos)
+        vname = "ENV:" + vname;
+    BPTR fh = Open(vname.c_str(), MODE_OLDFILE);
+    if (!fh)
+        return -1;
+    if (!buf || size <= 0) {
+        Close(fh);
+        return 0;
+    }
+    // Cut rule: at most size-1 bytes are read, then the terminator; a text
+    // value further ends at its first line break.
+    LONG total = 0;
+    while (total < size - 1) {
+        LONG n = Read(fh, buf + total, size - 1 - total);
+        if (n <= 0)
+            break;
+        total += n;
+    }
+    Close(fh);
+    buf[total] = '\0';
+    if (!(flags & GVF_BINARY_VAR)) {
+        if (char *nl = static_cast<char *>(memchr(buf, '\n', static_cast<size_t>(total)))) {
+            *nl = '\0';
+            total = static_cast<LONG>(nl - buf);
+        }
+    }
+    return total;
+}
+
+// ---- console -----------------------------------------------------------
+LONG Printf(CONST_STRPTR fmt, ...)
+{
+    if (!fmt)
+        return -1;
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vprintf(fmt, ap);
+    va_end(ap);
+    fflush(stdout);
+    return n < 0 ? -1 : n;
+}

@@ -1,0 +1,230 @@
+// exec.library on POSIX: malloc, a process-wide signal mask, a self-pipe.
+//
+// The task's signal bits live in one atomic word.  Raising bits sets them
+// and writes one byte into a non-blocking pipe, so that a sleeper (poll(),
+// or the window system's loop watching the read end) wakes up.  Both steps
+// are async-signal-safe, which lets the SIGINT/SIGTERM/SIGHUP handlers
+// raise SIGBREAKF_CTRL_C directly.
+#include "exec.h"
+#include "sys/exec_sys.h"
+#include "utility.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<ULONG> g_signals{0};
+// Bits 16..31 are handed out by ExecSysAllocSignal.
+std::atomic<ULONG> g_allocated{0};
+std::atomic<int> g_wakeRead{-1};
+std::atomic<int> g_wakeWrite{-1};
+std::atomic<const ExecSysWaiter *> g_waiter{nullptr};
+std::once_flag g_pipeOnce;
+
+constexpr ULONG kFirstFreeBit = 16;
+
+void MakeWakePipe()
+{
+    std::call_once(g_pipeOnce, [] {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+            g_wakeRead.store(fds[0]);
+            g_wakeWrite.store(fds[1]);
+        }
+    });
+}
+
+// Async-signal-safe: no allocation, no locks.
+void Wake()
+{
+    int fd = g_wakeWrite.load();
+    if (fd >= 0) {
+        int saved = errno;
+        char b = 1;
+        // A full pipe already wakes the reader; the byte may be dropped.
+        ssize_t r = write(fd, &b, 1);
+        (void)r;
+        errno = saved;
+    }
+}
+
+void BreakHandler(int)
+{
+    ExecSysRaise(SIGBREAKF_CTRL_C);
+}
+
+// The memory block remembers nothing but what malloc does.
+} // namespace
+
+// ---- memory ------------------------------------------------------------
+APTR AllocVecTagList(ULONG size, const TagItem *tags)
+{
+    if (size == 0)
+        return nullptr;
+    void *mem = malloc(size);
+    if (!mem)
+        return nullptr;
+    if (FindTagItem(AVT_ClearWithValue, tags))
+        memset(mem, static_cast<int>(GetTagData(AVT_ClearWithValue, 0, tags) & 0xff), size);
+    return mem;
+}
+
+void FreeVec(APTR mem)
+{
+    free(mem);
+}
+
+// ---- signals -----------------------------------------------------------
+void ExecSysRaise(ULONG bits)
+{
+    if (bits == 0)
+        return;
+    g_signals.fetch_or(bits);
+    Wake();
+}
+
+ULONG ExecSysAllocSignal(void)
+{
+    ULONG cur = g_allocated.load();
+    for (;;) {
+        ULONG bit = 0;
+        for (ULONG n = kFirstFreeBit; n < 32; n++) {
+            if (!(cur & (1UL << n))) {
+                bit = 1UL << n;
+                break;
+            }
+        }
+        if (bit == 0)
+            return 0;
+        if (g_allocated.compare_exchange_weak(cur, cur | bit)) {
+            g_signals.fetch_and(~bit); // a fresh bit starts cleared
+            return bit;
+        }
+    }
+}
+
+void ExecSysFreeSignal(ULONG bit)
+{
+    bit &= ~((1UL << kFirstFreeBit) - 1);
+    g_allocated.fetch_and(~bit);
+    g_signals.fetch_and(~bit);
+}
+
+int ExecSysWakeFd(void)
+{
+    MakeWakePipe();
+    return g_wakeRead.load();
+}
+
+void ExecSysDrainWake(void)
+{
+    int fd = ExecSysWakeFd();
+    if (fd < 0)
+        return;
+    char buf[64];
+    while (read(fd, buf, sizeof buf) > 0) {
+    }
+}
+
+void ExecSysSetWaiter(const ExecSysWaiter *waiter)
+{
+    g_waiter.store(waiter);
+}
+
+const ExecSysWaiter *ExecSysGetWaiter(void)
+{
+    return g_waiter.load();
+}
+
+void ExecSysInstallBreakHandlers(void)
+{
+    MakeWakePipe(); // before any handler can run
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = BreakHandler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+}
+
+ULONG Wait(ULONG mask)
+{
+    if (mask == 0)
+        return 0;
+    int wakeFd = ExecSysWakeFd();
+    for (;;) {
+        ULONG got = g_signals.fetch_and(~mask) & mask;
+        if (got)
+            return got;
+        // Bits are set before the wake byte is written, so after the pipe
+        // turned readable the next round of the loop sees them.
+        if (const ExecSysWaiter *w = ExecSysGetWaiter()) {
+            w->wait_fd(-1);
+        } else if (wakeFd >= 0) {
+            struct pollfd p = {wakeFd, POLLIN, 0};
+            poll(&p, 1, -1); // EINTR just goes round again
+        } else {
+            usleep(10000); // no pipe could be made: poll the bits
+        }
+        ExecSysDrainWake();
+    }
+}
+
+ULONG SetSignal(ULONG newSignals, ULONG mask)
+{
+    ULONG old = g_signals.load();
+    ULONG next;
+    do {
+        next = (old & ~mask) | (newSignals & mask);
+    } while (!g_signals.compare_exchange_weak(old, next));
+    if (next & ~old)
+        Wake();
+    return old;
+}
+
+// ---- libraries ---------------------------------------------------------
+namespace {
+
+struct LibraryHandle {
+    Library lib;
+    Interface iface;
+};
+
+LibraryHandle g_codesets = {{"codesets.library", 6}, {&g_codesets.lib}};
+
+} // namespace
+
+struct Library *OpenLibrary(CONST_STRPTR name, ULONG version)
+{
+    if (name && Stricmp(name, g_codesets.lib.lib_Name) == 0 &&
+        version <= g_codesets.lib.lib_Version)
+        return &g_codesets.lib;
+    return nullptr;
+}
+
+void CloseLibrary(struct Library *)
+{
+    // The handle is static; nothing to release.
+}
+
+struct Interface *GetInterface(struct Library *lib, CONST_STRPTR name,
+                               ULONG version, const TagItem *)
+{
+    if (lib == &g_codesets.lib && name && strcmp(name, "main") == 0 && version == 1)
+        return &g_codesets.iface;
+    return nullptr;
+}
+
+void DropInterface(struct Interface *)
+{
+}

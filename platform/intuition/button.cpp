@@ -1,0 +1,88 @@
+// button.gadget over a GtkButton; with GA_ReadOnly a GtkLabel in a GtkFrame,
+// a text display that cannot be pressed.
+#include "../button.h"
+
+#include <string>
+
+#include "../sys/intuition_sys.h"
+#include "../utility.h"
+
+namespace {
+
+struct ButtonObject : Object {
+    using Object::Object;
+    bool readOnly = false;
+    GtkWidget *frame = nullptr; // read-only display only
+
+    bool Set(Tag tag, uintptr_t data, bool) override
+    {
+        switch (tag) {
+        case GA_Text: {
+            const char *s = reinterpret_cast<const char *>(data);
+            if (readOnly)
+                gtk_label_set_text(GTK_LABEL(main), s ? s : "");
+            else
+                gtk_button_set_label(GTK_BUTTON(main), s ? s : "");
+            return true;
+        }
+        case BUTTON_Justification:
+            if (readOnly)
+                gtk_label_set_xalign(GTK_LABEL(main), data == BCJ_LEFT ? 0.0f : data == BCJ_RIGHT ? 1.0f : 0.5f);
+            return true;
+        case BUTTON_BevelStyle:
+            if (frame)
+                gtk_frame_set_shadow_type(GTK_FRAME(frame), data == BVS_NONE ? GTK_SHADOW_NONE : GTK_SHADOW_IN);
+            return true;
+        case GA_Disabled: gtk_widget_set_sensitive(outer, data == 0); return true;
+        default: return false;
+        }
+    }
+    bool Get(ULONG attr, uintptr_t *out) override
+    {
+        if (attr == GA_ReadOnly) {
+            *out = readOnly;
+            return true;
+        }
+        return Object::Get(attr, out);
+    }
+};
+
+void OnClicked(GtkButton *, gpointer data)
+{
+    auto *b = static_cast<ButtonObject *>(data);
+    if (!b->relVerify)
+        return;
+    if (WindowObject *w = IntuitionSysWindowOf(b))
+        w->Queue(WMHI_GADGETUP | b->gadgetId);
+}
+
+Object *MakeButton(IClass *cl, const TagItem *tags)
+{
+    auto *b = new ButtonObject(cl);
+    // The kind of widget depends on GA_ReadOnly, wherever it stands.
+    b->readOnly = GetTagData(GA_ReadOnly, FALSE, tags) != 0;
+    if (b->readOnly) {
+        b->main = gtk_label_new("");
+        gtk_label_set_xalign(GTK_LABEL(b->main), 0.0f);
+        gtk_widget_set_margin_start(b->main, 4);
+        gtk_widget_set_margin_end(b->main, 4);
+        gtk_widget_set_margin_top(b->main, 2);
+        gtk_widget_set_margin_bottom(b->main, 2);
+        b->frame = gtk_frame_new(nullptr);
+        gtk_frame_set_shadow_type(GTK_FRAME(b->frame), GTK_SHADOW_IN);
+        gtk_container_add(GTK_CONTAINER(b->frame), b->main);
+        b->SetOuter(b->frame);
+    } else {
+        b->main = gtk_button_new();
+        b->SetOuter(b->main);
+        g_signal_connect(b->main, "clicked", G_CALLBACK(OnClicked), b);
+    }
+    b->SetAll(tags, true);
+    return b;
+}
+
+IClass buttonClass = {"button.gadget", MakeButton};
+
+} // namespace
+
+Class *BUTTON_GetClass(void) { return &buttonClass; }

@@ -1,0 +1,300 @@
+// The object system: making, disposing of and talking to objects, the
+// lazy opening of GTK, the waiter that keeps GTK running while exec and
+// dos block, and intuition's modelclass.
+#include <glib-unix.h>
+#include <poll.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "../sys/exec_sys.h"
+#include "../sys/intuition_sys.h"
+#include "../utility.h"
+
+// ---- Object ------------------------------------------------------------
+
+Object::~Object()
+{
+    if (outer) {
+        gtk_widget_destroy(outer);
+        g_object_unref(outer);
+        outer = nullptr;
+    }
+}
+
+bool Object::Get(ULONG attr, uintptr_t *out)
+{
+    if (attr == GA_ID) {
+        *out = gadgetId;
+        return true;
+    }
+    return false;
+}
+
+bool Object::SetAll(const TagItem *tags, bool init)
+{
+    bool changed = false;
+    for (const TagItem *t = tags; t;) {
+        switch (t->ti_Tag) {
+        case TAG_DONE:
+            return changed;
+        case TAG_MORE:
+            t = reinterpret_cast<const TagItem *>(t->ti_Data);
+            continue;
+        case TAG_SKIP:
+            t += 1 + t->ti_Data;
+            continue;
+        case TAG_IGNORE:
+            break;
+        case GA_ID:
+            gadgetId = static_cast<ULONG>(t->ti_Data) & 0xFFFF;
+            break;
+        case GA_RelVerify:
+            relVerify = t->ti_Data != 0;
+            break;
+        default:
+            if (Set(t->ti_Tag, t->ti_Data, init))
+                changed = true;
+        }
+        t++;
+    }
+    return changed;
+}
+
+void Object::SetOuter(GtkWidget *w)
+{
+    outer = w;
+    g_object_ref_sink(w);
+}
+
+WindowObject *IntuitionSysWindowOf(Object *obj)
+{
+    if (!obj || !obj->outer)
+        return nullptr;
+    GtkWidget *top = gtk_widget_get_toplevel(obj->outer);
+    if (!top || !GTK_IS_WINDOW(top))
+        return nullptr;
+    return static_cast<WindowObject *>(g_object_get_data(G_OBJECT(top), "tolkara-window"));
+}
+
+// ---- GTK, the waiter and held-back input --------------------------------
+
+namespace {
+
+enum class GtkState { untried, open, failed };
+GtkState gtkState = GtkState::untried;
+
+int busyDepth = 0;
+std::deque<GdkEvent *> heldEvents;
+
+bool IsInput(const GdkEvent *ev)
+{
+    switch (ev->type) {
+    case GDK_KEY_PRESS:
+    case GDK_KEY_RELEASE:
+    case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS:
+    case GDK_3BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+    case GDK_SCROLL:
+    case GDK_TOUCH_BEGIN:
+    case GDK_TOUCH_UPDATE:
+    case GDK_TOUCH_END:
+        return true;
+    case GDK_MOTION_NOTIFY:
+        return (ev->motion.state & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK |
+                                    GDK_BUTTON4_MASK | GDK_BUTTON5_MASK)) != 0;
+    default:
+        return false;
+    }
+}
+
+// Every GDK event passes here.  While a command runs, input is copied into
+// a queue instead of being handled, so that a click or key made meanwhile
+// is acted on after the command, in order; painting goes on as usual.
+void EventHandler(GdkEvent *ev, gpointer)
+{
+    if (busyDepth > 0 && IsInput(ev)) {
+        heldEvents.push_back(gdk_event_copy(ev));
+        return;
+    }
+    gtk_main_do_event(ev);
+}
+
+gboolean FdReady(gint, GIOCondition, gpointer data)
+{
+    *static_cast<bool *>(data) = true;
+    return G_SOURCE_REMOVE;
+}
+
+bool Readable(int fd)
+{
+    struct pollfd p = {fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR));
+}
+
+void WaitFd(int fd)
+{
+    if (fd < 0)
+        fd = ExecSysWakeFd();
+    if (fd < 0 || Readable(fd))
+        return;
+    bool ready = false;
+    guint src = g_unix_fd_add(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                              FdReady, &ready);
+    while (!ready)
+        g_main_context_iteration(nullptr, TRUE);
+    (void)src; // removed by FdReady returning G_SOURCE_REMOVE
+}
+
+GdkCursor *busyCursor = nullptr;
+
+void SetCursors(GdkCursor *c)
+{
+    GList *tops = gtk_window_list_toplevels();
+    for (GList *l = tops; l; l = l->next) {
+        GtkWidget *w = GTK_WIDGET(l->data);
+        if (g_object_get_data(G_OBJECT(w), "tolkara-window") && gtk_widget_get_window(w))
+            gdk_window_set_cursor(gtk_widget_get_window(w), c);
+    }
+    g_list_free(tops);
+    gdk_display_flush(gdk_display_get_default());
+}
+
+void BusyBegin()
+{
+    if (busyDepth++ > 0)
+        return;
+    if (!busyCursor)
+        busyCursor = gdk_cursor_new_from_name(gdk_display_get_default(), "wait");
+    SetCursors(busyCursor);
+}
+
+void BusyEnd()
+{
+    if (busyDepth == 0 || --busyDepth > 0)
+        return;
+    SetCursors(nullptr);
+    // Hand the held input on in the order it came.  An event handled here
+    // may start another command, which holds back what follows again.
+    while (!heldEvents.empty() && busyDepth == 0) {
+        GdkEvent *ev = heldEvents.front();
+        heldEvents.pop_front();
+        gtk_main_do_event(ev);
+        gdk_event_free(ev);
+    }
+}
+
+const ExecSysWaiter kWaiter = {WaitFd, BusyBegin, BusyEnd};
+
+} // namespace
+
+bool IntuitionSysOpenGtk()
+{
+    if (gtkState == GtkState::untried) {
+        if (gtk_init_check(nullptr, nullptr)) {
+            gtkState = GtkState::open;
+            gdk_event_handler_set(EventHandler, nullptr, nullptr);
+            ExecSysSetWaiter(&kWaiter);
+        } else {
+            gtkState = GtkState::failed;
+        }
+    }
+    return gtkState == GtkState::open;
+}
+
+bool IntuitionSysBusy() { return busyDepth > 0; }
+
+void IntuitionSysPump()
+{
+    while (gtk_events_pending())
+        gtk_main_iteration_do(FALSE);
+}
+
+// ---- modelclass ----------------------------------------------------------
+
+namespace {
+
+// Relays every notification it receives: to the window that shows the
+// sender as an update event (ICTARGET_IDCMP), or to another object.
+struct ModelObject : Object {
+    using Object::Object;
+    uintptr_t target = 0;
+    bool Set(Tag tag, uintptr_t data, bool) override
+    {
+        if (tag == ICA_TARGET)
+            target = data;
+        return false;
+    }
+    void Notify(const TagItem *attrs, WindowObject *win) override
+    {
+        if (target == ICTARGET_IDCMP) {
+            if (win)
+                win->QueueUpdate(attrs);
+        } else if (target) {
+            reinterpret_cast<Object *>(target)->Notify(attrs, win);
+        }
+    }
+};
+
+Object *MakeModel(IClass *cl, const TagItem *tags)
+{
+    auto *o = new ModelObject(cl);
+    o->SetAll(tags, true);
+    return o;
+}
+
+IClass modelClass = {MODELCLASS, MakeModel};
+
+} // namespace
+
+// ---- the calls -----------------------------------------------------------
+
+// The classes that need the window system (all but modelclass and
+// requester.class, which has its own rule).
+extern IClass *IntuitionSysRequesterClass();
+
+struct Object *NewObjectA(Class *cl, CONST_STRPTR classID, const TagItem *tags)
+{
+    if (!cl) {
+        if (classID && std::strcmp(classID, MODELCLASS) == 0)
+            cl = &modelClass;
+        else
+            return nullptr;
+    }
+    if (cl != &modelClass && cl != IntuitionSysRequesterClass() && !IntuitionSysOpenGtk()) {
+        std::fputs("ERROR: Failed to open 'intuition.library'.\n", stderr);
+        std::exit(20);
+    }
+    return cl->make(cl, tags);
+}
+
+void DisposeObject(struct Object *obj) { delete obj; }
+
+ULONG GetAttr(ULONG attrID, struct Object *obj, uintptr_t *storage)
+{
+    if (!obj || !storage)
+        return 0;
+    return obj->Get(attrID, storage) ? 1 : 0;
+}
+
+ULONG SetGadgetAttrsA(struct Object *gadget, struct Window *, struct Requester *,
+                      const TagItem *tags)
+{
+    if (!gadget)
+        return 0;
+    return gadget->SetAll(tags, false) ? 1 : 0;
+}
+
+uintptr_t IDoMethodA(struct Object *obj, Msg msg)
+{
+    if (!obj || !msg)
+        return 0;
+    return obj->Method(msg);
+}
+
+uintptr_t DoGadgetMethodA(struct Object *gadget, struct Window *, struct Requester *, Msg msg)
+{
+    return IDoMethodA(gadget, msg);
+}

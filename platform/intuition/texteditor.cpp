@@ -1,0 +1,151 @@
+// texteditor.gadget over a GtkTextView in a GtkScrolledWindow.  The
+// scrolled window's vertical policy is "external": it shows no bar of its
+// own and does not grow with the text; a linked scroller.gadget moves its
+// vertical adjustment.  Texts are UTF-8; lengths count characters.
+#include "../texteditor.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "../sys/intuition_sys.h"
+
+namespace {
+
+struct EditorObject : Object {
+    using Object::Object;
+    GtkTextBuffer *buffer = nullptr;
+    ULONG maxLength = 0;  // 0: no limit
+    bool hasChanged = false;
+    int quiet = 0;        // > 0 while the program sets the text
+    int capping = 0;      // > 0 while OnInsert puts in the part that fits
+    uintptr_t target = 0; // ICA_TARGET
+
+    ~EditorObject() override
+    {
+        if (buffer)
+            g_signal_handlers_disconnect_by_data(buffer, this);
+    }
+
+    bool Set(Tag tag, uintptr_t data, bool) override
+    {
+        switch (tag) {
+        case GA_TEXTEDITOR_Contents: {
+            const char *s = reinterpret_cast<const char *>(data);
+            quiet++;
+            gtk_text_buffer_set_text(buffer, s ? s : "", -1);
+            quiet--;
+            hasChanged = false;
+            return true;
+        }
+        case GA_TEXTEDITOR_HasChanged: hasChanged = data != 0; return false;
+        case GA_TEXTEDITOR_ReadOnly:
+            gtk_text_view_set_editable(GTK_TEXT_VIEW(main), data == 0);
+            gtk_text_view_set_cursor_visible(GTK_TEXT_VIEW(main), data == 0);
+            return true;
+        case GA_TEXTEDITOR_MaxLength: maxLength = static_cast<ULONG>(data); return false;
+        case GA_TEXTEDITOR_VertScroller:
+            if (Object *sc = reinterpret_cast<Object *>(data))
+                gtk_range_set_adjustment(GTK_RANGE(sc->main),
+                                         gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(outer)));
+            return true;
+        case GA_TabCycle: gtk_text_view_set_accepts_tab(GTK_TEXT_VIEW(main), data == 0); return false;
+        case ICA_TARGET: target = data; return false;
+        default: return false;
+        }
+    }
+
+    bool Get(ULONG attr, uintptr_t *out) override
+    {
+        switch (attr) {
+        case GA_TEXTEDITOR_HasChanged: *out = hasChanged; return true;
+        case GA_TEXTEDITOR_MaxLength: *out = maxLength; return true;
+        default: return Object::Get(attr, out);
+        }
+    }
+
+    // GM_TEXTEDITOR_ExportText: a malloc'ed copy (FreeVec releases it).
+    uintptr_t Method(Msg msg) override
+    {
+        if (msg[0] != GM_TEXTEDITOR_ExportText)
+            return 0;
+        GtkTextIter a, b;
+        gtk_text_buffer_get_bounds(buffer, &a, &b);
+        gchar *text = gtk_text_buffer_get_text(buffer, &a, &b, FALSE);
+        size_t n = std::strlen(text);
+        char *copy = static_cast<char *>(std::malloc(n + 1));
+        if (copy)
+            std::memcpy(copy, text, n + 1);
+        g_free(text);
+        return reinterpret_cast<uintptr_t>(copy);
+    }
+};
+
+// Caps what the user inserts at maxLength characters: the part that fits
+// goes in whole characters, the rest is dropped.
+void OnInsert(GtkTextBuffer *buf, GtkTextIter *at, gchar *text, gint len, gpointer data)
+{
+    auto *e = static_cast<EditorObject *>(data);
+    if (e->quiet || e->capping || e->maxLength == 0)
+        return;
+    glong have = gtk_text_buffer_get_char_count(buf);
+    glong adding = g_utf8_strlen(text, len);
+    if (have + adding <= static_cast<glong>(e->maxLength))
+        return;
+    g_signal_stop_emission_by_name(buf, "insert-text");
+    glong room = static_cast<glong>(e->maxLength) - have;
+    if (room <= 0) {
+        gtk_widget_error_bell(e->main);
+        return;
+    }
+    const gchar *end = g_utf8_offset_to_pointer(text, room);
+    e->capping++;
+    gtk_text_buffer_insert(buf, at, text, static_cast<gint>(end - text));
+    e->capping--;
+}
+
+void OnChanged(GtkTextBuffer *, gpointer data)
+{
+    auto *e = static_cast<EditorObject *>(data);
+    if (!e->quiet)
+        e->hasChanged = true;
+    if (!e->target)
+        return;
+    TagItem attrs[] = {{GA_ID, e->gadgetId},
+                       {GA_TEXTEDITOR_HasChanged, static_cast<uintptr_t>(e->hasChanged)},
+                       {TAG_DONE, 0}};
+    WindowObject *win = IntuitionSysWindowOf(e);
+    if (e->target == ICTARGET_IDCMP) {
+        if (win)
+            win->QueueUpdate(attrs);
+    } else {
+        reinterpret_cast<Object *>(e->target)->Notify(attrs, win);
+    }
+}
+
+Object *MakeEditor(IClass *cl, const TagItem *tags)
+{
+    auto *e = new EditorObject(cl);
+    GtkWidget *sw = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), GTK_POLICY_NEVER, GTK_POLICY_EXTERNAL);
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(sw), GTK_SHADOW_IN);
+    // The size the editor asks for, in pixels; it never grows with its text.
+    gtk_scrolled_window_set_min_content_width(GTK_SCROLLED_WINDOW(sw), 280);
+    gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(sw), 120);
+    e->main = gtk_text_view_new();
+    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(e->main), GTK_WRAP_WORD_CHAR);
+    gtk_text_view_set_left_margin(GTK_TEXT_VIEW(e->main), 3);
+    gtk_text_view_set_right_margin(GTK_TEXT_VIEW(e->main), 3);
+    gtk_container_add(GTK_CONTAINER(sw), e->main);
+    e->SetOuter(sw);
+    e->buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(e->main));
+    g_signal_connect(e->buffer, "insert-text", G_CALLBACK(OnInsert), e);
+    g_signal_connect(e->buffer, "changed", G_CALLBACK(OnChanged), e);
+    e->SetAll(tags, true);
+    return e;
+}
+
+IClass editorClass = {"texteditor.gadget", MakeEditor};
+
+} // namespace
+
+Class *TEXTEDITOR_GetClass(void) { return &editorClass; }

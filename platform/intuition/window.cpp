@@ -1,0 +1,223 @@
+// window.class over a GtkWindow holding a menu bar and the root layout.
+#include "../window.h"
+
+#include <cstring>
+
+#include "../sys/exec_sys.h"
+#include "../sys/intuition_sys.h"
+
+namespace {
+
+gboolean OnDelete(GtkWidget *, GdkEvent *, gpointer data)
+{
+    static_cast<WindowObject *>(data)->Queue(WMHI_CLOSEWINDOW);
+    return TRUE; // the object closes the window itself (WM_CLOSE)
+}
+
+struct MenuPick {
+    WindowObject *win;
+    ULONG number;
+};
+
+void OnMenuItem(GtkMenuItem *, gpointer data)
+{
+    auto *p = static_cast<MenuPick *>(data);
+    p->win->Queue(WMHI_MENUPICK | p->number);
+}
+
+void FreePick(gpointer data, GClosure *) { delete static_cast<MenuPick *>(data); }
+
+// A command key "X" becomes Ctrl+x; a key such as "?" keeps its symbol.
+guint CommandKeyval(const char *key)
+{
+    gunichar c = g_utf8_get_char(key);
+    return gdk_keyval_to_lower(gdk_unicode_to_keyval(c));
+}
+
+void BuildMenu(WindowObject *w, const NewMenu *nm)
+{
+    w->menubar = gtk_menu_bar_new();
+    w->accel = gtk_accel_group_new();
+    GtkWidget *menu = nullptr;
+    int menuNum = -1, itemNum = 0;
+    for (; nm->nm_Type != NM_END; nm++) {
+        if (nm->nm_Type == NM_TITLE) {
+            menuNum++;
+            itemNum = 0;
+            GtkWidget *title = gtk_menu_item_new_with_label(nm->nm_Label ? nm->nm_Label : "");
+            menu = gtk_menu_new();
+            gtk_menu_set_accel_group(GTK_MENU(menu), w->accel);
+            gtk_menu_item_set_submenu(GTK_MENU_ITEM(title), menu);
+            gtk_menu_shell_append(GTK_MENU_SHELL(w->menubar), title);
+            continue;
+        }
+        if (nm->nm_Type != NM_ITEM || !menu)
+            continue;
+        GtkWidget *item;
+        if (nm->nm_Label == NM_BARLABEL) {
+            item = gtk_separator_menu_item_new();
+        } else {
+            item = gtk_menu_item_new_with_label(nm->nm_Label ? nm->nm_Label : "");
+            auto *pick = new MenuPick{w, static_cast<ULONG>(FULLMENUNUM(menuNum, itemNum, 31))};
+            g_signal_connect_data(item, "activate", G_CALLBACK(OnMenuItem), pick, FreePick,
+                                  GConnectFlags(0));
+            if (nm->nm_CommKey && nm->nm_CommKey[0])
+                gtk_widget_add_accelerator(item, "activate", w->accel,
+                                           CommandKeyval(nm->nm_CommKey), GDK_CONTROL_MASK,
+                                           GTK_ACCEL_VISIBLE);
+        }
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+        itemNum++;
+    }
+    gtk_window_add_accel_group(GTK_WINDOW(w->main), w->accel);
+    gtk_box_pack_start(GTK_BOX(w->vbox), w->menubar, FALSE, FALSE, 0);
+}
+
+struct WindowImpl : WindowObject {
+    using WindowObject::WindowObject;
+
+    bool Set(Tag tag, uintptr_t data, bool init) override
+    {
+        const char *s = reinterpret_cast<const char *>(data);
+        switch (tag) {
+        case WA_Title:
+            title = s ? s : "";
+            gtk_window_set_title(GTK_WINDOW(main), title.c_str());
+            return true;
+        case WA_ScreenTitle:
+            // No screen title on this desktop: the text becomes the window's
+            // role and the tooltip of its contents.
+            screenTitle = s ? s : "";
+            gtk_window_set_role(GTK_WINDOW(main), screenTitle.c_str());
+            gtk_widget_set_tooltip_text(vbox, screenTitle.c_str());
+            return false;
+        case WINDOW_Position:
+            if (data == WPOS_CENTERSCREEN)
+                gtk_window_set_position(GTK_WINDOW(main), GTK_WIN_POS_CENTER);
+            return false;
+        case WA_SizeGadget:
+            gtk_window_set_resizable(GTK_WINDOW(main), data != 0);
+            return false;
+        case WINDOW_NewMenu:
+            if (init && data && !menubar)
+                BuildMenu(this, reinterpret_cast<const NewMenu *>(data));
+            return false;
+        case WINDOW_Layout:
+            if (!init || !data || layout)
+                return false;
+            layout = reinterpret_cast<Object *>(data);
+            gtk_box_pack_start(GTK_BOX(vbox), layout->outer, TRUE, TRUE, 0);
+            return true;
+        case WINDOW_IDCMPHook: hook = reinterpret_cast<Hook *>(data); return false;
+        case WINDOW_IDCMPHookBits: hookBits = static_cast<ULONG>(data); return false;
+        default: return false;
+        }
+    }
+
+    bool Get(ULONG attr, uintptr_t *out) override
+    {
+        switch (attr) {
+        case WINDOW_SigMask: *out = sigBit; return true;
+        case WINDOW_Window: *out = reinterpret_cast<uintptr_t>(open ? &win : nullptr); return true;
+        case WINDOW_Layout: *out = reinterpret_cast<uintptr_t>(layout); return true;
+        default: return Object::Get(attr, out);
+        }
+    }
+
+    uintptr_t Method(Msg msg) override
+    {
+        switch (msg[0]) {
+        case WM_OPEN:
+            gtk_widget_show_all(main);
+            gtk_window_present(GTK_WINDOW(main));
+            open = true;
+            return reinterpret_cast<uintptr_t>(&win);
+        case WM_CLOSE:
+            gtk_widget_hide(main);
+            open = false;
+            return 1;
+        case WM_HANDLEINPUT: return HandleInput(reinterpret_cast<UWORD *>(msg[1]));
+        default: return 0;
+        }
+    }
+
+    // The next event; an update notification is handed to the hook here
+    // and answers WMHI_IGNORE, as the window consumed it itself.
+    uintptr_t HandleInput(UWORD *code)
+    {
+        if (events.empty())
+            return WMHI_LASTMSG;
+        WindowEvent ev = std::move(events.front());
+        events.pop_front();
+        if (code)
+            *code = static_cast<UWORD>(ev.wmhi & 0xFFFF);
+        if (ev.idcmp == IDCMP_IDCMPUPDATE) {
+            if (hook && hook->h_Entry && (hookBits & IDCMP_IDCMPUPDATE)) {
+                IntuiMessage im = {};
+                im.Class = IDCMP_IDCMPUPDATE;
+                im.IAddress = ev.attrs.data();
+                im.IDCMPWindow = &win;
+                reinterpret_cast<void (*)(Hook *, Object *, IntuiMessage *)>(
+                    reinterpret_cast<void *>(hook->h_Entry))(
+                    hook, this, &im);
+            }
+            return WMHI_IGNORE;
+        }
+        return ev.wmhi;
+    }
+};
+
+Object *MakeWindow(IClass *cl, const TagItem *tags)
+{
+    auto *w = new WindowImpl(cl);
+    w->main = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    w->SetOuter(w->main);
+    g_object_set_data(G_OBJECT(w->main), "tolkara-window", static_cast<WindowObject *>(w));
+    w->vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(w->main), w->vbox);
+    g_signal_connect(w->main, "delete-event", G_CALLBACK(OnDelete), static_cast<WindowObject *>(w));
+    w->sigBit = ExecSysAllocSignal();
+    w->SetAll(tags, true);
+    return w;
+}
+
+IClass windowClass = {"window.class", MakeWindow};
+
+} // namespace
+
+WindowObject::~WindowObject()
+{
+    if (main)
+        g_signal_handlers_disconnect_by_data(main, static_cast<WindowObject *>(this));
+    delete layout; // the root layout and everything in it
+    layout = nullptr;
+    if (accel)
+        g_object_unref(accel);
+    if (sigBit)
+        ExecSysFreeSignal(sigBit);
+}
+
+void WindowObject::Queue(ULONG wmhi)
+{
+    events.push_back(WindowEvent{wmhi, 0, {}});
+    if (sigBit)
+        ExecSysRaise(sigBit);
+}
+
+void WindowObject::QueueUpdate(const TagItem *attrs)
+{
+    WindowEvent ev{0, IDCMP_IDCMPUPDATE, {}};
+    for (const TagItem *t = attrs; t && t->ti_Tag != TAG_DONE; t++)
+        ev.attrs.push_back(*t);
+    ev.attrs.push_back(TagItem{TAG_DONE, 0});
+    events.push_back(std::move(ev));
+    if (sigBit)
+        ExecSysRaise(sigBit);
+}
+
+GtkWidget *IntuitionSysMenuBar(Object *window)
+{
+    return window ? static_cast<WindowObject *>(window)->menubar : nullptr;
+}
+
+Class *WINDOW_GetClass(void) { return &windowClass; }

@@ -1,0 +1,50 @@
+// The process entry: the platform's start-up code on Linux.
+//
+// It sets up the break signals, records the argument line for ReadArgs and
+// calls the program's main (AmigaMain, see workbench.h) with either the
+// shell's argc/argv or, on a desktop start, a WBStartup message.
+#include "workbench.h"
+#undef main // this file defines the real main
+
+#include "dos.h"
+#include "sys/dos_sys.h"
+#include "sys/exec_sys.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+int main(int argc, char **argv)
+{
+    ExecSysInstallBreakHandlers();
+
+    // GTK's GL set-up costs time and memory under Xvfb, and nothing here
+    // draws with GL.  A value the user set stays.
+    if (!getenv("GDK_GL"))
+        setenv("GDK_GL", "disable", 0);
+
+    SetArgStr(DosSysJoinArgs(argc, argv).c_str());
+
+    int rc;
+    if (argc == 2 && strcmp(argv[1], WORKBENCH_START_ARGUMENT) == 0) {
+        // The program's own name is its icon's name (NAME.info).
+        std::string name = argv[0] ? argv[0] : "";
+        size_t slash = name.rfind('/');
+        if (slash != std::string::npos)
+            name = name.substr(slash + 1);
+        if (name.empty())
+            name = "tolkara";
+        static WBArg arg;
+        static WBStartup startup;
+        arg.wa_Lock = GetProgramDir();
+        arg.wa_Name = strdup(name.c_str());
+        startup.sm_NumArgs = 1;
+        startup.sm_ArgList = &arg;
+        rc = AmigaMain(0, reinterpret_cast<char **>(&startup));
+    } else {
+        rc = AmigaMain(argc, argv);
+    }
+    fflush(stdout);
+    return rc;
+}

@@ -1,0 +1,106 @@
+// Internal: the object system over GTK 3, shared by the window classes and
+// reachable from the tests.  Not for the program.
+//
+// Every object of the object system is a C++ object derived from Object.
+// A visual object owns one reference to its outermost GTK widget (the one
+// a layout packs); disposing of the object destroys that widget.  A window
+// finds its gadgets' events through the toplevel GtkWindow, which carries
+// the WindowObject under the data key "tolkara-window".
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "../intuition.h"
+#include "../window.h"
+
+struct WindowObject;
+
+struct IClass {
+    const char *name;
+    struct Object *(*make)(IClass *cl, const TagItem *tags);
+};
+
+struct Object {
+    explicit Object(IClass *c) : cls(c) {}
+    virtual ~Object();
+
+    // One attribute; init is true while the object is being made.  Returns
+    // true when the visible state changed.
+    virtual bool Set(Tag tag, uintptr_t data, bool init) { return false; }
+    // One attribute; false when the class does not know it.
+    virtual bool Get(ULONG attr, uintptr_t *out);
+    // A method; msg[0] is the method ID.
+    virtual uintptr_t Method(Msg msg) { return 0; }
+    // A notification from another object (ICA_TARGET), in the context of
+    // the window that shows the sender (null when it is not shown).
+    virtual void Notify(const TagItem *attrs, WindowObject *win) {}
+    // Whether the object takes a share of extra space along a box's
+    // orientation when the layout does not say otherwise.
+    virtual bool Expands(bool vertical) const { return true; }
+
+    // Applies a whole attribute list (TAG_MORE, TAG_SKIP and TAG_IGNORE
+    // honoured).  Returns true when any visible state changed.
+    bool SetAll(const TagItem *tags, bool init);
+
+    // Takes a reference to w as this object's outer widget.
+    void SetOuter(GtkWidget *w);
+
+    IClass *cls;
+    ULONG gadgetId = 0;
+    bool relVerify = false;
+    GtkWidget *outer = nullptr; // packed by a layout; one reference held
+    GtkWidget *main = nullptr;  // the widget the class is about (tests)
+};
+
+// One queued event of a window.
+struct WindowEvent {
+    ULONG wmhi;                  // WMHI_... class | code
+    ULONG idcmp;                 // IDCMP_IDCMPUPDATE for notifications, else 0
+    std::vector<TagItem> attrs;  // copy of the notification's attributes
+};
+
+struct Window {
+    WindowObject *obj;
+};
+
+struct WindowObject : Object {
+    using Object::Object;
+    ~WindowObject() override;
+
+    // Queues an event and raises the window's signal bit.
+    void Queue(ULONG wmhi);
+    void QueueUpdate(const TagItem *attrs);
+
+    GtkWidget *menubar = nullptr;
+    GtkWidget *vbox = nullptr;
+    GtkAccelGroup *accel = nullptr;
+    Object *layout = nullptr;
+    Hook *hook = nullptr;
+    ULONG hookBits = 0;
+    ULONG sigBit = 0;
+    bool open = false;
+    std::string title, screenTitle;
+    Window win{this};
+    std::deque<WindowEvent> events;
+};
+
+// The window that shows obj, or null.
+WindowObject *IntuitionSysWindowOf(Object *obj);
+
+// Opens GTK once.  Returns false when no display can be opened.
+bool IntuitionSysOpenGtk();
+
+// Test access.
+inline GtkWidget *IntuitionSysWidget(Object *o) { return o ? o->main : nullptr; }
+inline GtkWidget *IntuitionSysOuter(Object *o) { return o ? o->outer : nullptr; }
+GtkWidget *IntuitionSysMenuBar(Object *window);
+// The requester dialog that is open now (the newest one), or null.
+GtkWidget *IntuitionSysOpenRequester();
+// Runs the window system until nothing is pending.
+void IntuitionSysPump();
+// Whether input is being held back (between busy_begin and busy_end).
+bool IntuitionSysBusy();

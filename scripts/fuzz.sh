@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ with clang (-fsanitize=fuzzer,
+# address,undefined) in a build folder of their own and runs each one:
+# first over its regression inputs (fuzz/regressions/<target>/, every
+# input once), then for a bounded time from its seed corpus
+# (fuzz/corpus/<target>/).  Fails on any crash, sanitizer report, leak or
+# broken invariant; the input that caused it is left as
+# <build>/artifacts/<target>-crash-... (keep it under fuzz/regressions/).
+#
+# New inputs that the fuzzer finds go to <build>/corpus/<target>/, never
+# into the repository's seed corpus.
+#
+# Usage: bash scripts/fuzz.sh [target ...]     (default: every target)
+#   FUZZ_SECONDS    seconds of fuzzing per target (default 60)
+#   FUZZ_BUILD_DIR  build folder (default build-fuzz)
+#   FUZZ_JOBS       parallel build jobs (default: nproc)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+seconds=${FUZZ_SECONDS:-60}
+build=${FUZZ_BUILD_DIR:-build-fuzz}
+jobs=${FUZZ_JOBS:-$(nproc)}
+
+cmake -S fuzz -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$build" -j"$jobs"
+
+if [ "$#" -gt 0 ]; then
+  targets=("$@")
+else
+  targets=()
+  for src in fuzz/fuzz_*.cpp; do
+    targets+=("$(basename "$src" .cpp)")
+  done
+fi
+
+# The fuzz targets set up their own private settings folder and T:.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+
+mkdir -p "$build/artifacts"
+failed=()
+for t in "${targets[@]}"; do
+  bin="$build/$t"
+  [ -x "$bin" ] || { echo "fuzz: no target $t"; failed+=("$t"); continue; }
+  dict=()
+  name=${t#fuzz_}
+  [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
+
+  reg="fuzz/regressions/$t"
+  if [ -d "$reg" ] && [ -n "$(ls -A "$reg")" ]; then
+    echo "== $t: regression inputs"
+    if ! "$bin" -runs=1 "$reg"/* >"$build/artifacts/$t.regress.log" 2>&1; then
+      echo "fuzz: $t fails on a regression input:"
+      grep -E 'Running:|ERROR|SUMMARY|invariant|#[0-9]+ 0x' "$build/artifacts/$t.regress.log" | head -30
+      failed+=("$t")
+      continue
+    fi
+  fi
+
+  echo "== $t: ${seconds}s from fuzz/corpus/$t"
+  work="$build/corpus/$t"
+  mkdir -p "$work"
+  if ! "$bin" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
+       -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" \
+       "$work" "fuzz/corpus/$t" >"$build/artifacts/$t.log" 2>&1; then
+    echo "fuzz: $t found a fault:"
+    grep -E 'ERROR|SUMMARY|invariant|Test unit written|#[0-9]+ 0x' "$build/artifacts/$t.log" | head -30
+    failed+=("$t")
+    continue
+  fi
+  grep -E '^stat::number_of_executed_units|^Done' "$build/artifacts/$t.log" | tr '\n' ' '
+  echo
+done
+
+if [ "${#failed[@]}" -gt 0 ]; then
+  echo "fuzz: faults in: ${failed[*]} (inputs and logs in $root/$build/artifacts/)"
+  exit 1
+fi
+echo "fuzz: no fault in ${#targets[@]} target(s), ${seconds}s each"

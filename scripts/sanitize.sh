@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Builds Tolkara and every test with AddressSanitizer and
+# UndefinedBehaviorSanitizer (-DTOLKARA_SANITIZE=ON) in a build folder of its
+# own and runs every test suite, the window suites under a private Xvfb when
+# DISPLAY is not set.  Fails on a failing test and on any sanitizer report.
+#
+# Every report, also one from a child process whose error output a test
+# swallows (the tests start the real program), is written to a file under
+# $SAN_LOG_DIR (log_path); the step fails when any such file exists.
+#
+# Leak reports from the window system's libraries are suppressed by
+# tests/sanitizer-suppressions.txt, which says what it matches and why.
+#
+# The sanitizer variables only steer instrumented programs: curl and
+# python3 (the fake service), which the tests start, are not instrumented
+# and ignore them, and nothing is preloaded into them.
+#
+# Usage: bash scripts/sanitize.sh [ctest arguments]
+#   SAN_BUILD_DIR   build folder (default build-sanitize)
+#   SAN_JOBS        parallel build and test jobs (default: nproc)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+build=${SAN_BUILD_DIR:-build-sanitize}
+jobs=${SAN_JOBS:-$(nproc)}
+supp="$root/tests/sanitizer-suppressions.txt"
+
+cmake -S . -B "$build" -DBUILD_TESTING=ON -DTOLKARA_SANITIZE=ON >/dev/null
+cmake --build "$build" -j"$jobs"
+
+logdir="$root/$build/sanitizer-logs"
+rm -rf "$logdir"
+mkdir -p "$logdir"
+
+xvfb_pid=""
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then
+  # -displayfd lets Xvfb pick a free display number and tell us which.
+  exec 9< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+  xvfb_pid=$!
+  read -r -t 30 num <&9
+  export DISPLAY=":$num"
+fi
+
+# fast_unwind_on_malloc=0: Debian's GTK, GLib and fontconfig are built
+# without frame pointers; only the slow unwinder gives the full stacks that
+# the suppressions have to match.
+export ASAN_OPTIONS="fast_unwind_on_malloc=0:detect_leaks=1:abort_on_error=0:log_path=$logdir/asan"
+export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$logdir/ubsan"
+
+status=0
+(cd "$build" && ctest --output-on-failure -j"$jobs" "$@") || status=$?
+
+shopt -s nullglob
+reports=("$logdir"/*)
+if [ "${#reports[@]}" -gt 0 ]; then
+  echo "sanitizer reports (${#reports[@]} file(s)):"
+  for f in "${reports[@]}"; do
+    echo "==== $f"
+    cat "$f"
+  done
+  status=1
+fi
+if [ "$status" -eq 0 ]; then
+  echo "sanitize: all suites passed, no sanitizer report"
+fi
+exit "$status"

@@ -1,0 +1,88 @@
+// Helpers for the window tests: answering requesters from inside their
+// modal loop, and running GTK until something has happened.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string>
+#include <vector>
+
+#include "../platform/sys/intuition_sys.h"
+
+struct SeenRequester {
+    std::string title, body;
+    std::vector<std::string> buttons; // labels as shown, mnemonic marks included
+};
+
+// While it lives, every requester that opens is recorded and answered by
+// clicking its button number `press` from the left (-1: closing it).
+class RequesterAnswerer {
+public:
+    explicit RequesterAnswerer(int press = 0) : mPress(press)
+    {
+        mSource = g_timeout_add(20, &RequesterAnswerer::Tick, this);
+    }
+    ~RequesterAnswerer() { g_source_remove(mSource); }
+    RequesterAnswerer(const RequesterAnswerer &) = delete;
+    RequesterAnswerer &operator=(const RequesterAnswerer &) = delete;
+
+    std::vector<SeenRequester> seen;
+
+private:
+    static gboolean Tick(gpointer data)
+    {
+        auto *self = static_cast<RequesterAnswerer *>(data);
+        GtkWidget *dlg = IntuitionSysOpenRequester();
+        if (!dlg || g_object_get_data(G_OBJECT(dlg), "answered") || !gtk_widget_get_mapped(dlg))
+            return G_SOURCE_CONTINUE;
+        g_object_set_data(G_OBJECT(dlg), "answered", dlg);
+        SeenRequester s;
+        s.title = gtk_window_get_title(GTK_WINDOW(dlg)) ? gtk_window_get_title(GTK_WINDOW(dlg)) : "";
+        gchar *text = nullptr;
+        g_object_get(dlg, "text", &text, nullptr);
+        s.body = text ? text : "";
+        g_free(text);
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        GtkWidget *area = gtk_dialog_get_action_area(GTK_DIALOG(dlg));
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        GList *kids = gtk_container_get_children(GTK_CONTAINER(area));
+        std::vector<GtkWidget *> buttons;
+        for (GList *l = kids; l; l = l->next) {
+            if (!GTK_IS_BUTTON(l->data))
+                continue;
+            buttons.push_back(GTK_WIDGET(l->data));
+            const char *label = gtk_button_get_label(GTK_BUTTON(l->data));
+            s.buttons.push_back(label ? label : "");
+        }
+        g_list_free(kids);
+        self->seen.push_back(s);
+        if (self->mPress >= 0 && self->mPress < static_cast<int>(buttons.size()))
+            gtk_button_clicked(GTK_BUTTON(buttons[self->mPress]));
+        else
+            gtk_window_close(GTK_WINDOW(dlg));
+        return G_SOURCE_CONTINUE;
+    }
+
+    int mPress;
+    guint mSource = 0;
+};
+
+// Runs GTK until pred() holds or ms milliseconds have passed.
+template <typename P>
+bool PumpUntil(P pred, int ms = 3000)
+{
+    gint64 end = g_get_monotonic_time() + static_cast<gint64>(ms) * 1000;
+    while (!pred()) {
+        if (g_get_monotonic_time() > end)
+            return false;
+        g_main_context_iteration(nullptr, FALSE);
+        g_usleep(1000);
+    }
+    return true;
+}
+
+// Runs GTK for ms milliseconds (lets a window be mapped and laid out).
+inline void PumpFor(int ms)
+{
+    PumpUntil([] { return false; }, ms);
+}

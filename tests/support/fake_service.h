@@ -1,0 +1,46 @@
+// A stand-in for the translation service, run by the tests:
+// tests/fake_service/fake_deepl.py on 127.0.0.1 with a free port, steered
+// over its standard input.  Replies come from tests/fixtures/<case>/.
+#pragma once
+
+#include <map>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+struct RecordedRequest {
+    std::string method, path;
+    std::map<std::string, std::string> headers; // names in lower case
+    std::string body;                           // raw request body
+    std::map<std::string, std::vector<std::string>> form; // decoded form fields
+};
+
+class FakeService {
+public:
+    FakeService();
+    ~FakeService();              // stops it
+    bool Start();                // python3 <tests>/fake_service/fake_deepl.py, waits for its port
+    std::string BaseUrl() const; // "http://127.0.0.1:PORT"
+    int Port() const { return mPort; }
+    // From now on, requests to path ("/v2/translate", "/v2/languages",
+    // "/v2/usage") are answered from tests/fixtures/<fixture>/.  Returns
+    // false when the fake refused (no such fixture or path).
+    bool SetReply(const std::string &path, const std::string &fixture);
+    // Every path back to its default fixture (translate_plain,
+    // languages_106, usage_plain).
+    void ResetReplies();
+    // The requests received so far, oldest first.
+    std::vector<RecordedRequest> Requests();
+    // Forgets the recorded requests (the replies stay as set).
+    void Clear();
+
+private:
+    bool Command(const std::string &line, std::vector<std::string> *reply);
+    bool ReadLine(std::string &line);
+
+    pid_t mPid = -1;
+    int mToFake = -1;   // its standard input
+    int mFromFake = -1; // its standard output
+    int mPort = 0;
+    std::string mPending; // bytes read past the last line
+};

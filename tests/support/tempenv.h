@@ -1,0 +1,36 @@
+// A private HOME / settings folder / runtime folder for one test.
+//
+// The platform layer maps ENVARC: onto $XDG_CONFIG_HOME/tolkara and T: onto
+// $XDG_RUNTIME_DIR/tolkara, so pointing the three variables at a fresh
+// temporary tree keeps a test away from the real user's files and from the
+// other tests running in parallel.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+class TempEnv {
+public:
+    TempEnv();   // makes <tmp>/home, <tmp>/config/tolkara, <tmp>/run (mode 0700) and sets HOME=<tmp>/home, XDG_CONFIG_HOME=<tmp>/config, XDG_RUNTIME_DIR=<tmp>/run
+    ~TempEnv();  // restores the three variables and removes <tmp>
+    TempEnv(const TempEnv &) = delete;
+    TempEnv &operator=(const TempEnv &) = delete;
+
+    std::string Root() const;
+    std::string ConfigDir() const;  // <tmp>/config/tolkara, which is ENVARC:
+    std::string RuntimeDir() const; // <tmp>/run
+    std::string TDir() const;       // <tmp>/run/tolkara, which is T: (may not exist yet)
+    // Writes content to path (made or emptied) with the given mode; a
+    // relative path is taken inside Root().  Fails the test on an error.
+    void WriteFile(const std::string &path, const std::string &content, mode_t mode = 0600);
+    static std::string ReadFile(const std::string &path); // "" when missing
+    static bool Exists(const std::string &path);
+
+private:
+    struct Saved {
+        bool set;
+        std::string value;
+    };
+    std::string root_;
+    Saved home_, config_, runtime_;
+};

@@ -1,0 +1,295 @@
+// The settings of a start, run in-process as a table of starts: the key
+// from ENVARC:AUTH_KEY and what replaces it, the debug keyword, the layout,
+// SERVER, the tooltype-only settings, and the end each start chooses.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+
+#include "app/settings.h"
+#include "platform/dos.h"
+#include "platform/workbench.h"
+#include "support/tempenv.h"
+
+namespace {
+
+enum StartKind { SHELL, DESKTOP };
+
+struct StartCase {
+    const char *name;
+    // The start.
+    const char *envKey; // content of ENVARC:AUTH_KEY, null: no such variable
+    StartKind kind;
+    std::string line;   // shell start: the argument line
+    const char *icon;   // content of tolkara.info in ENVARC:, null: no icon
+    // What it must give.
+    std::string key;
+    LONG debug;
+    bool horiz;
+    StartEnd end;
+    std::string server = "";
+    std::string hidden = "";
+    std::string deflang = "";
+};
+
+std::ostream &operator<<(std::ostream &os, const StartCase &c) { return os << c.name; }
+
+const std::string k39(39, 'k');
+const std::string k40 = k39 + "X";
+const std::string s255 = "http://127.0.0.1:8080/" + std::string(255 - 22, 'p');
+const std::string h199(199, 'h');
+const std::string d29(29, 'd');
+
+// Icons are built per case where they hold long values.
+const std::string iconKey40 = "AUTH_KEY=" + k40 + "\n";
+const std::string iconEdges = "HIDDEN_LANGUAGES=" + h199 + "Z\nDEFAULT_LANGUAGE=" + d29 +
+                              "Z\nSERVER=" + s255 + "Z\n";
+const std::string iconFull = "HIDDEN_LANGUAGES=" + h199 + "\nDEFAULT_LANGUAGE=" + d29 + "\n";
+
+const StartCase kCases[] = {
+    // The key and its precedence.
+    {"EnvKeyOnly", "envkey\n", SHELL, "", nullptr, "envkey", 0, false, END_WINDOW_RUN},
+    {"NoKeyAnywhere", nullptr, SHELL, "", nullptr, "", 0, false, END_MISSING_KEY},
+    {"EnvKeyOneChar", "k", SHELL, "", nullptr, "k", 0, false, END_WINDOW_RUN},
+    {"EnvKey39Kept", k39.c_str(), SHELL, "", nullptr, k39, 0, false, END_WINDOW_RUN},
+    {"EnvKey40CutTo39", k40.c_str(), SHELL, "", nullptr, k39, 0, false, END_WINDOW_RUN},
+    {"ArgReplacesEnv", "envkey", SHELL, "AUTH_KEY=argkey", nullptr, "argkey", 0, false, END_WINDOW_RUN},
+    {"ArgKeywordAnyCase", "envkey", SHELL, "auth_key argkey", nullptr, "argkey", 0, false, END_WINDOW_RUN},
+    {"ArgWithoutEnv", nullptr, SHELL, "AUTH_KEY=argkey", nullptr, "argkey", 0, false, END_WINDOW_RUN},
+    {"EmptyArgEmptiesKey", "envkey", SHELL, "AUTH_KEY=\"\"", nullptr, "", 0, false, END_MISSING_KEY},
+    {"ArgKey40CutTo39", nullptr, SHELL, "AUTH_KEY=" + k40, nullptr, k39, 0, false, END_WINDOW_RUN},
+    {"ToolTypeReplacesEnv", "envkey", DESKTOP, "", "AUTH_KEY=ttkey\n", "ttkey", 0, false, END_WINDOW_RUN},
+    {"EmptyToolTypeEmptiesKey", "envkey", DESKTOP, "", "AUTH_KEY=\n", "", 0, false, END_MISSING_KEY},
+    {"ToolTypeKey40CutTo39", nullptr, DESKTOP, "", iconKey40.c_str(), k39, 0, false, END_WINDOW_RUN},
+    {"DisabledToolTypesIgnored", "envkey", DESKTOP, "",
+     "(AUTH_KEY=ttkey)\n(DEBUG=JSON)\n(LAYOUT=HORIZ)\n(HIDDEN_LANGUAGES=DE)\n", "envkey", 0, false,
+     END_WINDOW_RUN},
+    {"DesktopWithoutIcon", "envkey", DESKTOP, "", nullptr, "envkey", 0, false, END_WINDOW_RUN},
+    {"ShellStartNeverReadsIcon", "envkey", SHELL, "",
+     "AUTH_KEY=ttkey\nDEBUG=JSON\nLAYOUT=HORIZ\nHIDDEN_LANGUAGES=DE\nDEFAULT_LANGUAGE=FR\n"
+     "SERVER=http://tt\n",
+     "envkey", 0, false, END_WINDOW_RUN},
+    {"DesktopNeverReadsArgLine", "envkey", DESKTOP, "AUTH_KEY=argkey DEBUG=JSON COUNT", nullptr,
+     "envkey", 0, false, END_WINDOW_RUN},
+
+    // The debug keyword: one whole word, any case.
+    {"DebugJsonLowerCase", "envkey", SHELL, "DEBUG=json", nullptr, "envkey", DEBUG_JSON, false, END_WINDOW_RUN},
+    {"DebugTranslateMixedCase", "envkey", SHELL, "DEBUG=TrAnSlAtE", nullptr, "envkey", DEBUG_TRANSLATE,
+     false, END_WINDOW_RUN},
+    {"DebugLang", "envkey", SHELL, "DEBUG LANG", nullptr, "envkey", DEBUG_LANG, false, END_WINDOW_RUN},
+    {"DebugJoinedKeywordsSetNothing", "envkey", SHELL, "DEBUG=JSON,LANG", nullptr, "envkey", 0, false,
+     END_WINDOW_RUN},
+    {"DebugExtendedKeywordSetsNothing", "envkey", SHELL, "DEBUG=JSONX", nullptr, "envkey", 0, false,
+     END_WINDOW_RUN},
+    {"DebugShortenedKeywordSetsNothing", "envkey", SHELL, "DEBUG=TRANS", nullptr, "envkey", 0, false,
+     END_WINDOW_RUN},
+    {"DebugToolTypeOnDesktop", "envkey", DESKTOP, "", "DEBUG=Lang\n", "envkey", DEBUG_LANG, false,
+     END_WINDOW_RUN},
+    {"DebugToolTypeJoinedSetsNothing", "envkey", DESKTOP, "", "DEBUG=JSON,LANG\n", "envkey", 0, false,
+     END_WINDOW_RUN},
+
+    // The layout: the first five letters against "HORIZ", any case.
+    {"LayoutHorizontalCutTo9StillHoriz", "envkey", SHELL, "LAYOUT=horizontal", nullptr, "envkey", 0, true,
+     END_WINDOW_RUN},
+    {"LayoutHorizExactly", "envkey", SHELL, "LAYOUT=HoRiZ", nullptr, "envkey", 0, true, END_WINDOW_RUN},
+    {"LayoutHorIsTooShort", "envkey", SHELL, "LAYOUT=HOR", nullptr, "envkey", 0, false, END_WINDOW_RUN},
+    {"LayoutOtherWord", "envkey", SHELL, "LAYOUT=vertical", nullptr, "envkey", 0, false, END_WINDOW_RUN},
+    {"LayoutToolType", "envkey", DESKTOP, "", "LAYOUT=Horizontal\n", "envkey", 0, true, END_WINDOW_RUN},
+    {"LayoutEmptyToolType", "envkey", DESKTOP, "", "LAYOUT=\n", "envkey", 0, false, END_WINDOW_RUN},
+
+    // COUNT wins over everything, key or not.
+    {"CountWithoutKey", nullptr, SHELL, "COUNT", nullptr, "", 0, false, END_USAGE_QUERY},
+    {"CountWithKey", "envkey", SHELL, "count", nullptr, "envkey", 0, false, END_USAGE_QUERY},
+    {"CountWithEmptyArgKey", "envkey", SHELL, "COUNT AUTH_KEY=\"\"", nullptr, "", 0, false, END_USAGE_QUERY},
+
+    // A line that fails to parse takes over nothing and reports nothing.
+    {"UnknownKeywordTakesNothing", "envkey", SHELL, "AUTH_KEY=argkey DEBUG=JSON LAYOUT=HORIZ BOGUS=1",
+     nullptr, "envkey", 0, false, END_WINDOW_RUN},
+    {"UnknownKeywordNoKey", nullptr, SHELL, "AUTH_KEY=argkey BOGUS", nullptr, "", 0, false, END_MISSING_KEY},
+    {"KeywordWithoutValue", "envkey", SHELL, "DEBUG=JSON LAYOUT", nullptr, "envkey", 0, false, END_WINDOW_RUN},
+    {"FailedParseDropsCount", nullptr, SHELL, "COUNT BOGUS", nullptr, "", 0, false, END_MISSING_KEY},
+
+    // SERVER: argument on a shell start, tooltype on a desktop start.
+    {"ServerArg", "envkey", SHELL, "SERVER=http://127.0.0.1:8080", nullptr, "envkey", 0, false,
+     END_WINDOW_RUN, "http://127.0.0.1:8080"},
+    {"ServerArg255Kept", "envkey", SHELL, "SERVER=" + s255, nullptr, "envkey", 0, false, END_WINDOW_RUN,
+     s255},
+    {"ServerArg256CutTo255", "envkey", SHELL, "SERVER=" + s255 + "Z", nullptr, "envkey", 0, false,
+     END_WINDOW_RUN, s255},
+    {"ServerToolType", "envkey", DESKTOP, "", "SERVER=http://localhost:9\n", "envkey", 0, false,
+     END_WINDOW_RUN, "http://localhost:9"},
+    {"NoServerStaysEmpty", "abc:fx", SHELL, "", nullptr, "abc:fx", 0, false, END_WINDOW_RUN, ""},
+
+    // The tooltype-only settings, stored as typed and cut to their buffers.
+    {"LanguagesStoredAsTyped", "envkey", DESKTOP, "",
+     "HIDDEN_LANGUAGES=de, EN-gb\nDEFAULT_LANGUAGE=Deutsch\n", "envkey", 0, false, END_WINDOW_RUN, "",
+     "de, EN-gb", "Deutsch"},
+    {"LanguagesExactlyFull", "envkey", DESKTOP, "", iconFull.c_str(), "envkey", 0, false, END_WINDOW_RUN,
+     "", h199, d29},
+    {"LongValuesCut", "envkey", DESKTOP, "", iconEdges.c_str(), "envkey", 0, false, END_WINDOW_RUN, s255,
+     h199, d29},
+};
+
+class StartTest : public ::testing::TestWithParam<StartCase> {
+protected:
+    void SetUp() override { ResetSettings(); }
+    void TearDown() override
+    {
+        SetArgStr("\n");
+        ResetSettings();
+    }
+    TempEnv env_;
+};
+
+TEST_P(StartTest, Settings)
+{
+    const StartCase &c = GetParam();
+    if (c.envKey)
+        env_.WriteFile(env_.ConfigDir() + "/AUTH_KEY", c.envKey);
+    if (c.icon)
+        env_.WriteFile(env_.ConfigDir() + "/tolkara.info", c.icon);
+    SetArgStr((c.line + "\n").c_str());
+
+    char name[] = "tolkara";
+    struct WBArg self = {GetProgramDir(), name};
+    struct WBStartup msg = {1, &self};
+    char *shellArgv[] = {name, nullptr};
+
+    StartState st;
+    if (c.kind == DESKTOP)
+        ReadSettings(st, 0, reinterpret_cast<char **>(&msg));
+    else
+        ReadSettings(st, 1, shellArgv);
+
+    EXPECT_EQ(std::string(gb_AuthKey), c.key) << c.name;
+    EXPECT_EQ(gb_Debug, c.debug) << c.name;
+    EXPECT_EQ(LayoutIsHoriz(st), c.horiz) << c.name;
+    EXPECT_EQ(ChooseEnd(st), c.end) << c.name;
+    EXPECT_EQ(std::string(gb_Server), c.server) << c.name;
+    EXPECT_EQ(std::string(gb_hiddenlangtxt), c.hidden) << c.name;
+    EXPECT_EQ(std::string(gb_defaultlangtxt), c.deflang) << c.name;
+    ReleaseStart(st);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, StartTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<StartCase> &i) { return i.param.name; });
+
+// The whole of main for the one end that needs neither the service nor a
+// window: a shell start without a key prints the message and ends with 20.
+const char kMissingKeyLine[] =
+    "AuthentifizierungsKey fehlt !\n\nDiesen erhält man kostenlos unter www.deepl.com durch "
+    "Registrierung\nund muss in den Tooltypes hinterlegt werden.\n";
+
+TEST(MainTest, ShellStartWithoutKeyPrintsMessageAndEndsWith20)
+{
+    for (const char *line : {"", "DEBUG=JSON", "AUTH_KEY=\"\"", "NOSUCH=1"}) {
+        TempEnv env;
+        ResetSettings();
+        SetArgStr((std::string(line) + "\n").c_str());
+        char name[] = "tolkara";
+        char *argv[] = {name, nullptr};
+        ::testing::internal::CaptureStdout();
+        int rc = AmigaMain(1, argv);
+        std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(rc, 20) << "line: " << line;
+        EXPECT_EQ(out, kMissingKeyLine) << "line: " << line;
+    }
+    SetArgStr("\n");
+    ResetSettings();
+}
+
+// main makes the program's folder current for the start and goes back.
+TEST(MainTest, CurrentFolderRestored)
+{
+    TempEnv env;
+    char saved[4096], before[4096], after[4096];
+    ASSERT_TRUE(getcwd(saved, sizeof saved));
+    // A folder that is surely not the program's.
+    ASSERT_EQ(chdir(env.Root().c_str()), 0);
+    ASSERT_TRUE(getcwd(before, sizeof before));
+    ResetSettings();
+    SetArgStr("\n");
+    char name[] = "tolkara";
+    char *argv[] = {name, nullptr};
+    ::testing::internal::CaptureStdout();
+    AmigaMain(1, argv);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(getcwd(after, sizeof after));
+    EXPECT_STREQ(before, after);
+    ASSERT_EQ(chdir(saved), 0);
+    ResetSettings();
+}
+
+} // namespace
+
+namespace {
+
+std::string ReadSource(const std::string &rel)
+{
+    return TempEnv::ReadFile(std::string(TOLKARA_SOURCE_DIR) + "/" + rel);
+}
+
+// Runs a desktop start with the given icon text and the key "envkey" in
+// ENVARC:AUTH_KEY.
+StartState DesktopStart(TempEnv &env, const std::string &icon)
+{
+    ResetSettings();
+    env.WriteFile(env.ConfigDir() + "/AUTH_KEY", "envkey\n");
+    env.WriteFile(env.ConfigDir() + "/tolkara.info", icon);
+    char name[] = "tolkara";
+    struct WBArg self = {GetProgramDir(), name};
+    struct WBStartup msg = {1, &self};
+    StartState st;
+    ReadSettings(st, 0, reinterpret_cast<char **>(&msg));
+    return st;
+}
+
+// The template icon that is installed for users has every tooltype
+// switched off, so copying it changes nothing until one is switched on.
+TEST(ShippedIconTest, EveryToolTypeIsSwitchedOff)
+{
+    std::string icon = ReadSource("packaging/tolkara.info");
+    ASSERT_FALSE(icon.empty());
+    for (const char *tt : {"AUTH_KEY", "SERVER", "LAYOUT", "DEBUG", "HIDDEN_LANGUAGES",
+                           "DEFAULT_LANGUAGE"})
+        EXPECT_NE(icon.find(std::string("\n(") + tt + "="), std::string::npos) << tt;
+
+    TempEnv env;
+    StartState st = DesktopStart(env, icon);
+    EXPECT_STREQ(gb_AuthKey, "envkey");
+    EXPECT_EQ(gb_Debug, 0);
+    EXPECT_FALSE(LayoutIsHoriz(st));
+    EXPECT_STREQ(gb_Server, "");
+    EXPECT_STREQ(gb_hiddenlangtxt, "");
+    EXPECT_STREQ(gb_defaultlangtxt, "");
+    ReleaseStart(st);
+    ResetSettings();
+}
+
+// Removing the parentheses switches each example value on as it reads.
+TEST(ShippedIconTest, ExamplesWorkWhenSwitchedOn)
+{
+    std::string icon = ReadSource("packaging/tolkara.info"), on;
+    size_t pos = 0;
+    while (pos < icon.size()) {
+        size_t end = icon.find('\n', pos);
+        std::string line = icon.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        if (line.size() > 2 && line.front() == '(' && line.back() == ')')
+            line = line.substr(1, line.size() - 2);
+        on += line + "\n";
+        pos = end == std::string::npos ? icon.size() : end + 1;
+    }
+    TempEnv env;
+    StartState st = DesktopStart(env, on);
+    EXPECT_STRNE(gb_AuthKey, "envkey");
+    EXPECT_NE(gb_AuthKey[0], '\0');
+    EXPECT_EQ(gb_Debug, DEBUG_LANG);
+    EXPECT_TRUE(LayoutIsHoriz(st));
+    EXPECT_STRNE(gb_Server, "");
+    EXPECT_STRNE(gb_hiddenlangtxt, "");
+    EXPECT_STRNE(gb_defaultlangtxt, "");
+    ReleaseStart(st);
+    ResetSettings();
+}
+
+} // namespace

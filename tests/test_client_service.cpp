@@ -1,0 +1,546 @@
+// The service client against the fake service: what reaches the service,
+// what the user is told for each kind of reply, and the key's secrecy.
+//
+// Requesters: without a display DisplayRequester prints its body on the
+// console, so the tests run with DISPLAY unset and read standard output.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/globals.h"
+#include "client/mytranslate.h"
+#include "platform/codesets.h"
+#include "platform/utility.h"
+#include "support/fake_service.h"
+#include "support/run_program.h"
+#include "support/tempenv.h"
+
+namespace {
+
+// Before any window-system use: requesters go to the console.
+const int kNoDisplay = (unsetenv("DISPLAY"), 0);
+
+const char kKey[] = "k3y\"with\\odd:fx"; // a quote and a backslash to escape
+const std::string kRequester = "FEHLER: Requester kann nicht erzeugt werden !\n";
+
+std::string Slurp(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Every file below dir, with its content.
+void AllFiles(const std::string &dir, std::vector<std::pair<std::string, std::string>> &out)
+{
+    DIR *d = opendir(dir.c_str());
+    if (!d)
+        return;
+    while (struct dirent *e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n == "." || n == "..")
+            continue;
+        std::string p = dir + "/" + n;
+        struct stat st;
+        if (lstat(p.c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            AllFiles(p, out);
+        else
+            out.emplace_back(p, Slurp(p));
+    }
+    closedir(d);
+}
+
+// The table as the program starts with it, restored after every test.
+struct SavedTable {
+    const char *labels[LANG_MAXROWS + 1], *codes[LANG_MAXROWS + 1];
+    LONG obj = mObj, dropped = mLangDropped;
+    UBYTE defnum = gb_defnum;
+    SavedTable()
+    {
+        memcpy(labels, mLangLabels, sizeof labels);
+        memcpy(codes, mLangIntern, sizeof codes);
+    }
+    ~SavedTable()
+    {
+        memcpy(mLangLabels, labels, sizeof labels);
+        memcpy(mLangIntern, codes, sizeof codes);
+        mObj = obj;
+        mLangDropped = dropped;
+        gb_defnum = defnum;
+    }
+};
+
+class ServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        (void)kNoDisplay;
+        ASSERT_TRUE(fake.Start());
+        Strlcpy(gb_Server, fake.BaseUrl().c_str(), sizeof gb_Server);
+        Strlcpy(gb_AuthKey, kKey, sizeof gb_AuthKey);
+        gb_hiddenlangtxt[0] = gb_defaultlangtxt[0] = '\0';
+        gb_Debug = 0;
+        srcCodeset = CodesetsFindA(nullptr, nullptr);
+        destCodeset = CodesetsFind("UTF-8", TAG_DONE);
+        ASSERT_NE(srcCodeset, nullptr);
+        ASSERT_NE(destCodeset, nullptr);
+        oldPath = getenv("PATH") ? getenv("PATH") : "";
+        char cwd[4096];
+        oldCwd = getcwd(cwd, sizeof cwd) ? cwd : "/";
+        ASSERT_EQ(chdir(env.Root().c_str()), 0);
+    }
+    void TearDown() override
+    {
+        setenv("PATH", oldPath.c_str(), 1);
+        if (chdir(oldCwd.c_str()) != 0)
+            ADD_FAILURE() << "chdir back";
+        gb_Server[0] = '\0';
+        gb_Debug = 0;
+    }
+
+    // Puts a stand-in for curl first on PATH: it logs its arguments, one
+    // a line, into <root>/curl-args, then runs the real curl with them
+    // and with extra arguments after them.
+    void CurlStandIn(const std::string &extra = "")
+    {
+        std::string bin = env.Root() + "/bin";
+        mkdir(bin.c_str(), 0700);
+        env.WriteFile(bin + "/curl",
+                      "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + env.Root() +
+                          "/curl-args'\nexec /usr/bin/curl \"$@\" " + extra + "\n",
+                      0700);
+        setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+    }
+
+    std::string Translate(const char *text, LangNum lang, std::string *detected = nullptr)
+    {
+        const char *d = nullptr;
+        const char *r = client.DoTranslate(text, lang, d);
+        if (detected)
+            *detected = d ? d : "(null)";
+        return r ? r : "(null)";
+    }
+
+    TempEnv env;
+    FakeService fake;
+    SavedTable table;
+    myTranslate client;
+    std::string oldPath, oldCwd;
+};
+
+// ---- the key ------------------------------------------------------------
+
+TEST_F(ServiceTest, KeyTravelsOnlyInTheHeaderAndLeavesNoTrace)
+{
+    CurlStandIn();
+    fake.SetReply("/v2/languages", "languages_two");
+    testing::internal::CaptureStdout();
+    client.ErmittleSprachen();
+    client.ErmittleZeichen();
+    std::string got = Translate("Hallo", LangNum(0));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(got, "Hello world") << out;
+
+    std::vector<RecordedRequest> reqs = fake.Requests();
+    ASSERT_EQ(reqs.size(), 3u);
+    const char *paths[] = {"/v2/languages", "/v2/usage", "/v2/translate"};
+    for (size_t i = 0; i < reqs.size(); i++) {
+        const RecordedRequest &r = reqs[i];
+        EXPECT_EQ(r.path, paths[i]);
+        EXPECT_EQ(r.method, "POST");
+        EXPECT_EQ(r.headers.at("authorization"), std::string("DeepL-Auth-Key ") + kKey) << r.path;
+        EXPECT_EQ(r.headers.at("user-agent"), "Tolkara/1.09") << r.path;
+        for (const auto &h : r.headers) {
+            if (h.first != "authorization") {
+                EXPECT_EQ(h.second.find("k3y"), std::string::npos) << r.path << " header " << h.first;
+            }
+        }
+        EXPECT_EQ(r.body.find("k3y"), std::string::npos) << r.path;
+        EXPECT_EQ(r.form.count("auth_key"), 0u) << r.path;
+    }
+
+    // curl's arguments: its limits and no character run of the key.
+    std::string args = Slurp(env.Root() + "/curl-args");
+    EXPECT_EQ(args.find("k3y"), std::string::npos) << args;
+    EXPECT_EQ(args.find("odd:fx"), std::string::npos) << args;
+    for (const char *want : {"\n-sS\n", "\n--connect-timeout\n10\n", "\n--max-time\n60\n",
+                             "\n-A\nTolkara/1.09\n", "\n-K\n-\n"})
+        EXPECT_NE(args.find(want), std::string::npos) << want << " in\n" << args;
+    EXPECT_EQ(out.find("k3y"), std::string::npos) << out;
+
+    // No file of T: (nor anywhere in the test's tree) holds the key.
+    std::vector<std::pair<std::string, std::string>> files;
+    AllFiles(env.Root(), files);
+    EXPECT_FALSE(files.empty());
+    for (const auto &f : files)
+        EXPECT_EQ(f.second.find("k3y"), std::string::npos) << f.first;
+}
+
+TEST_F(ServiceTest, TheTraceShowsTheWholeLineWithoutTheKey)
+{
+    gb_Debug = DEBUG_TRANSLATE | DEBUG_LANG;
+    testing::internal::CaptureStdout();
+    Translate("Hallo", LangNum(1));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("vali 1 = <DE> = <German (Deutsch)>\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Sourcetext: Hallo\nSprache: 1 German (Deutsch)\nQUELLTEXT: Hallo\nAUFRUF: APPDIR:curl "),
+              std::string::npos) << out;
+    EXPECT_NE(out.find("-d \"text=Hallo\" -d \"target_lang=DE\"\nAntwort auswerten ...\n"),
+              std::string::npos) << out;
+    EXPECT_NE(out.find("NEUERTEXT umgebrochen: Hello world\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("k3y"), std::string::npos) << out;
+}
+
+TEST_F(ServiceTest, KeyWithALineBreakIsNeverSent)
+{
+    Strlcpy(gb_AuthKey, "abc\n-o /tmp/x", sizeof gb_AuthKey);
+    testing::internal::CaptureStdout();
+    std::string got = Translate("Hallo", LangNum(0));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(got, "");
+    EXPECT_TRUE(fake.Requests().empty());
+    EXPECT_NE(out.find("FEHLER:\nbeim Befehlsaufruf\n\nTolkara: der Schlüssel enthält Steuerzeichen"),
+              std::string::npos) << out;
+}
+
+// ---- source texts -------------------------------------------------------
+
+struct TextCase {
+    const char *name;
+    const char *text;
+};
+
+class SourceTextTest : public ServiceTest, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(SourceTextTest, ReachesTheServiceUnchangedAsTheOneTextField)
+{
+    const TextCase &c = GetParam();
+    testing::internal::CaptureStdout();
+    std::string got = Translate(c.text, LangNum(1));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(got, "Hello world") << c.name << "\n" << out;
+    std::vector<RecordedRequest> reqs = fake.Requests();
+    ASSERT_EQ(reqs.size(), 1u) << c.name;
+    ASSERT_EQ(reqs[0].form.size(), 2u) << c.name << " body: " << reqs[0].body;
+    EXPECT_EQ(reqs[0].form.at("text"), std::vector<std::string>{c.text}) << c.name;
+    EXPECT_EQ(reqs[0].form.at("target_lang"), std::vector<std::string>{"DE"}) << c.name;
+    EXPECT_FALSE(TempEnv::Exists(env.Root() + "/X")) << c.name;
+    EXPECT_FALSE(TempEnv::Exists("X")) << c.name;
+}
+
+const TextCase kTexts[] = {
+    {"umlauts", "Grüße aus Köln, Straße, ÄÖÜ"},
+    {"emoji", "Ein Test 😀🎉 und 中文"},
+    {"line_breaks", "erste Zeile\nzweite Zeile\r\n\tdritte"},
+    {"double_quote", "er sagte \"hallo\" und ging"},
+    {"ampersand_and_fields", "a&target_lang=JA&auth_key=x"},
+    {"percent", "100% und %41 und %"},
+    {"plus", "1+1=2"},
+    {"star_escapes", "Stern * und *\" und *N und **"},
+    {"grave_accent", "`touch X`"},
+    {"command_substitution", "$(touch X)"},
+    {"semicolon_pipe", "a; touch X | touch X"},
+    {"single_quote", "it's 'quoted'"},
+    {"backslash", "back\\slash \\\" \\n"},
+    {"leading_dash_and_at", "@/etc/passwd -o X"},
+    {"blanks_only_inside", "  zwei  Leerzeichen  "},
+};
+INSTANTIATE_TEST_SUITE_P(Texts, SourceTextTest, ::testing::ValuesIn(kTexts),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+// ---- replies ------------------------------------------------------------
+
+enum ReplyMode { FIXTURE, REFUSED, TIMEOUT, NO_CURL };
+
+struct ReplyCase {
+    const char *name;
+    ReplyMode mode;
+    const char *fixture;
+    const char *result;   // the translation returned
+    const char *detected; // the detected language's label
+    const char *shown;    // what the console shows: the requesters' bodies, or a part of them
+    bool exact;           // shown is all of the console output
+};
+
+class ReplyTest : public ServiceTest, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(ReplyTest, GivesTheTranslationOrTheCause)
+{
+    const ReplyCase &c = GetParam();
+    if (c.fixture) {
+        ASSERT_TRUE(fake.SetReply("/v2/translate", c.fixture)) << c.name;
+    }
+    if (c.mode == REFUSED)
+        Strlcpy(gb_Server, "http://127.0.0.1:1", sizeof gb_Server);
+    if (c.mode == TIMEOUT)
+        CurlStandIn("--max-time 2"); // curl takes the last --max-time
+    if (c.mode == NO_CURL)
+        setenv("PATH", (env.Root() + "/nothing").c_str(), 1);
+
+    testing::internal::CaptureStdout();
+    std::string detected;
+    std::string got = Translate("Hallo Welt", LangNum(0), &detected);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(got, c.result) << c.name;
+    EXPECT_EQ(detected, c.detected) << c.name;
+    if (c.exact) {
+        EXPECT_EQ(out, c.shown) << c.name;
+    } else {
+        EXPECT_NE(out.find(c.shown), std::string::npos) << c.name << ": " << out;
+    }
+}
+
+#define REQ(body) "FEHLER: Requester kann nicht erzeugt werden !\n" body "\n"
+const ReplyCase kReplies[] = {
+    {"plain", FIXTURE, "translate_plain", "Hello world", "German (Deutsch)", "", true},
+    {"escapes", FIXTURE, "translate_escapes",
+     "Zeile eins\nZeile \"zwei\"\tTab \\ Backslash café Grüße 😀", "English (Englisch)", "", true},
+    {"three_letter_code", FIXTURE, "translate_three_letter", "Good morning", "", "", true},
+    {"empty_text", FIXTURE, "translate_empty", "", "German (Deutsch)",
+     REQ("FEHLER:\nes wurde kein übersetzter Text geliefert."), true},
+    {"no_translation", FIXTURE, "translate_no_translation", "", "",
+     REQ("FEHLER:\nbeim Befehlsaufruf\n\n{\"translations\":[]}"), true},
+    {"http_403_body", FIXTURE, "http_403_body", "", "",
+     REQ("FEHLER:\nbeim Befehlsaufruf\n\nWrong endpoint. Use https://api.deepl.com\n"
+         "(HTTP-Status 403: Schlüssel abgelehnt oder falscher Server)"), true},
+    {"http_403_empty", FIXTURE, "http_403_empty", "", "",
+     REQ("FEHLER:\nim curl Kommando\n\nHTTP-Status 403: Schlüssel abgelehnt oder falscher Server"), true},
+    {"http_429_body", FIXTURE, "http_429_body", "", "",
+     REQ("FEHLER:\nbeim Befehlsaufruf\n\nToo many requests\n"
+         "(HTTP-Status 429: zu viele Anfragen, bitte später erneut versuchen)"), true},
+    {"http_429_empty", FIXTURE, "http_429_empty", "", "",
+     REQ("FEHLER:\nim curl Kommando\n\nHTTP-Status 429: zu viele Anfragen, bitte später erneut versuchen"), true},
+    {"http_456_body", FIXTURE, "http_456_body", "", "",
+     REQ("FEHLER:\nbeim Befehlsaufruf\n\nQuota exceeded\n"
+         "(HTTP-Status 456: Kontingent für diesen Abrechnungszeitraum aufgebraucht)"), true},
+    {"http_456_empty", FIXTURE, "http_456_empty", "", "",
+     REQ("FEHLER:\nim curl Kommando\n\nHTTP-Status 456: Kontingent für diesen Abrechnungszeitraum aufgebraucht"), true},
+    {"http_500_body", FIXTURE, "http_500_body", "", "",
+     REQ("FEHLER:\nbeim Befehlsaufruf\n\nInternal server error\n"
+         "(HTTP-Status 500: Dienst nicht verfügbar, bitte später erneut versuchen)"), true},
+    {"http_500_empty", FIXTURE, "http_500_empty", "", "",
+     REQ("FEHLER:\nim curl Kommando\n\nHTTP-Status 500: Dienst nicht verfügbar, bitte später erneut versuchen"), true},
+    {"http_503_text_body", FIXTURE, "http_503_body", "", "",
+     REQ("FEHLER:\nbeim Befehlsaufruf\n\nHTTP-Status 503: Dienst nicht verfügbar, bitte später erneut versuchen"), true},
+    {"http_503_empty", FIXTURE, "http_503_empty", "", "",
+     REQ("FEHLER:\nim curl Kommando\n\nHTTP-Status 503: Dienst nicht verfügbar, bitte später erneut versuchen"), true},
+    {"empty_body", FIXTURE, "empty_body", "", "",
+     REQ("FEHLER:\nbeim Befehlsaufruf\n\nkeine Antwort erhalten"), true},
+    {"non_json_body", FIXTURE, "non_json_body", "", "",
+     REQ("FEHLER:\nbeim Befehlsaufruf\n\n<html><body>Bad Gateway</body></html>"), true},
+    {"connection_closed", FIXTURE, "close_no_answer", "", "",
+     REQ("FEHLER:\nim curl Kommando\n\ncurl: (52) Empty reply from server"), true},
+    {"connection_refused", REFUSED, nullptr, "", "",
+     "FEHLER:\nim curl Kommando\n\ncurl: (7) Failed to connect to 127.0.0.1 port 1", false},
+    {"time_out", TIMEOUT, "no_answer", "", "",
+     "FEHLER:\nim curl Kommando\n\ncurl: (28) Operation timed out", false},
+    {"curl_missing", NO_CURL, nullptr, "", "",
+     REQ("FEHLER:\ncurl Kommando nicht vorhanden.") REQ("FEHLER:\nbeim Befehlsaufruf\n\nkeine Antwort erhalten"),
+     true},
+};
+#undef REQ
+INSTANTIATE_TEST_SUITE_P(Replies, ReplyTest, ::testing::ValuesIn(kReplies),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST_F(ServiceTest, ThreeLetterCodeFindsItsRow)
+{
+    mLangLabels[0] = "Cantonese";
+    mLangIntern[0] = "YUE";
+    fake.SetReply("/v2/translate", "translate_three_letter");
+    std::string detected;
+    EXPECT_EQ(Translate("早晨", LangNum(0), &detected), "Good morning");
+    EXPECT_EQ(detected, "Cantonese");
+}
+
+// ---- sizes: nothing is cut -------------------------------------------------
+
+TEST_F(ServiceTest, LongestTextGoesWholeAndLongTranslationComesBackWhole)
+{
+    // 5000 characters of 4 bytes; the reply's text is 20000 of them
+    // (80000 bytes, more than mTransBuf starts with).
+    std::string text;
+    for (int i = 0; i < 5000; i++)
+        text += "😀";
+    fake.SetReply("/v2/translate", "translate_long");
+    std::string got = Translate(text.c_str(), LangNum(0));
+    std::vector<RecordedRequest> reqs = fake.Requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].form.at("text")[0], text);
+    EXPECT_EQ(got.size(), 80000u);
+    EXPECT_EQ(got.substr(got.size() - 4), "😀");
+
+    // 5000 characters that are all encoded (3 bytes each).
+    std::string specials(5000, '%');
+    fake.Clear();
+    fake.SetReply("/v2/translate", "translate_plain");
+    EXPECT_EQ(Translate(specials.c_str(), LangNum(0)), "Hello world");
+    reqs = fake.Requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].form.at("text")[0], specials);
+}
+
+TEST_F(ServiceTest, CommandLineExactlyFullRunsAndOneOverIsRefused)
+{
+    // The line's length for a one-letter text, from the trace.
+    gb_Debug = DEBUG_TRANSLATE;
+    testing::internal::CaptureStdout();
+    Translate("a", LangNum(0));
+    std::string out = testing::internal::GetCapturedStdout();
+    size_t at = out.find("AUFRUF: ");
+    ASSERT_NE(at, std::string::npos);
+    size_t lineLen = out.find('\n', at) - at - strlen("AUFRUF: ");
+    gb_Debug = 0;
+    fake.Clear();
+
+    std::string full(COM_BUFSIZE - 1 - lineLen + 1, 'a'); // a line of COM_BUFSIZE - 1 bytes
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Translate(full.c_str(), LangNum(0)), "Hello world");
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "");
+    std::vector<RecordedRequest> reqs = fake.Requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].form.at("text")[0], full);
+    EXPECT_EQ(reqs[0].form.at("target_lang")[0], "EN");
+
+    fake.Clear();
+    std::string over = full + "a";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Translate(over.c_str(), LangNum(0)), "");
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, kRequester + "FEHLER:\nder Text ist zu lang für die Übersetzung.\n");
+    EXPECT_TRUE(fake.Requests().empty());
+}
+
+TEST_F(ServiceTest, RowPastTheTableSendsNothing)
+{
+    mLangLabels[0] = mLangIntern[0] = nullptr; // a table without rows
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Translate("Hallo", LangNum(0)), "");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, kRequester + "FEHLER:\nkeine Zielsprache vorhanden.\n");
+    EXPECT_TRUE(fake.Requests().empty());
+}
+
+// ---- the language list ----------------------------------------------------
+
+TEST_F(ServiceTest, ServiceListOf106FillsEveryRow)
+{
+    Strlcpy(gb_defaultlangtxt, "GERMAN", sizeof gb_defaultlangtxt);
+    testing::internal::CaptureStdout();
+    client.ErmittleSprachen();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "");
+    ASSERT_EQ(mObj, 106);
+    EXPECT_STREQ(mLangIntern[0], "AF");
+    EXPECT_STREQ(mLangLabels[0], "Afrikaans");
+    EXPECT_STREQ(mLangIntern[105], "ZU");
+    EXPECT_STREQ(mLangLabels[105], "Zulu");
+    EXPECT_EQ(mLangLabels[106], nullptr);
+    EXPECT_EQ(mLangIntern[106], nullptr);
+    EXPECT_STREQ(mLangIntern[gb_defnum], "DE");
+    // Rows that a 30-row table lost are there, each with its own code.
+    for (const char *code : {"IT", "JA", "NL", "PL", "PT-BR", "RU", "SV", "SL", "ZH-HANS"}) {
+        client.InternSetLang(code);
+        EXPECT_STRNE(client.mDetectedLang, "") << code;
+    }
+    client.InternSetLang("nb");
+    EXPECT_STREQ(client.mDetectedLang, "Norwegian Bokmål");
+}
+
+TEST_F(ServiceTest, TwoEntryListDump)
+{
+    fake.SetReply("/v2/languages", "languages_two");
+    gb_Debug = DEBUG_JSON;
+    testing::internal::CaptureStdout();
+    client.ErmittleSprachen();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out,
+              "JSON Array mit 2 Elementen:\n"
+              "  JSON Objekt 1 mit 2 Elementen:\n"
+              "    JSON Key: \"language\"\n"
+              "    JSON String: \"BG\"\n"
+              "    JSON Key: \"name\"\n"
+              "    JSON String: \"Bulgarian\"\n"
+              "  JSON Objekt 2 mit 2 Elementen:\n"
+              "    JSON Key: \"language\"\n"
+              "    JSON String: \"DE\"\n"
+              "    JSON Key: \"name\"\n"
+              "    JSON String: \"German\"\n");
+    EXPECT_EQ(mObj, 2);
+}
+
+struct ListFailure {
+    const char *name;
+    const char *fixture;
+    const char *shown; // the start of the console output
+};
+class ListFailureTest : public ServiceTest, public ::testing::WithParamInterface<ListFailure> {};
+
+TEST_P(ListFailureTest, KeepsTheBuiltInRows)
+{
+    const ListFailure &c = GetParam();
+    fake.SetReply("/v2/languages", c.fixture);
+    testing::internal::CaptureStdout();
+    client.ErmittleSprachen();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.substr(0, strlen(c.shown)), c.shown) << c.name << ": " << out;
+    EXPECT_EQ(mObj, 0) << c.name;
+    EXPECT_STREQ(mLangLabels[0], "English (Englisch)") << c.name;
+    EXPECT_STREQ(mLangIntern[11], "SL") << c.name;
+    EXPECT_EQ(mLangLabels[12], nullptr) << c.name;
+}
+
+const ListFailure kListFailures[] = {
+    {"empty_reply", "empty_body", ""},
+    // A JSON error body is followed by curl's status line: no parse, so no
+    // empty table from a message object.
+    {"http_403_with_message", "http_403_body", "Fehler im JSON-Format, Line=1 Column="},
+    {"http_456_empty", "http_456_empty", "Fehler im JSON-Format, Line=1 Column=4 Error='[' or '{' expected near 'curl'\n"},
+    {"html", "non_json_body", "Fehler im JSON-Format, Line=1 Column=1 Error='[' or '{' expected near '<'\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Lists, ListFailureTest, ::testing::ValuesIn(kListFailures),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+// ---- the usage query, through the real program ---------------------------
+
+struct UsageCase {
+    const char *name;
+    const char *fixture;
+    const char *key;
+    const char *out;
+};
+class UsageTest : public ServiceTest, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(UsageTest, CountPrintsTheNumbersAndEndsWith20)
+{
+    const UsageCase &c = GetParam();
+    ASSERT_TRUE(fake.SetReply("/v2/usage", c.fixture)) << c.name;
+    RunOptions o;
+    o.args = {"COUNT", "SERVER=" + fake.BaseUrl(), std::string("AUTH_KEY=") + c.key};
+    o.unsetEnv = {"DISPLAY"};
+    RunResult r = RunProgram(o);
+    EXPECT_EQ(r.exitCode, 20) << c.name << r.Describe();
+    EXPECT_EQ(r.out, c.out) << c.name << r.Describe();
+}
+
+const UsageCase kUsage[] = {
+    {"plain", "usage_plain", "abc:fx", "Anzahl übersetzter Zeichen: 180118 von 500000 möglichen\n"},
+    {"past_32_bits", "usage_big", "abc:fx",
+     "Anzahl übersetzter Zeichen: 1234567 von 1000000000000 möglichen\n"},
+    {"limit_first", "usage_limit_first", "abc:fx", "Anzahl übersetzter Zeichen: 42 von 500000 möglichen\n"},
+    {"message", "http_456_body", "abc:fx",
+     "FEHLER: Quota exceeded\n(HTTP-Status 456: Kontingent für diesen Abrechnungszeitraum aufgebraucht)\n"},
+    {"status_only", "http_403_empty", "abc:fx",
+     "FEHLER: HTTP-Status 403: Schlüssel abgelehnt oder falscher Server\n"},
+    {"empty_reply", "empty_body", "abc:fx", ""},
+};
+INSTANTIATE_TEST_SUITE_P(Usage, UsageTest, ::testing::ValuesIn(kUsage),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+} // namespace

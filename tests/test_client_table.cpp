@@ -1,0 +1,394 @@
+// The command runner, the language table and the collection, in process
+// (no service involved): result files, reply cuts, hidden and default
+// languages, the table's end slot, and the helpers that build a request.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "client/mytranslate.h"
+#include "platform/dos.h"
+#include "platform/utility.h"
+#include "support/tempenv.h"
+
+namespace {
+
+void WritePlatformFile(const char *name, const std::string &content)
+{
+    BPTR f = Open(name, MODE_NEWFILE);
+    ASSERT_NE(f, 0) << name;
+    if (!content.empty()) {
+        ASSERT_EQ(Write(f, content.data(), static_cast<LONG>(content.size())),
+                  static_cast<LONG>(content.size()));
+    }
+    Close(f);
+}
+
+std::vector<std::string> FilesIn(const std::string &dir)
+{
+    std::vector<std::string> out;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (struct dirent *e = readdir(d))
+            if (strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
+                out.push_back(e->d_name);
+        closedir(d);
+    }
+    return out;
+}
+
+class ClientTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        memcpy(labels, mLangLabels, sizeof labels);
+        memcpy(codes, mLangIntern, sizeof codes);
+        obj = mObj;
+        defnum = gb_defnum;
+        gb_Debug = 0;
+        gb_hiddenlangtxt[0] = gb_defaultlangtxt[0] = '\0';
+    }
+    void TearDown() override
+    {
+        memcpy(mLangLabels, labels, sizeof labels);
+        memcpy(mLangIntern, codes, sizeof codes);
+        mObj = obj;
+        gb_defnum = defnum;
+        mLangDropped = 0;
+        gb_Debug = 0;
+        gb_hiddenlangtxt[0] = gb_defaultlangtxt[0] = '\0';
+    }
+    TempEnv env;
+    myTranslate client;
+    const char *labels[LANG_MAXROWS + 1], *codes[LANG_MAXROWS + 1];
+    LONG obj;
+    UBYTE defnum;
+};
+
+// ---- the command runner -----------------------------------------------
+
+TEST_F(ClientTest, RunnerPutsOutputAndErrorsIntoOneFileAndEmptiesItFirst)
+{
+    Strlcpy(client.mComBuf, "APPDIR:sh -c \"echo out; echo err >&2\"", COM_BUFSIZE);
+    client.RunServiceCommand("t:usage");
+    EXPECT_EQ(TempEnv::ReadFile(env.TDir() + "/usage"), "out\nerr\n");
+
+    Strlcpy(client.mComBuf, "APPDIR:true", COM_BUFSIZE);
+    client.RunServiceCommand("t:usage");
+    EXPECT_EQ(TempEnv::ReadFile(env.TDir() + "/usage"), "");
+}
+
+TEST_F(ClientTest, RunnerInputIsReadableOnceAndLeavesNoFile)
+{
+    Strlcpy(client.mComBuf, "APPDIR:cat", COM_BUFSIZE);
+    client.RunServiceCommand("t:transout", "header = \"x\"\n");
+    EXPECT_EQ(TempEnv::ReadFile(env.TDir() + "/transout"), "header = \"x\"\n");
+    EXPECT_EQ(FilesIn(env.TDir()), std::vector<std::string>{"transout"});
+
+    client.RunServiceCommand("t:transout"); // no input: NIL:
+    EXPECT_EQ(TempEnv::ReadFile(env.TDir() + "/transout"), "");
+}
+
+struct ReplySize {
+    const char *name;
+    size_t fileBytes, kept;
+};
+class ReadReplyTest : public ClientTest, public ::testing::WithParamInterface<ReplySize> {};
+
+TEST_P(ReadReplyTest, KeepsAtMost2000Bytes)
+{
+    const ReplySize &c = GetParam();
+    std::string content;
+    for (size_t i = 0; i < c.fileBytes; i++)
+        content.push_back(static_cast<char>('a' + i % 26));
+    WritePlatformFile("t:usage", content);
+    std::vector<char> buf(REPLY_SIZE + 1 + 8, 'X');
+    client.ReadReply("t:usage", buf.data());
+    EXPECT_EQ(std::string(buf.data()), content.substr(0, c.kept)) << c.name;
+    for (size_t i = REPLY_SIZE + 1; i < buf.size(); i++)
+        ASSERT_EQ(buf[i], 'X') << c.name << ": written past the reply buffer at " << i;
+}
+
+const ReplySize kReplySizes[] = {
+    {"empty", 0, 0}, {"one", 1, 1}, {"one_under", 1999, 1999},
+    {"exactly_full", 2000, 2000}, {"one_over", 2001, 2000}, {"long", 5000, 2000},
+};
+INSTANTIATE_TEST_SUITE_P(Sizes, ReadReplyTest, ::testing::ValuesIn(kReplySizes),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST_F(ClientTest, ReadReplyOfAMissingFileIsEmpty)
+{
+    char buf[REPLY_SIZE + 1] = "stale";
+    client.ReadReply("t:nothing-here", buf);
+    EXPECT_STREQ(buf, "");
+}
+
+// ---- the helpers of the requests ------------------------------------------
+
+struct BaseCase {
+    const char *server, *key, *url;
+};
+class BaseUrlTest : public ClientTest, public ::testing::WithParamInterface<BaseCase> {};
+
+TEST_P(BaseUrlTest, FollowsTheSettingOrTheKeysKind)
+{
+    const BaseCase &c = GetParam();
+    Strlcpy(gb_Server, c.server, sizeof gb_Server);
+    Strlcpy(gb_AuthKey, c.key, sizeof gb_AuthKey);
+    EXPECT_STREQ(ServiceBaseUrl(), c.url) << c.server << " / " << c.key;
+    gb_Server[0] = gb_AuthKey[0] = '\0';
+}
+
+const BaseCase kBases[] = {
+    {"", "1234-abcd:fx", "https://api-free.deepl.com"},
+    {"", "1234-abcd", "https://api.deepl.com"},
+    {"", ":fx", "https://api-free.deepl.com"},
+    {"", "abc:FX", "https://api.deepl.com"},
+    {"", "", "https://api.deepl.com"},
+    {"http://127.0.0.1:8080", "abc:fx", "http://127.0.0.1:8080"},
+};
+INSTANTIATE_TEST_SUITE_P(Bases, BaseUrlTest, ::testing::ValuesIn(kBases));
+
+struct KeyCase {
+    const char *name;
+    const char *key;
+    ULONG size;        // 0: KEYCONF_SIZE
+    const char *line;  // nullptr: refused
+};
+class KeyConfigTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyConfigTest, EscapesOrRefuses)
+{
+    const KeyCase &c = GetParam();
+    char buf[KEYCONF_SIZE + 8];
+    memset(buf, 'X', sizeof buf);
+    ULONG size = c.size ? c.size : KEYCONF_SIZE;
+    bool ok = CurlKeyConfig(c.key, buf, size);
+    EXPECT_EQ(ok, c.line != nullptr) << c.name;
+    EXPECT_STREQ(buf, c.line ? c.line : "") << c.name;
+    for (size_t i = size; i < sizeof buf; i++)
+        ASSERT_EQ(buf[i], 'X') << c.name << ": written past size at " << i;
+}
+
+// "header = \"Authorization: DeepL-Auth-Key " is 40 bytes, "\"\n" 2 more.
+const KeyCase kKeys[] = {
+    {"plain", "abc:fx", 0, "header = \"Authorization: DeepL-Auth-Key abc:fx\"\n"},
+    {"quote_and_backslash", "a\"b\\c", 0, "header = \"Authorization: DeepL-Auth-Key a\\\"b\\\\c\"\n"},
+    {"longest_key_all_escaped", "\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"", 0,
+     "header = \"Authorization: DeepL-Auth-Key "
+     "\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\\\"\"\n"},
+    {"line_break", "abc\n--output /tmp/x", 0, nullptr},
+    {"carriage_return", "abc\r", 0, nullptr},
+    {"tab", "a\tb", 0, nullptr},
+    {"delete", "a\x7f", 0, nullptr},
+    {"exactly_full", "abcd", 47, "header = \"Authorization: DeepL-Auth-Key abcd\"\n"},
+    {"one_over", "abcde", 47, nullptr},
+    {"size_one", "a", 1, nullptr},
+};
+INSTANTIATE_TEST_SUITE_P(Keys, KeyConfigTest, ::testing::ValuesIn(kKeys),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST(FormEncodeTest, EncodesWhatWouldEndOrSplitAField)
+{
+    const char *src = "a b\"%&+*`\n\r\x01\x1f\x7f=ä;|'\\$";
+    const char *want = "a b%22%25%26%2B%2A%60%0A%0D%01%1F%7F=ä;|'\\$";
+    ASSERT_EQ(FormEncodedLength(src), strlen(want));
+    std::vector<char> dst(strlen(want) + 1 + 4, 'X');
+    FormEncode(src, dst.data());
+    EXPECT_STREQ(dst.data(), want);
+    EXPECT_EQ(dst[strlen(want) + 1], 'X');
+    FormEncode("", dst.data());
+    EXPECT_STREQ(dst.data(), "");
+}
+
+TEST(QuoteWordTest, KeepsAUrlOneWord)
+{
+    char buf[64];
+    EXPECT_EQ(QuoteWord("http://h/a b*\"c\nd", buf, sizeof buf), 22u);
+    EXPECT_STREQ(buf, "\"http://h/a b***\"c*Nd\"");
+    // Exactly full (the word and its terminator), and one over.
+    char small[5] = "XXXX";
+    EXPECT_EQ(QuoteWord("ab", small, 5), 4u);
+    EXPECT_STREQ(small, "\"ab\"");
+    char tiny[4] = "XXX";
+    EXPECT_EQ(QuoteWord("ab", tiny, 4), 4u);
+    EXPECT_STREQ(tiny, "XXX");
+}
+
+TEST(FailureDetailsTest, CutsBetweenWholeCharacters)
+{
+    char out[8];
+    memset(out, 'X', sizeof out);
+    FailureDetails("abcdeü!", 8, out, 7); // "abcde" + 2 bytes of ü fit only in 8
+    EXPECT_STREQ(out, "abcde");
+    FailureDetails("abcdeü!", 8, out, 8);
+    EXPECT_STREQ(out, "abcdeü");
+    FailureDetails("a", 1, out, 1);
+    EXPECT_STREQ(out, "");
+}
+
+// ---- InternSetLang ---------------------------------------------------------
+
+struct LookupCase {
+    const char *code, *label;
+};
+class BuiltinLookupTest : public ClientTest, public ::testing::WithParamInterface<LookupCase> {};
+
+TEST_P(BuiltinLookupTest, FindsTheLabelIgnoringCase)
+{
+    client.InternSetLang(GetParam().code);
+    EXPECT_STREQ(client.mDetectedLang, GetParam().label) << GetParam().code;
+}
+
+const LookupCase kLookups[] = {
+    {"de", "German (Deutsch)"}, {"SL", "Slovenian (Slovenisch)"}, {"En", "English (Englisch)"},
+    {"JA", ""}, {"", ""}, {"DEU", ""}, {"D", ""},
+};
+INSTANTIATE_TEST_SUITE_P(Builtin, BuiltinLookupTest, ::testing::ValuesIn(kLookups));
+
+TEST_F(ClientTest, LookupEdgesOfTheTable)
+{
+    EXPECT_EQ(mObj, 0);
+    EXPECT_EQ(gb_defnum, 0);
+    EXPECT_EQ(mLangLabels[12], nullptr);
+
+    // A full table: the last row is still compared.
+    static std::string names[LANG_MAXROWS], cs[LANG_MAXROWS];
+    for (int i = 0; i < LANG_MAXROWS; i++) {
+        cs[i] = "C" + std::to_string(i);
+        names[i] = "Name " + std::to_string(i);
+        mLangIntern[i] = cs[i].c_str();
+        mLangLabels[i] = names[i].c_str();
+    }
+    mLangIntern[LANG_MAXROWS] = mLangLabels[LANG_MAXROWS] = nullptr;
+    client.InternSetLang("c249");
+    EXPECT_STREQ(client.mDetectedLang, "Name 249");
+
+    // A label of 30 characters keeps its first 29.
+    mLangLabels[3] = "abcdefghijklmnopqrstuvwxyz0123";
+    client.InternSetLang("C3");
+    EXPECT_STREQ(client.mDetectedLang, "abcdefghijklmnopqrstuvwxyz012");
+
+    // A table without rows.
+    mLangIntern[0] = mLangLabels[0] = nullptr;
+    client.InternSetLang("C1");
+    EXPECT_STREQ(client.mDetectedLang, "");
+}
+
+// ---- the collection --------------------------------------------------------
+
+std::string List(const std::vector<std::pair<std::string, std::string>> &entries)
+{
+    std::string s = "[";
+    for (const auto &e : entries)
+        s += (s.size() > 1 ? "," : "") + std::string("{\"language\":\"") + e.first +
+             "\",\"name\":\"" + e.second + "\"}";
+    return s + "]";
+}
+
+const std::vector<std::pair<std::string, std::string>> kBgDeEt = {
+    {"BG", "Bulgarian"}, {"DE", "German"}, {"ET", "Estonian"}};
+const std::vector<std::pair<std::string, std::string>> kEnglish = {
+    {"EN", "English"}, {"EN-GB", "English (British)"}, {"EN-US", "English (American)"}};
+
+struct CollectCase {
+    const char *name;
+    std::vector<std::pair<std::string, std::string>> list;
+    const char *hidden, *deflt;
+    std::vector<std::string> codes; // the rows' codes, in order
+    int defnum;
+};
+class CollectTest : public ClientTest, public ::testing::WithParamInterface<CollectCase> {};
+
+TEST_P(CollectTest, HiddenAndDefaultLanguages)
+{
+    const CollectCase &c = GetParam();
+    Strlcpy(gb_hiddenlangtxt, c.hidden, sizeof gb_hiddenlangtxt);
+    Strlcpy(gb_defaultlangtxt, c.deflt, sizeof gb_defaultlangtxt);
+    WritePlatformFile("t:languages", List(c.list));
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(ParseJsonLang()) << c.name;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
+    std::vector<std::string> got;
+    for (int i = 0; i < LANG_MAXROWS && mLangLabels[i]; i++)
+        got.push_back(mLangIntern[i] ? mLangIntern[i] : "(null)");
+    EXPECT_EQ(got, c.codes) << c.name;
+    EXPECT_EQ(mObj, static_cast<LONG>(c.codes.size())) << c.name;
+    EXPECT_EQ(mLangLabels[mObj], nullptr) << c.name;
+    EXPECT_EQ(mLangIntern[mObj], nullptr) << c.name;
+    EXPECT_EQ(gb_defnum, c.defnum) << c.name;
+}
+
+const CollectCase kCollect[] = {
+    {"hide_two_of_three", kBgDeEt, "Bulgarian, Estonian", "", {"DE"}, 0},
+    {"hidden_case_counts", kBgDeEt, "bulgarian", "", {"BG", "DE", "ET"}, 0},
+    {"hidden_by_part_of_text", kEnglish, "nur English (British) bitte nicht", "", {"EN-US"}, 0},
+    {"default_ignores_case", kBgDeEt, "", "GERMAN", {"BG", "DE", "ET"}, 1},
+    {"default_whole_text_only", kBgDeEt, "", "Germ", {"BG", "DE", "ET"}, 0},
+    {"default_that_is_hidden", kBgDeEt, "Estonian", "Estonian", {"BG", "DE"}, 0},
+    {"default_after_a_hidden_row", kBgDeEt, "Bulgarian", "estonian", {"DE", "ET"}, 1},
+    {"last_equal_name_wins", {{"DE", "German"}, {"DE-CH", "german"}}, "", "German", {"DE", "DE-CH"}, 1},
+    {"all_hidden", kBgDeEt, "Bulgarian German Estonian", "German", {}, 0},
+    {"empty_list", {}, "", "", {}, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Collect, CollectTest, ::testing::ValuesIn(kCollect),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST_F(ClientTest, TableStopsAtItsLastRowAndSaysSo)
+{
+    // 260 languages; the default stands in row 249, the last one kept.
+    std::vector<std::pair<std::string, std::string>> many;
+    for (int i = 0; i < 260; i++)
+        many.emplace_back("L" + std::to_string(i), "Lang " + std::to_string(i));
+    Strlcpy(gb_defaultlangtxt, "lang 249", sizeof gb_defaultlangtxt);
+    WritePlatformFile("t:languages", List(many));
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(ParseJsonLang());
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "Sprachliste: 10 weitere Sprachen passen nicht mehr in die Liste (höchstens 250)\n");
+    EXPECT_EQ(mObj, LANG_MAXROWS);
+    EXPECT_STREQ(mLangIntern[249], "L249");
+    EXPECT_STREQ(mLangLabels[249], "Lang 249");
+    EXPECT_EQ(mLangIntern[LANG_MAXROWS], nullptr);
+    EXPECT_EQ(mLangLabels[LANG_MAXROWS], nullptr);
+    EXPECT_EQ(gb_defnum, 249);
+}
+
+TEST_F(ClientTest, LangListingAfterTheCollection)
+{
+    gb_Debug = DEBUG_LANG;
+    WritePlatformFile("t:languages", List(kBgDeEt));
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(ParseJsonLang());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Eintrag 0 = <BG> = <Bulgarian>\n"
+              "Eintrag 1 = <DE> = <German>\n"
+              "Eintrag 2 = <ET> = <Estonian>\n");
+
+    WritePlatformFile("t:languages", "[]");
+    mObj = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(ParseJsonLang());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(ClientTest, ParseErrorsArePrintedAndTheTableStays)
+{
+    WritePlatformFile("t:languages", "[{\"language\":\"DE\",\n \"name\": }]");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(ParseJsonLang());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Fehler im JSON-Format, Line=2 Column=10 Error=unexpected token near '}'\n");
+    EXPECT_STREQ(mLangLabels[0], "English (Englisch)");
+    EXPECT_EQ(mObj, 0);
+
+    // An error without a place in the text: no file at all.
+    DeleteFile("t:languages");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(ParseJsonLang());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "unable to open t:languages\n");
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+// End to end as a person uses it: the real program under the display,
+// the fake service behind it, real key presses and mouse clicks (xdotool),
+// the translation read back through the clipboard (xclip).  A screenshot
+// of each arrangement goes to $TOLKARA_SCREENSHOT_DIR (default
+// <build dir>/screenshots).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "support/fake_service.h"
+#include "support/run_program.h"
+#include "support/tempenv.h"
+
+namespace {
+
+RunResult Tool(std::vector<std::string> args, int timeoutMs = 10000)
+{
+    RunOptions o;
+    o.program = args[0];
+    o.args.assign(args.begin() + 1, args.end());
+    o.timeoutMs = timeoutMs;
+    return RunProgram(o);
+}
+
+struct Geometry {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+Geometry WindowGeometry(const std::string &id)
+{
+    Geometry g;
+    RunResult r = Tool({"xdotool", "getwindowgeometry", "--shell", id});
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+        int v = std::atoi(line.c_str() + line.find('=') + 1);
+        if (line.rfind("X=", 0) == 0) g.x = v;
+        else if (line.rfind("Y=", 0) == 0) g.y = v;
+        else if (line.rfind("WIDTH=", 0) == 0) g.w = v;
+        else if (line.rfind("HEIGHT=", 0) == 0) g.h = v;
+    }
+    return g;
+}
+
+void Click(const std::string &id, double fx, double fy)
+{
+    Geometry g = WindowGeometry(id);
+    Tool({"xdotool", "mousemove", "--window", id, std::to_string(int(g.w * fx)),
+          std::to_string(int(g.h * fy))});
+    Tool({"xdotool", "click", "1"});
+    usleep(200000);
+}
+
+// The program lies at the top of the build folder.
+std::string BuildDir()
+{
+    std::string bin = TOLKARA_BIN;
+    return bin.substr(0, bin.rfind('/'));
+}
+
+std::string ScreenshotDir()
+{
+    const char *d = getenv("TOLKARA_SCREENSHOT_DIR");
+    std::string dir = d && *d ? d : BuildDir() + "/screenshots";
+    mkdir(dir.c_str(), 0755);
+    return dir;
+}
+
+struct E2ECase {
+    const char *name;
+    const char *layout; // LAYOUT argument, or "" for none
+    // Where to click, as fractions of the window: the source editor, the
+    // translate button, the target editor.
+    double srcX, srcY, btnX, btnY, dstX, dstY;
+};
+
+class EndToEnd : public ::testing::TestWithParam<E2ECase> {};
+
+TEST_P(EndToEnd, TypePressReadBack)
+{
+    const E2ECase &c = GetParam();
+    if (!getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display";
+    TempEnv env;
+    FakeService svc;
+    ASSERT_TRUE(svc.Start());
+    env.WriteFile(env.ConfigDir() + "/AUTH_KEY", "0123-e2e-key:fx");
+
+    RunOptions o;
+    o.args = {"SERVER=" + svc.BaseUrl()};
+    if (*c.layout)
+        o.args.push_back(std::string("LAYOUT=") + c.layout);
+    o.timeoutMs = 60000;
+    Subprocess prog;
+    ASSERT_TRUE(prog.Start(o));
+
+    std::string id;
+    for (int i = 0; i < 100 && id.empty(); i++) {
+        RunResult r = Tool({"xdotool", "search", "--onlyvisible", "--name", "^Tolkara Übersetzungstool$"});
+        id = r.out.substr(0, r.out.find('\n'));
+        if (id.empty())
+            usleep(100000);
+    }
+    ASSERT_FALSE(id.empty()) << "the window did not appear";
+    usleep(500000);
+    Tool({"xdotool", "windowactivate", "--sync", id});
+    Tool({"xdotool", "windowfocus", "--sync", id});
+
+    Click(id, c.srcX, c.srcY);
+    Tool({"xdotool", "type", "--delay", "20", "Hallo Welt"});
+    Click(id, c.btnX, c.btnY);
+    // The fake answers at once; give the program time to show it.
+    bool sent = false;
+    for (int i = 0; i < 50 && !sent; i++) {
+        for (auto &r : svc.Requests())
+            if (r.path == "/v2/translate")
+                sent = true;
+        usleep(100000);
+    }
+    ASSERT_TRUE(sent) << c.name << ": no translate request";
+    usleep(500000);
+    Tool({"import", "-window", id, ScreenshotDir() + "/window-" + c.name + ".png"});
+
+    Click(id, c.dstX, c.dstY);
+    Tool({"xdotool", "key", "ctrl+a"});
+    Tool({"xdotool", "key", "ctrl+c"});
+    usleep(300000);
+    RunResult clip = Tool({"xclip", "-o", "-selection", "clipboard"});
+    EXPECT_EQ(clip.out, "Hello world") << c.name;
+    for (auto &r : svc.Requests())
+        if (r.path == "/v2/translate")
+            EXPECT_EQ(r.form["text"], std::vector<std::string>{"Hallo Welt"}) << c.name;
+
+    Tool({"xdotool", "key", "--window", id, "ctrl+q"});
+    RunResult end = prog.Wait();
+    EXPECT_EQ(end.exitCode, 0) << end.Describe();
+}
+
+const E2ECase kCases[] = {
+    // Vertical: source group above, target group below.
+    {"vertical", "", 0.5, 0.30, 0.85, 0.58, 0.5, 0.80},
+    // Horizontal: source group left, target group right.
+    {"horizontal", "HORIZ", 0.25, 0.55, 0.88, 0.14, 0.75, 0.55},
+};
+INSTANTIATE_TEST_SUITE_P(Arrangements, EndToEnd, ::testing::ValuesIn(kCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+} // namespace

@@ -1,0 +1,514 @@
+// The main window in-process under a display: its layout in both
+// arrangements, its texts, chooser and menu; the event table; and the
+// translate action against the fake service.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "../app/globals.h"
+#include "../client/langtable.h"
+#include "../client/mytranslate.h"
+#include "../gui/mygui.h"
+#include "../platform/button.h"
+#include "../platform/codesets.h"
+#include "../platform/exec.h"
+#include "../platform/sys/exec_sys.h"
+#include "../platform/texteditor.h"
+#include "../platform/utility.h"
+#include "gui_helpers.h"
+#include "support/fake_service.h"
+#include "support/tempenv.h"
+
+namespace {
+
+// The built-in rows as the program starts with them; each test starts
+// from them, as the collection writes into the same table.
+struct BuiltIn {
+    const char *labels[LANG_MAXROWS + 1];
+    const char *codes[LANG_MAXROWS + 1];
+    BuiltIn()
+    {
+        std::memcpy(labels, mLangLabels, sizeof labels);
+        std::memcpy(codes, mLangIntern, sizeof codes);
+    }
+};
+const BuiltIn kBuiltIn;
+
+std::string EditorText(Object *ed)
+{
+    char *t = reinterpret_cast<char *>(IDoMethod(ed, GM_TEXTEDITOR_ExportText, 0));
+    std::string s = t ? t : "(null)";
+    FreeVec(t);
+    return s;
+}
+
+void SetEditorAsUser(Object *ed, const char *text)
+{
+    gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(IntuitionSysWidget(ed))), text, -1);
+}
+
+std::string DisplayText(Object *button)
+{
+    return gtk_label_get_text(GTK_LABEL(IntuitionSysWidget(button)));
+}
+
+std::string Repeat(const char *unit, int n)
+{
+    std::string s;
+    for (int i = 0; i < n; i++)
+        s += unit;
+    return s;
+}
+
+class GuiTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        svc = new FakeService;
+        ASSERT_TRUE(svc->Start());
+    }
+    static void TearDownTestSuite()
+    {
+        delete svc;
+        svc = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(svc, nullptr);
+        std::memcpy(mLangLabels, kBuiltIn.labels, sizeof kBuiltIn.labels);
+        std::memcpy(mLangIntern, kBuiltIn.codes, sizeof kBuiltIn.codes);
+        mObj = 0;
+        gb_defnum = 0;
+        gb_defaultlangtxt[0] = gb_hiddenlangtxt[0] = '\0';
+        gb_Debug = 0;
+        Strlcpy(gb_Server, svc->BaseUrl().c_str(), sizeof gb_Server);
+        Strlcpy(gb_AuthKey, "0123-test-key:fx", sizeof gb_AuthKey);
+        srcCodeset = CodesetsFindA(nullptr, nullptr);
+        destCodeset = CodesetsFind("UTF-8", TAG_DONE);
+        svc->ResetReplies();
+        svc->Clear();
+        std::memset(static_cast<void *>(&mGui), 0, sizeof mGui);
+    }
+    void TearDown() override
+    {
+        mGui.CloseWin();
+        mGui.DestroyAllObjects();
+        gb_Server[0] = '\0';
+    }
+
+    void Build(ULONG orientation)
+    {
+        mGui.mOrientation = orientation;
+        ASSERT_TRUE(mGui.CreateAllObjects());
+        ASSERT_TRUE(mGui.OpenWin());
+        GtkWidget *w = IntuitionSysWidget(mGui.mWinObj);
+        ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(w); }));
+        PumpFor(150);
+    }
+    // The translate requests the fake has seen.
+    std::vector<RecordedRequest> Translations()
+    {
+        std::vector<RecordedRequest> out;
+        for (auto &r : svc->Requests())
+            if (r.path == "/v2/translate")
+                out.push_back(r);
+        return out;
+    }
+    void Press(Object *button) { gtk_button_clicked(GTK_BUTTON(IntuitionSysWidget(button))); }
+    void CloseGadget()
+    {
+        GdkEvent *ev = gdk_event_new(GDK_DELETE);
+        ev->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(IntuitionSysWidget(mGui.mWinObj))));
+        gtk_main_do_event(ev);
+        gdk_event_free(ev);
+    }
+
+    TempEnv env;
+    static FakeService *svc;
+};
+FakeService *GuiTest::svc = nullptr;
+
+// ---- layout ----------------------------------------------------------------
+
+struct ArrangementCase {
+    const char *name;
+    ULONG orientation;
+};
+class Arrangement : public GuiTest, public ::testing::WithParamInterface<ArrangementCase> {};
+
+TEST_P(Arrangement, GroupsStandApartWithEqualSizesAndTheTopRowsKeepTheirHeight)
+{
+    const ArrangementCase &c = GetParam();
+    Build(c.orientation);
+    GList *groups = gtk_container_get_children(GTK_CONTAINER(IntuitionSysWidget(mGui.mLayoutObj)));
+    ASSERT_EQ(g_list_length(groups), 2u) << c.name;
+    GtkWidget *src = GTK_WIDGET(g_list_nth_data(groups, 0));
+    GtkWidget *dst = GTK_WIDGET(g_list_nth_data(groups, 1));
+    g_list_free(groups);
+    EXPECT_STREQ(gtk_frame_get_label(GTK_FRAME(src)), "Zu übersetzender Text:") << c.name;
+    EXPECT_STREQ(gtk_frame_get_label(GTK_FRAME(dst)), "Übersetzter Text:") << c.name;
+    gfloat xalign = 0;
+    gtk_frame_get_label_align(GTK_FRAME(src), &xalign, nullptr);
+    EXPECT_FLOAT_EQ(xalign, 0.5f) << c.name;
+
+    GtkAllocation a, b;
+    gtk_widget_get_allocation(src, &a);
+    gtk_widget_get_allocation(dst, &b);
+    if (c.orientation == 1) {
+        EXPECT_LE(a.y + a.height, b.y) << c.name << ": source above target";
+        EXPECT_EQ(a.height, b.height) << c.name;
+        EXPECT_EQ(b.y - (a.y + a.height), 8) << c.name << ": 8 pixels between the groups";
+    } else {
+        EXPECT_LE(a.x + a.width, b.x) << c.name << ": source left of target";
+        EXPECT_EQ(a.width, b.width) << c.name;
+        EXPECT_EQ(b.x - (a.x + a.width), 8) << c.name;
+    }
+
+    // Made larger, only the editors grow: the rows above them keep their height.
+    GtkWidget *display = IntuitionSysOuter(mGui.mDetectedLangGad);
+    gtk_window_resize(GTK_WINDOW(IntuitionSysWidget(mGui.mWinObj)), 1100, 900);
+    PumpFor(300);
+    int minH = 0, natH = 0;
+    gtk_widget_get_preferred_height(display, &minH, &natH);
+    EXPECT_EQ(gtk_widget_get_allocated_height(display), natH) << c.name;
+    EXPECT_GT(gtk_widget_get_allocated_height(IntuitionSysOuter(mGui.mSourceEditGad)), 3 * natH) << c.name;
+
+    // Each scroller stands right of its editor and moves the editor's view.
+    GtkAllocation ed, sc;
+    gtk_widget_get_allocation(IntuitionSysOuter(mGui.mSourceEditGad), &ed);
+    gtk_widget_get_allocation(IntuitionSysOuter(mGui.mSourceScrollGad), &sc);
+    EXPECT_GE(sc.x, ed.x + ed.width) << c.name;
+    EXPECT_EQ(gtk_range_get_adjustment(GTK_RANGE(IntuitionSysWidget(mGui.mTargetScrollGad))),
+              gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(IntuitionSysOuter(mGui.mTargetEditGad))))
+        << c.name;
+}
+
+const ArrangementCase kArrangements[] = {{"vertical", 1}, {"horizontal", 0}};
+INSTANTIATE_TEST_SUITE_P(Both, Arrangement, ::testing::ValuesIn(kArrangements),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+// The label that stands left of a gadget.
+std::string LabelOf(Object *gadget)
+{
+    GtkWidget *cell = gtk_widget_get_parent(IntuitionSysOuter(gadget));
+    GList *kids = gtk_container_get_children(GTK_CONTAINER(cell));
+    std::string s = GTK_IS_LABEL(kids->data) ? gtk_label_get_text(GTK_LABEL(kids->data)) : "(none)";
+    g_list_free(kids);
+    return s;
+}
+
+TEST_F(GuiTest, TextsMenuAndEditorsAsBuilt)
+{
+    Build(1);
+    GtkWidget *win = IntuitionSysWidget(mGui.mWinObj);
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(win)), "Tolkara Übersetzungstool");
+    EXPECT_STREQ(gtk_window_get_role(GTK_WINDOW(win)), "Tolkara 1.09 (22.02.2025)");
+    EXPECT_EQ(DisplayText(mGui.mDetectedLangGad), " ");
+    EXPECT_FALSE(GTK_IS_BUTTON(IntuitionSysWidget(mGui.mDetectedLangGad))) << "cannot be pressed";
+    EXPECT_FLOAT_EQ(gtk_label_get_xalign(GTK_LABEL(IntuitionSysWidget(mGui.mDetectedLangGad))), 0.0f);
+    EXPECT_EQ(LabelOf(mGui.mDetectedLangGad), "Quellsprache (erkannt):");
+    EXPECT_EQ(LabelOf(mGui.mTargetLangGad), "Zielsprache:");
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(IntuitionSysWidget(mGui.mTranslateGad))), "> Übersetzen <");
+    EXPECT_TRUE(gtk_text_view_get_editable(GTK_TEXT_VIEW(IntuitionSysWidget(mGui.mSourceEditGad))));
+    EXPECT_FALSE(gtk_text_view_get_editable(GTK_TEXT_VIEW(IntuitionSysWidget(mGui.mTargetEditGad))));
+
+    GList *titles = gtk_container_get_children(GTK_CONTAINER(IntuitionSysMenuBar(mGui.mWinObj)));
+    ASSERT_EQ(g_list_length(titles), 1u);
+    GtkMenuItem *title = GTK_MENU_ITEM(titles->data);
+    g_list_free(titles);
+    EXPECT_STREQ(gtk_menu_item_get_label(title), "Projekt");
+    GList *items = gtk_container_get_children(GTK_CONTAINER(gtk_menu_item_get_submenu(title)));
+    ASSERT_EQ(g_list_length(items), 3u);
+    struct { int index; const char *label; guint key; } want[] = {{0, "Über ...", GDK_KEY_question},
+                                                                  {2, "Beenden", GDK_KEY_q}};
+    for (auto &w : want) {
+        GtkWidget *item = GTK_WIDGET(g_list_nth_data(items, w.index));
+        EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(item)), w.label);
+        GList *closures = gtk_widget_list_accel_closures(item);
+        ASSERT_EQ(g_list_length(closures), 1u) << w.label;
+        GClosure *closure = static_cast<GClosure *>(closures->data);
+        g_list_free(closures);
+        GtkAccelKey *k = gtk_accel_group_find(
+            gtk_accel_group_from_accel_closure(closure),
+            [](GtkAccelKey *, GClosure *c, gpointer d) -> gboolean { return c == d; }, closure);
+        ASSERT_NE(k, nullptr) << w.label;
+        EXPECT_EQ(k->accel_key, w.key) << w.label;
+        EXPECT_EQ(k->accel_mods, GDK_CONTROL_MASK) << w.label;
+    }
+    EXPECT_TRUE(GTK_IS_SEPARATOR_MENU_ITEM(g_list_nth_data(items, 1)));
+    g_list_free(items);
+}
+
+// ---- chooser entries ----------------------------------------------------------
+
+struct ChooserCase {
+    const char *name;
+    const char *languagesFixture;
+    const char *defaultLang;
+    int entries;
+    const char *first, *selected;
+};
+class ChooserTable : public GuiTest, public ::testing::WithParamInterface<ChooserCase> {};
+
+TEST_P(ChooserTable, EntriesAndPreselection)
+{
+    const ChooserCase &c = GetParam();
+    ASSERT_TRUE(svc->SetReply("/v2/languages", c.languagesFixture)) << c.name;
+    Strlcpy(gb_defaultlangtxt, c.defaultLang, sizeof gb_defaultlangtxt);
+    Build(1);
+    GtkComboBox *combo = GTK_COMBO_BOX(IntuitionSysWidget(mGui.mTargetLangGad));
+    GtkTreeModel *model = gtk_combo_box_get_model(combo);
+    EXPECT_EQ(gtk_tree_model_iter_n_children(model, nullptr), c.entries) << c.name;
+    gchar *active = gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(combo));
+    EXPECT_STREQ(active, c.selected) << c.name;
+    g_free(active);
+    if (c.first) {
+        GtkTreeIter it;
+        ASSERT_TRUE(gtk_tree_model_get_iter_first(model, &it)) << c.name;
+        gchar *first = nullptr;
+        gtk_tree_model_get(model, &it, 0, &first, -1);
+        EXPECT_STREQ(first, c.first) << c.name;
+        g_free(first);
+    }
+}
+
+const ChooserCase kChooserCases[] = {
+    {"built_in_rows", "http_500_empty", "", 12, "English (Englisch)", "English (Englisch)"},
+    {"service_106_with_default", "languages_106", "German", 106, "Afrikaans", "German"},
+    {"service_empty_list", "languages_empty_list", "", 0, nullptr, nullptr},
+};
+INSTANTIATE_TEST_SUITE_P(Tables, ChooserTable, ::testing::ValuesIn(kChooserCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+// ---- the event table ------------------------------------------------------------
+
+TEST_F(GuiTest, CloseGadgetAndBeendenEndTheRun)
+{
+    Build(1);
+    CloseGadget();
+    EXPECT_FALSE(mGui.HandleMsg(true)) << "close gadget";
+    EXPECT_TRUE(mGui.HandleMsg(true)) << "nothing pending";
+
+    GtkWidget *bar = IntuitionSysMenuBar(mGui.mWinObj);
+    GList *titles = gtk_container_get_children(GTK_CONTAINER(bar));
+    GList *items = gtk_container_get_children(
+        GTK_CONTAINER(gtk_menu_item_get_submenu(GTK_MENU_ITEM(titles->data))));
+    gtk_menu_item_activate(GTK_MENU_ITEM(g_list_nth_data(items, 2)));
+    g_list_free(items);
+    g_list_free(titles);
+    EXPECT_FALSE(mGui.HandleMsg(true)) << "Beenden";
+    // The command key does the same.
+    gtk_accel_groups_activate(G_OBJECT(IntuitionSysWidget(mGui.mWinObj)), GDK_KEY_q, GDK_CONTROL_MASK);
+    EXPECT_FALSE(mGui.HandleMsg(true)) << "Ctrl+Q";
+}
+
+TEST_F(GuiTest, AboutShowsTheRequesterAndTheRunGoesOn)
+{
+    Build(1);
+    RequesterAnswerer answer;
+    gtk_accel_groups_activate(G_OBJECT(IntuitionSysWidget(mGui.mWinObj)), GDK_KEY_question,
+                              GDK_CONTROL_MASK);
+    EXPECT_TRUE(mGui.HandleMsg(true));
+    ASSERT_EQ(answer.seen.size(), 1u);
+    EXPECT_EQ(answer.seen[0].title, "Tolkara");
+    EXPECT_EQ(answer.seen[0].body,
+              "Tolkara 1.09 (22.02.2025)\n\n© Februar 2026 Tolkara-Team\n\n"
+              "Reports: tolkara@example.org\nDownload: https://example.org/tolkara");
+    EXPECT_EQ(answer.seen[0].buttons, std::vector<std::string>{"_Ok"});
+}
+
+TEST_F(GuiTest, ACloseThenATranslateInOneBatchStillTranslates)
+{
+    Build(1);
+    SetEditorAsUser(mGui.mSourceEditGad, "Hallo Welt");
+    CloseGadget();
+    Press(mGui.mTranslateGad);
+    EXPECT_FALSE(mGui.HandleMsg(true));
+    EXPECT_EQ(Translations().size(), 1u);
+    EXPECT_EQ(EditorText(mGui.mTargetEditGad), "Hello world");
+}
+
+TEST_F(GuiTest, AChooserChangeEmptiesOnlyTheTargetEditor)
+{
+    Build(1);
+    SetEditorAsUser(mGui.mSourceEditGad, "Hallo");
+    SetGadgetAttrs(mGui.mTargetEditGad, mGui.mWindow, nullptr, GA_TEXTEDITOR_Contents, "Hello", TAG_DONE);
+    SetGadgetAttrs(mGui.mDetectedLangGad, mGui.mWindow, nullptr, GA_Text, "German", TAG_DONE);
+    mGui.HandleMsg(true);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(IntuitionSysWidget(mGui.mTargetLangGad)), 3);
+    EXPECT_TRUE(mGui.HandleMsg(true));
+    EXPECT_EQ(EditorText(mGui.mTargetEditGad), "");
+    EXPECT_EQ(EditorText(mGui.mSourceEditGad), "Hallo");
+    EXPECT_EQ(DisplayText(mGui.mDetectedLangGad), "German");
+    EXPECT_TRUE(Translations().empty()) << "a new choice does not translate";
+}
+
+TEST_F(GuiTest, EmptyingTheSourceClearsTheDetectedLanguage)
+{
+    Build(1);
+    SetEditorAsUser(mGui.mSourceEditGad, "Hallo");
+    SetGadgetAttrs(mGui.mDetectedLangGad, mGui.mWindow, nullptr, GA_Text, "German", TAG_DONE);
+    mGui.HandleMsg(true);
+    EXPECT_EQ(DisplayText(mGui.mDetectedLangGad), "German") << "a text that is not empty changes nothing";
+    SetEditorAsUser(mGui.mSourceEditGad, "");
+    mGui.HandleMsg(true);
+    EXPECT_EQ(DisplayText(mGui.mDetectedLangGad), "");
+    SetEditorAsUser(mGui.mSourceEditGad, "Neu");
+    mGui.HandleMsg(true);
+    EXPECT_EQ(DisplayText(mGui.mDetectedLangGad), "") << "typing leaves it empty";
+}
+
+// run(): actions made once the window is open, from inside the loop's Wait.
+struct RunScript {
+    bool translate = false, close = false, brk = false;
+};
+
+gboolean RunStep(gpointer data)
+{
+    auto *s = static_cast<RunScript *>(data);
+    if (!mGui.mWindow || !gtk_widget_get_mapped(IntuitionSysWidget(mGui.mWinObj)))
+        return G_SOURCE_CONTINUE;
+    if (s->translate) {
+        SetEditorAsUser(mGui.mSourceEditGad, "Hallo Welt");
+        gtk_button_clicked(GTK_BUTTON(IntuitionSysWidget(mGui.mTranslateGad)));
+    }
+    if (s->close) {
+        GdkEvent *ev = gdk_event_new(GDK_DELETE);
+        ev->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(IntuitionSysWidget(mGui.mWinObj))));
+        gtk_main_do_event(ev);
+        gdk_event_free(ev);
+    }
+    if (s->brk)
+        ExecSysRaise(SIGBREAKF_CTRL_C);
+    return G_SOURCE_REMOVE;
+}
+
+TEST_F(GuiTest, RunEndsOnTheBreakSignalAfterThePendingEvents)
+{
+    RunScript script{true, false, true};
+    g_timeout_add(50, RunStep, &script);
+    EXPECT_EQ(mGui.run(1), 0);
+    EXPECT_EQ(Translations().size(), 1u) << "the translate press that came with the break";
+    EXPECT_EQ(mGui.mWinObj, nullptr);
+    EXPECT_EQ(mGui.mModelObj, nullptr);
+}
+
+TEST_F(GuiTest, RunEndsOnTheCloseGadget)
+{
+    RunScript script{false, true, false};
+    g_timeout_add(50, RunStep, &script);
+    EXPECT_EQ(mGui.run(0), 0);
+    EXPECT_EQ(mGui.mWindow, nullptr);
+    EXPECT_EQ(mGui.mSigMask, 0u);
+}
+
+// ---- the translate action ---------------------------------------------------------
+
+TEST_F(GuiTest, TranslationShownWithTheDetectedLanguage)
+{
+    Build(1);
+    SetEditorAsUser(mGui.mSourceEditGad, "Hallo Welt");
+    gtk_combo_box_set_active(GTK_COMBO_BOX(IntuitionSysWidget(mGui.mTargetLangGad)), 2);
+    mGui.HandleMsg(true);
+    Press(mGui.mTranslateGad);
+    mGui.HandleMsg(true);
+    EXPECT_EQ(EditorText(mGui.mTargetEditGad), "Hello world");
+    EXPECT_EQ(DisplayText(mGui.mDetectedLangGad), "German");
+    uintptr_t changed = 1;
+    GetAttr(GA_TEXTEDITOR_HasChanged, mGui.mSourceEditGad, &changed);
+    EXPECT_EQ(changed, 0u);
+    auto t = Translations();
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].form["text"], std::vector<std::string>{"Hallo Welt"});
+    EXPECT_EQ(t[0].form["target_lang"], std::vector<std::string>{mLangIntern[2]});
+}
+
+struct RefusalCase {
+    const char *name;
+    std::string text;
+    const char *message;
+};
+class Refusal : public GuiTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+// A refused text sends nothing, says why, and empties the target editor.
+TEST_P(Refusal, ShowsItsMessageSendsNothing)
+{
+    const RefusalCase &c = GetParam();
+    Build(1);
+    SetGadgetAttrs(mGui.mSourceEditGad, mGui.mWindow, nullptr, GA_TEXTEDITOR_Contents, c.text.c_str(), TAG_DONE);
+    SetGadgetAttrs(mGui.mTargetEditGad, mGui.mWindow, nullptr, GA_TEXTEDITOR_Contents, "alt", TAG_DONE);
+    SetGadgetAttrs(mGui.mDetectedLangGad, mGui.mWindow, nullptr, GA_Text, "German", TAG_DONE);
+    RequesterAnswerer answer;
+    mGui.DoTranslate();
+    ASSERT_EQ(answer.seen.size(), 1u) << c.name;
+    EXPECT_EQ(answer.seen[0].body, c.message) << c.name;
+    EXPECT_TRUE(Translations().empty()) << c.name;
+    EXPECT_EQ(EditorText(mGui.mTargetEditGad), "") << c.name;
+    EXPECT_EQ(DisplayText(mGui.mDetectedLangGad), "German") << c.name;
+    EXPECT_EQ(EditorText(mGui.mSourceEditGad), c.text) << c.name;
+}
+
+const RefusalCase kRefusals[] = {
+    {"empty", "", "Kein Text vorhanden zum Übersetzen !"},
+    {"5001_umlauts", Repeat("ä", 5001), "Der Text darf max. 5000 Zeichen lang sein !"},
+    {"5001_ascii", Repeat("a", 5001), "Der Text darf max. 5000 Zeichen lang sein !"},
+};
+INSTANTIATE_TEST_SUITE_P(Texts, Refusal, ::testing::ValuesIn(kRefusals),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST_F(GuiTest, Exactly5000UmlautsAreSent)
+{
+    Build(1);
+    std::string text = Repeat("ö", 4999) + "a"; // 5000 characters, 9999 bytes
+    SetGadgetAttrs(mGui.mSourceEditGad, mGui.mWindow, nullptr, GA_TEXTEDITOR_Contents, text.c_str(), TAG_DONE);
+    RequesterAnswerer answer; // in case the client refuses
+    mGui.DoTranslate();
+    auto t = Translations();
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].form["text"], std::vector<std::string>{text});
+}
+
+TEST_F(GuiTest, AFailedRequestLeavesTheTargetEditorEmpty)
+{
+    ASSERT_TRUE(svc->SetReply("/v2/translate", "http_500_body"));
+    Build(1);
+    SetEditorAsUser(mGui.mSourceEditGad, "Hallo");
+    SetGadgetAttrs(mGui.mTargetEditGad, mGui.mWindow, nullptr, GA_TEXTEDITOR_Contents, "alt", TAG_DONE);
+    RequesterAnswerer answer;
+    mGui.DoTranslate();
+    EXPECT_EQ(Translations().size(), 1u);
+    EXPECT_FALSE(answer.seen.empty()) << "the client says what went wrong";
+    EXPECT_EQ(EditorText(mGui.mTargetEditGad), "");
+}
+
+TEST_F(GuiTest, TwoPressesSendTwiceAndShowTheSecondResult)
+{
+    Build(1);
+    SetEditorAsUser(mGui.mSourceEditGad, "Hallo Welt");
+    Press(mGui.mTranslateGad);
+    mGui.HandleMsg(true);
+    ASSERT_TRUE(svc->SetReply("/v2/translate", "translate_escapes"));
+    Press(mGui.mTranslateGad);
+    mGui.HandleMsg(true);
+    auto t = Translations();
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0].form["text"], t[1].form["text"]);
+    EXPECT_NE(EditorText(mGui.mTargetEditGad), "Hello world");
+    EXPECT_NE(EditorText(mGui.mTargetEditGad), "");
+}
+
+TEST_F(GuiTest, AnEmptyLanguageTableSaysSoAndSendsNothing)
+{
+    ASSERT_TRUE(svc->SetReply("/v2/languages", "languages_empty_list"));
+    Build(1);
+    SetEditorAsUser(mGui.mSourceEditGad, "Hallo");
+    RequesterAnswerer answer;
+    mGui.DoTranslate();
+    ASSERT_EQ(answer.seen.size(), 1u);
+    EXPECT_EQ(answer.seen[0].body, "Keine Zielsprache vorhanden !");
+    EXPECT_TRUE(Translations().empty());
+}
+
+} // namespace

@@ -1,0 +1,461 @@
+// The window classes over GTK: requester answers, the editor's length cap
+// and notifications, the chooser, the window's events and menu, the busy
+// hold-back of input, and the rule for a missing display.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "../platform/button.h"
+#include "../platform/chooser.h"
+#include "../platform/exec.h"
+#include "../platform/label.h"
+#include "../platform/layout.h"
+#include "../platform/requester.h"
+#include "../platform/scroller.h"
+#include "../platform/sys/exec_sys.h"
+#include "../platform/texteditor.h"
+#include "../platform/utility.h"
+#include "../platform/window.h"
+#include "gui_helpers.h"
+
+namespace {
+
+std::string EditorText(Object *ed)
+{
+    char *t = reinterpret_cast<char *>(IDoMethod(ed, GM_TEXTEDITOR_ExportText, 0));
+    std::string s = t ? t : "(null)";
+    FreeVec(t);
+    return s;
+}
+
+// ---- requester.class ---------------------------------------------------
+
+struct RequesterCase {
+    const char *name;
+    const char *buttons;
+    int press; // from the left; -1 closes the dialog
+    ULONG answer;
+    size_t count;
+};
+
+class RequesterAnswers : public ::testing::TestWithParam<RequesterCase> {};
+
+TEST_P(RequesterAnswers, NumbersButtonsFromTheLeftRightmostIsZero)
+{
+    const RequesterCase &c = GetParam();
+    Object *req = NewObject(REQUESTER_GetClass(), nullptr, REQ_Type, REQTYPE_INFO,
+                            REQ_TitleText, "Tolkara", REQ_BodyText, "Zeile 1\n\nÄöü",
+                            REQ_GadgetText, c.buttons, TAG_DONE);
+    ASSERT_NE(req, nullptr) << c.name;
+    RequesterAnswerer answer(c.press);
+    ULONG r = static_cast<ULONG>(IDoMethod(req, RM_OPENREQ, nullptr, nullptr, nullptr));
+    DisposeObject(req);
+    EXPECT_EQ(r, c.answer) << c.name;
+    ASSERT_EQ(answer.seen.size(), 1u) << c.name;
+    EXPECT_EQ(answer.seen[0].title, "Tolkara") << c.name;
+    EXPECT_EQ(answer.seen[0].body, "Zeile 1\n\nÄöü") << c.name;
+    EXPECT_EQ(answer.seen[0].buttons.size(), c.count) << c.name;
+    EXPECT_EQ(answer.seen[0].buttons[0], std::string(c.buttons).substr(0, std::string(c.buttons).find('|')))
+        << c.name;
+}
+
+const RequesterCase kRequesterCases[] = {
+    {"one_button", "_Ok", 0, 0, 1},
+    {"one_button_closed", "_Ok", -1, 0, 1},
+    {"two_left", "_Ja|_Nein", 0, 1, 2},
+    {"two_right", "_Ja|_Nein", 1, 0, 2},
+    {"three_middle", "A|B|C", 1, 2, 3},
+    {"three_closed", "A|B|C", -1, 0, 3},
+};
+INSTANTIATE_TEST_SUITE_P(Buttons, RequesterAnswers, ::testing::ValuesIn(kRequesterCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST(Requester, UnderscoreMarksTheShortcut)
+{
+    Object *req = NewObject(REQUESTER_GetClass(), nullptr, REQ_BodyText, "x", REQ_GadgetText, "_Ok",
+                            TAG_DONE);
+    ASSERT_NE(req, nullptr);
+    bool underline = false;
+    guint source = g_timeout_add(20, [](gpointer d) -> gboolean {
+        GtkWidget *dlg = IntuitionSysOpenRequester();
+        if (!dlg)
+            return G_SOURCE_CONTINUE;
+        GtkWidget *b = gtk_dialog_get_widget_for_response(GTK_DIALOG(dlg), 0);
+        *static_cast<bool *>(d) = b && gtk_button_get_use_underline(GTK_BUTTON(b));
+        gtk_dialog_response(GTK_DIALOG(dlg), 0);
+        return G_SOURCE_CONTINUE;
+    }, &underline);
+    IDoMethod(req, RM_OPENREQ, nullptr, nullptr, nullptr);
+    g_source_remove(source);
+    DisposeObject(req);
+    EXPECT_TRUE(underline);
+}
+
+// ---- texteditor.gadget ---------------------------------------------------
+
+struct CapCase {
+    const char *name;
+    const char *before; // set by the program (not capped)
+    const char *typed;  // inserted as the user would
+    const char *after;
+};
+
+class EditorCap : public ::testing::TestWithParam<CapCase> {};
+
+// The cap counts characters: "ä" is two bytes but one character.
+TEST_P(EditorCap, UserInsertStopsAtMaxLength)
+{
+    const CapCase &c = GetParam();
+    Object *ed = NewObject(TEXTEDITOR_GetClass(), nullptr, GA_TEXTEDITOR_MaxLength, 5,
+                           GA_TEXTEDITOR_Contents, c.before, TAG_DONE);
+    ASSERT_NE(ed, nullptr);
+    GtkTextBuffer *buf = gtk_text_view_get_buffer(GTK_TEXT_VIEW(IntuitionSysWidget(ed)));
+    GtkTextIter end;
+    gtk_text_buffer_get_end_iter(buf, &end);
+    gtk_text_buffer_insert_interactive(buf, &end, c.typed, -1, TRUE);
+    EXPECT_EQ(EditorText(ed), c.after) << c.name;
+    DisposeObject(ed);
+}
+
+const CapCase kCapCases[] = {
+    {"fits", "", "abc", "abc"},
+    {"exactly_full", "ab", "cde", "abcde"},
+    {"one_over", "ab", "cdef", "abcde"},
+    {"already_full", "abcde", "x", "abcde"},
+    {"umlauts_cut_whole", "", "äöüßÄÖ", "äöüßÄ"},
+    {"program_sets_more", "abcdefg", "", "abcdefg"},
+};
+INSTANTIATE_TEST_SUITE_P(Lengths, EditorCap, ::testing::ValuesIn(kCapCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST(Editor, ContentsExportAndChangedFlag)
+{
+    Object *ed = NewObject(TEXTEDITOR_GetClass(), nullptr, GA_TEXTEDITOR_Contents, "Grüße",
+                           TAG_DONE);
+    ASSERT_NE(ed, nullptr);
+    uintptr_t changed = 7;
+    ASSERT_EQ(GetAttr(GA_TEXTEDITOR_HasChanged, ed, &changed), 1u);
+    EXPECT_EQ(changed, 0u) << "a text set by the program is not a change";
+    EXPECT_EQ(EditorText(ed), "Grüße");
+
+    GtkTextBuffer *buf = gtk_text_view_get_buffer(GTK_TEXT_VIEW(IntuitionSysWidget(ed)));
+    gtk_text_buffer_insert_at_cursor(buf, "!", -1);
+    GetAttr(GA_TEXTEDITOR_HasChanged, ed, &changed);
+    EXPECT_EQ(changed, 1u);
+    SetGadgetAttrs(ed, nullptr, nullptr, GA_TEXTEDITOR_HasChanged, FALSE, TAG_DONE);
+    GetAttr(GA_TEXTEDITOR_HasChanged, ed, &changed);
+    EXPECT_EQ(changed, 0u);
+
+    SetGadgetAttrs(ed, nullptr, nullptr, GA_TEXTEDITOR_Contents, "", TAG_DONE);
+    EXPECT_EQ(EditorText(ed), "");
+    DisposeObject(ed);
+}
+
+TEST(Editor, ReadOnlyRefusesTyping)
+{
+    Object *ed = NewObject(TEXTEDITOR_GetClass(), nullptr, GA_TEXTEDITOR_ReadOnly, TRUE,
+                           GA_TEXTEDITOR_Contents, "fest", TAG_DONE);
+    GtkTextBuffer *buf = gtk_text_view_get_buffer(GTK_TEXT_VIEW(IntuitionSysWidget(ed)));
+    gtk_text_buffer_insert_interactive_at_cursor(buf, "x", -1,
+                                                 gtk_text_view_get_editable(GTK_TEXT_VIEW(IntuitionSysWidget(ed))));
+    EXPECT_EQ(EditorText(ed), "fest");
+    DisposeObject(ed);
+}
+
+// ---- a small window: events, hook, menu ----------------------------------
+
+struct HookLog {
+    Hook hook;
+    std::vector<ULONG> ids;
+    std::vector<ULONG> classes;
+};
+
+void LogHook(Hook *h, Object *, IntuiMessage *msg)
+{
+    auto *log = reinterpret_cast<HookLog *>(h);
+    log->classes.push_back(msg->Class);
+    log->ids.push_back(static_cast<ULONG>(GetTagData(GA_ID, ~0UL, static_cast<TagItem *>(msg->IAddress))));
+}
+
+const NewMenu kMenu[] = {
+    {NM_TITLE, "Projekt", nullptr, 0, 0, nullptr},
+    {NM_ITEM, "Über ...", "?", 0, 0, nullptr},
+    {NM_ITEM, NM_BARLABEL, nullptr, 0, 0, nullptr},
+    {NM_ITEM, "Beenden", "Q", 0, 0, nullptr},
+    {NM_END, nullptr, nullptr, 0, 0, nullptr},
+};
+
+class SmallWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        log.hook.h_Entry = reinterpret_cast<HOOKFUNC>(reinterpret_cast<void *>(LogHook));
+        model = NewObject(nullptr, MODELCLASS, ICA_TARGET, ICTARGET_IDCMP, TAG_DONE);
+        editor = NewObject(TEXTEDITOR_GetClass(), nullptr, GA_ID, 2, ICA_TARGET, model, TAG_DONE);
+        button = NewObject(BUTTON_GetClass(), nullptr, GA_ID, 6, GA_RelVerify, TRUE, GA_Text, "Los",
+                           TAG_DONE);
+        silent = NewObject(BUTTON_GetClass(), nullptr, GA_ID, 7, GA_Text, "Still", TAG_DONE);
+        static const char *labels[] = {"Eins", "Zwei", "Drei", nullptr};
+        chooser = NewObject(CHOOSER_GetClass(), nullptr, GA_ID, 5, GA_RelVerify, TRUE,
+                            CHOOSER_LabelArray, labels, CHOOSER_Selected, 1, TAG_DONE);
+        Object *layout = NewObject(LAYOUT_GetClass(), nullptr, LAYOUT_Orientation, LAYOUT_ORIENT_VERT,
+                                   LAYOUT_AddChild, editor, LAYOUT_AddChild, button,
+                                   LAYOUT_AddChild, silent, LAYOUT_AddChild, chooser, TAG_DONE);
+        ASSERT_NE(layout, nullptr);
+        win = NewObject(WINDOW_GetClass(), nullptr, WA_Title, "Probe", WINDOW_NewMenu, kMenu,
+                        WINDOW_Layout, layout, WINDOW_IDCMPHook, &log.hook,
+                        WINDOW_IDCMPHookBits, IDCMP_IDCMPUPDATE, TAG_DONE);
+        ASSERT_NE(win, nullptr);
+        window = reinterpret_cast<Window *>(IDoMethod(win, WM_OPEN, nullptr));
+        ASSERT_NE(window, nullptr);
+        uintptr_t m = 0;
+        GetAttr(WINDOW_SigMask, win, &m);
+        sig = static_cast<ULONG>(m);
+        PumpFor(50);
+        Drain();
+    }
+    void TearDown() override
+    {
+        DisposeObject(win);
+        DisposeObject(model);
+    }
+    std::vector<ULONG> Drain()
+    {
+        std::vector<ULONG> got;
+        for (ULONG r; (r = static_cast<ULONG>(IDoMethod(win, WM_HANDLEINPUT, nullptr))) != WMHI_LASTMSG;)
+            got.push_back(r);
+        SetSignal(0, sig);
+        return got;
+    }
+
+    HookLog log{};
+    Object *model = nullptr, *editor = nullptr, *button = nullptr, *silent = nullptr,
+           *chooser = nullptr, *win = nullptr;
+    Window *window = nullptr;
+    ULONG sig = 0;
+};
+
+TEST_F(SmallWindow, GadgetReleasesAreQueuedWithTheSignalRaised)
+{
+    ASSERT_NE(sig, 0u);
+    gtk_button_clicked(GTK_BUTTON(IntuitionSysWidget(silent))); // no GA_RelVerify: no event
+    gtk_button_clicked(GTK_BUTTON(IntuitionSysWidget(button)));
+    gtk_combo_box_set_active(GTK_COMBO_BOX(IntuitionSysWidget(chooser)), 2);
+    EXPECT_EQ(SetSignal(0, 0) & sig, sig);
+    EXPECT_EQ(Drain(), (std::vector<ULONG>{WMHI_GADGETUP | 6, WMHI_GADGETUP | 5}));
+    uintptr_t sel = 0;
+    GetAttr(CHOOSER_Selected, chooser, &sel);
+    EXPECT_EQ(sel, 2u);
+    // A choice made by the program is not an event.
+    SetGadgetAttrs(chooser, window, nullptr, CHOOSER_Selected, 0, TAG_DONE);
+    EXPECT_TRUE(Drain().empty());
+}
+
+TEST_F(SmallWindow, CloseRequestQueuesAnEventAndKeepsTheWindow)
+{
+    GdkEvent *ev = gdk_event_new(GDK_DELETE);
+    ev->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(IntuitionSysWidget(win))));
+    gtk_main_do_event(ev);
+    gdk_event_free(ev);
+    EXPECT_EQ(Drain(), std::vector<ULONG>{WMHI_CLOSEWINDOW});
+    EXPECT_TRUE(gtk_widget_get_visible(IntuitionSysWidget(win)));
+    IDoMethod(win, WM_CLOSE, nullptr);
+    EXPECT_FALSE(gtk_widget_get_visible(IntuitionSysWidget(win)));
+}
+
+TEST_F(SmallWindow, EditorChangesReachTheHookThroughTheModel)
+{
+    GtkTextBuffer *buf = gtk_text_view_get_buffer(GTK_TEXT_VIEW(IntuitionSysWidget(editor)));
+    gtk_text_buffer_insert_at_cursor(buf, "a", -1);
+    EXPECT_TRUE(log.ids.empty()) << "the hook runs only inside WM_HANDLEINPUT";
+    std::vector<ULONG> got = Drain();
+    EXPECT_EQ(got, std::vector<ULONG>{WMHI_IGNORE});
+    EXPECT_EQ(log.ids, std::vector<ULONG>{2});
+    EXPECT_EQ(log.classes, std::vector<ULONG>{IDCMP_IDCMPUPDATE});
+}
+
+TEST_F(SmallWindow, MenuItemsAndCommandKeys)
+{
+    GtkWidget *bar = IntuitionSysMenuBar(win);
+    ASSERT_NE(bar, nullptr);
+    GList *titles = gtk_container_get_children(GTK_CONTAINER(bar));
+    ASSERT_EQ(g_list_length(titles), 1u);
+    GtkMenuItem *title = GTK_MENU_ITEM(titles->data);
+    g_list_free(titles);
+    EXPECT_STREQ(gtk_menu_item_get_label(title), "Projekt");
+    GList *items = gtk_container_get_children(GTK_CONTAINER(gtk_menu_item_get_submenu(title)));
+    ASSERT_EQ(g_list_length(items), 3u);
+    EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(g_list_nth_data(items, 0))), "Über ...");
+    EXPECT_TRUE(GTK_IS_SEPARATOR_MENU_ITEM(g_list_nth_data(items, 1)));
+    EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(g_list_nth_data(items, 2))), "Beenden");
+    gtk_menu_item_activate(GTK_MENU_ITEM(g_list_nth_data(items, 0)));
+    gtk_menu_item_activate(GTK_MENU_ITEM(g_list_nth_data(items, 2)));
+    g_list_free(items);
+    EXPECT_EQ(Drain(), (std::vector<ULONG>{WMHI_MENUPICK | 0xF800, WMHI_MENUPICK | 0xF840}));
+
+    // Ctrl+? and Ctrl+Q choose the same items.
+    GObject *w = G_OBJECT(IntuitionSysWidget(win));
+    EXPECT_TRUE(gtk_accel_groups_activate(w, GDK_KEY_question, GDK_CONTROL_MASK));
+    EXPECT_TRUE(gtk_accel_groups_activate(w, GDK_KEY_q, GDK_CONTROL_MASK));
+    EXPECT_EQ(Drain(), (std::vector<ULONG>{WMHI_MENUPICK | 0xF800, WMHI_MENUPICK | 0xF840}));
+}
+
+GdkEvent *KeyPress(GtkWidget *toplevel, guint keyval)
+{
+    GdkEvent *ev = gdk_event_new(GDK_KEY_PRESS);
+    ev->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(toplevel)));
+    ev->key.send_event = TRUE;
+    ev->key.time = GDK_CURRENT_TIME;
+    ev->key.keyval = keyval;
+    GdkKeymapKey *keys = nullptr;
+    gint n = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval,
+                                          &keys, &n) && n > 0)
+        ev->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    g_free(keys);
+    gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    return ev;
+}
+
+// Keys typed while a command runs wait, in order, until it has ended.
+TEST_F(SmallWindow, InputDuringABusyCommandIsHeldBackThenReplayed)
+{
+    GtkWidget *top = IntuitionSysWidget(win);
+    gtk_widget_grab_focus(IntuitionSysWidget(editor));
+    const ExecSysWaiter *w = ExecSysGetWaiter();
+    ASSERT_NE(w, nullptr);
+    w->busy_begin();
+    EXPECT_TRUE(IntuitionSysBusy());
+    EXPECT_NE(gdk_window_get_cursor(gtk_widget_get_window(top)), nullptr) << "busy cursor";
+    for (guint k : {GDK_KEY_a, GDK_KEY_b}) {
+        GdkEvent *ev = KeyPress(top, k);
+        gdk_event_put(ev);
+        gdk_event_free(ev);
+    }
+    PumpFor(100);
+    EXPECT_EQ(EditorText(editor), "") << "typed while busy";
+    w->busy_end();
+    EXPECT_FALSE(IntuitionSysBusy());
+    EXPECT_EQ(gdk_window_get_cursor(gtk_widget_get_window(top)), nullptr);
+    EXPECT_EQ(EditorText(editor), "ab");
+}
+
+// wait_fd(-1) runs GTK until a signal is raised, so Wait() wakes on events.
+TEST_F(SmallWindow, WaitWakesOnAWindowEvent)
+{
+    guint src = g_timeout_add(30, [](gpointer b) -> gboolean {
+        gtk_button_clicked(GTK_BUTTON(b));
+        return G_SOURCE_REMOVE;
+    }, IntuitionSysWidget(button));
+    ULONG got = Wait(sig | SIGBREAKF_CTRL_C);
+    (void)src;
+    EXPECT_EQ(got, sig);
+    EXPECT_EQ(Drain(), std::vector<ULONG>{WMHI_GADGETUP | 6});
+}
+
+// ---- chooser.gadget ------------------------------------------------------
+
+TEST(Chooser, PreselectionEdgesAndEmptyTable)
+{
+    static const char *labels[] = {"A", "B", nullptr};
+    struct {
+        const char *name;
+        const char **array;
+        ULONG selected;
+        ULONG expect;
+    } cases[] = {
+        {"first", labels, 0, 0},
+        {"last", labels, 1, 1},
+        {"past_end_ignored", labels, 2, 0},
+        {"no_entries", nullptr, 0, 0xFFFFFFFFu},
+    };
+    for (const auto &c : cases) {
+        Object *ch = NewObject(CHOOSER_GetClass(), nullptr, CHOOSER_LabelArray, c.array,
+                               CHOOSER_Selected, c.selected, TAG_DONE);
+        uintptr_t sel = 12345;
+        ASSERT_EQ(GetAttr(CHOOSER_Selected, ch, &sel), 1u) << c.name;
+        EXPECT_EQ(sel, c.expect) << c.name;
+        DisposeObject(ch);
+    }
+}
+
+// 106 entries: the pop-up list must scroll inside the screen.
+TEST(Chooser, LongListStaysOnTheScreen)
+{
+    static std::vector<std::string> texts;
+    static std::vector<const char *> labels;
+    for (int i = 0; i < 106; i++)
+        texts.push_back("Sprache " + std::to_string(i));
+    for (auto &t : texts)
+        labels.push_back(t.c_str());
+    labels.push_back(nullptr);
+    Object *ch = NewObject(CHOOSER_GetClass(), nullptr, CHOOSER_LabelArray, labels.data(),
+                           CHOOSER_Selected, 50, TAG_DONE);
+    Object *win = NewObject(WINDOW_GetClass(), nullptr, WA_Title, "Liste", WINDOW_Layout,
+                            NewObject(LAYOUT_GetClass(), nullptr, LAYOUT_AddChild, ch, TAG_DONE),
+                            TAG_DONE);
+    IDoMethod(win, WM_OPEN, nullptr);
+    PumpFor(100);
+    gtk_combo_box_popup(GTK_COMBO_BOX(IntuitionSysWidget(ch)));
+    GtkWidget *popup = nullptr;
+    PumpUntil([&] {
+        GList *tops = gtk_window_list_toplevels();
+        for (GList *l = tops; l; l = l->next)
+            if (gtk_window_get_window_type(GTK_WINDOW(l->data)) == GTK_WINDOW_POPUP &&
+                gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+                popup = GTK_WIDGET(l->data);
+        g_list_free(tops);
+        return popup != nullptr;
+    });
+    ASSERT_NE(popup, nullptr);
+    PumpFor(100);
+    GdkRectangle area;
+    gdk_monitor_get_geometry(gdk_display_get_primary_monitor(gdk_display_get_default()), &area);
+    EXPECT_LE(gtk_widget_get_allocated_height(popup), area.height);
+    EXPECT_GT(gtk_widget_get_allocated_height(popup), 100);
+    gtk_combo_box_popdown(GTK_COMBO_BOX(IntuitionSysWidget(ch)));
+    DisposeObject(win);
+}
+
+// ---- layout.gadget and disposal ------------------------------------------
+
+TEST(Layout, DisposingOfAWindowDisposesOfTheTreeAndANullChildFails)
+{
+    bool gone = false;
+    Object *label = NewObject(LABEL_GetClass(), nullptr, LABEL_Text, "Name:", TAG_DONE);
+    Object *button = NewObject(BUTTON_GetClass(), nullptr, GA_ReadOnly, TRUE, GA_Text, " ", TAG_DONE);
+    g_object_weak_ref(G_OBJECT(IntuitionSysWidget(label)), [](gpointer d, GObject *) { *static_cast<bool *>(d) = true; }, &gone);
+    Object *row = NewObject(LAYOUT_GetClass(), nullptr, LAYOUT_AddChild, button, CHILD_Label, label, TAG_DONE);
+    Object *win = NewObject(WINDOW_GetClass(), nullptr, WINDOW_Layout, row, TAG_DONE);
+    DisposeObject(win);
+    EXPECT_TRUE(gone) << "the child label went with the window";
+
+    bool taken = false;
+    Object *first = NewObject(BUTTON_GetClass(), nullptr, GA_Text, "x", TAG_DONE);
+    g_object_weak_ref(G_OBJECT(IntuitionSysWidget(first)), [](gpointer d, GObject *) { *static_cast<bool *>(d) = true; }, &taken);
+    Object *bad = NewObject(LAYOUT_GetClass(), nullptr, LAYOUT_AddChild, first,
+                            LAYOUT_AddChild, static_cast<Object *>(nullptr), TAG_DONE);
+    EXPECT_EQ(bad, nullptr);
+    EXPECT_TRUE(taken) << "the child it had already taken is disposed of";
+}
+
+// ---- no display ------------------------------------------------------------
+
+TEST(NoDisplayDeathTest, RequesterIsNullAndAWindowClassEnds20)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            if (NewObject(REQUESTER_GetClass(), nullptr, REQ_BodyText, "x", TAG_DONE))
+                std::_Exit(3);
+            NewObject(WINDOW_GetClass(), nullptr, TAG_DONE);
+            std::_Exit(4);
+        },
+        ::testing::ExitedWithCode(20), "ERROR: Failed to open 'intuition.library'\\.");
+}
+
+} // namespace

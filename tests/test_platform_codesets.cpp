@@ -1,0 +1,93 @@
+// codesets.library over iconv: lookups and conversions.
+#include "platform/codesets.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct ConvCase {
+    const char *name;
+    const char *from;
+    const char *to;
+    std::string in;
+    bool ok;
+    std::string out;
+};
+
+const ConvCase kConvCases[] = {
+    {"utf8_to_latin1", "UTF-8", "ISO-8859-1", "\xc3\x9c" "bersetzen \xc3\xa4\xc3\xb6\xc3\x9f", true,
+     "\xdc" "bersetzen \xe4\xf6\xdf"},
+    {"latin1_to_utf8", "ISO-8859-1", "UTF-8", "Gr\xfc\xdf" "e", true, "Gr\xc3\xbc\xc3\x9f" "e"},
+    {"unconvertible_becomes_question_mark", "UTF-8", "ISO-8859-1",
+     "a\xe2\x82\xac" "b\xf0\x9f\x98\x80" "c", true, "a?b?c"},
+    {"euro_fits_latin9", "UTF-8", "ISO-8859-15", "\xe2\x82\xac", true, "\xa4"},
+    {"empty_text", "UTF-8", "ISO-8859-1", "", true, ""},
+    {"invalid_utf8_fails", "UTF-8", "ISO-8859-1", "ab\xc3(", false, ""},
+    {"cut_off_sequence_fails", "UTF-8", "ISO-8859-1", "ab\xe2\x82", false, ""},
+    {"lone_continuation_fails", "UTF-8", "UTF-8", "\x80", false, ""},
+};
+
+class Convert : public ::testing::TestWithParam<ConvCase> {};
+
+TEST_P(Convert, Table)
+{
+    const ConvCase &c = GetParam();
+    codeset *src = CodesetsFind(c.from, CSA_FallbackToDefault, FALSE, TAG_DONE);
+    codeset *dst = CodesetsFind(c.to, CSA_FallbackToDefault, FALSE, TAG_DONE);
+    ASSERT_NE(src, nullptr) << c.from;
+    ASSERT_NE(dst, nullptr) << c.to;
+    ULONG len = 12345;
+    STRPTR r = CodesetsConvertStr(CSA_SourceCodeset, src, CSA_DestCodeset, dst, CSA_Source,
+                                  c.in.c_str(), CSA_DestLenPtr, &len, TAG_DONE);
+    ASSERT_EQ(r != nullptr, c.ok) << c.name;
+    if (r) {
+        EXPECT_EQ(std::string(r, len), c.out) << c.name;
+        EXPECT_EQ(r[len], '\0') << c.name;
+    } else {
+        EXPECT_EQ(len, 0u) << c.name;
+    }
+    CodesetsFreeA(r, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, Convert, ::testing::ValuesIn(kConvCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Codesets, DefaultIsUtf8AndObjectsAreCached)
+{
+    codeset *def = CodesetsFindA(nullptr, nullptr);
+    ASSERT_NE(def, nullptr);
+    EXPECT_STREQ(def->name, "UTF-8");
+    EXPECT_EQ(CodesetsFind("utf-8", CSA_FallbackToDefault, FALSE, TAG_DONE), def);
+    codeset *latin = CodesetsFind("iso-8859-1", TAG_DONE);
+    EXPECT_EQ(CodesetsFind("ISO-8859-1", TAG_DONE), latin) << "one object a character set";
+    EXPECT_NE(latin, def);
+    EXPECT_EQ(CodesetsFind("no-such-charset", CSA_FallbackToDefault, FALSE, TAG_DONE), nullptr);
+    EXPECT_EQ(CodesetsFind("no-such-charset", TAG_DONE), def) << "falls back by default";
+}
+
+TEST(Codesets, MissingTagsAndSourceLength)
+{
+    codeset *utf8 = CodesetsFindA(nullptr, nullptr);
+    codeset *latin = CodesetsFind("ISO-8859-1", TAG_DONE);
+    ULONG len = 7;
+    EXPECT_EQ(CodesetsConvertStr(CSA_DestCodeset, latin, CSA_Source, "x", CSA_DestLenPtr, &len,
+                                 TAG_DONE),
+              nullptr);
+    EXPECT_EQ(len, 0u);
+    EXPECT_EQ(CodesetsConvertStr(CSA_SourceCodeset, utf8, CSA_Source, "x", TAG_DONE), nullptr);
+    EXPECT_EQ(CodesetsConvertStr(CSA_SourceCodeset, utf8, CSA_DestCodeset, latin, CSA_Source,
+                                 nullptr, TAG_DONE),
+              nullptr);
+    // CSA_SourceLen bounds the source; an embedded zero is converted too.
+    const char text[] = "ab\0c\xc3\xa4zz";
+    STRPTR r = CodesetsConvertStr(CSA_SourceCodeset, utf8, CSA_DestCodeset, latin, CSA_Source,
+                                  text, CSA_SourceLen, 6, CSA_DestLenPtr, &len, TAG_DONE);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(std::string(r, len), std::string("ab\0c\xe4", 5));
+    CodesetsFreeA(r, nullptr);
+    CodesetsFreeA(nullptr, nullptr);
+}
+
+} // namespace

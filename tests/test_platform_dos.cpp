@@ -1,0 +1,262 @@
+// dos.library: volumes, T: safety, files, GetVar.
+#include "platform/dos.h"
+#include "platform/sys/dos_sys.h"
+#include "support/tempenv.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class Dos : public ::testing::Test {
+protected:
+    TempEnv env;
+
+    std::string Path(const char *name)
+    {
+        std::string out;
+        EXPECT_TRUE(DosSysPath(name, out)) << name;
+        return out;
+    }
+};
+
+TEST_F(Dos, VolumesMapOntoLinuxFolders)
+{
+    EXPECT_EQ(Path("ENVARC:AUTH_KEY"), env.ConfigDir() + "/AUTH_KEY");
+    EXPECT_EQ(Path("envarc:AUTH_KEY"), env.ConfigDir() + "/AUTH_KEY");
+    EXPECT_EQ(Path("ENV:X"), env.ConfigDir() + "/X");
+    EXPECT_EQ(Path("t:transout"), env.TDir() + "/transout");
+    EXPECT_EQ(Path("NIL:"), "/dev/null");
+    EXPECT_EQ(Path("relative/file"), "relative/file");
+    EXPECT_EQ(Path("/abs/a:b"), "/abs/a:b"); // a colon after a slash is no volume
+    char exe[4096] = {0};
+    ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+    std::string dir = exe;
+    EXPECT_EQ(Path("PROGDIR:x"), dir.substr(0, dir.rfind('/')) + "/x");
+
+    // APPDIR: is the first executable of that name on PATH.
+    std::string saved = getenv("PATH") ? getenv("PATH") : "";
+    mkdir((env.Root() + "/a").c_str(), 0700);
+    mkdir((env.Root() + "/b").c_str(), 0700);
+    env.WriteFile("a/tool", "not executable", 0600);
+    env.WriteFile("b/tool", "#!/bin/sh\n", 0700);
+    setenv("PATH", (env.Root() + "/a:" + env.Root() + "/b").c_str(), 1);
+    EXPECT_EQ(Path("APPDIR:tool"), env.Root() + "/b/tool");
+    setenv("PATH", saved.c_str(), 1);
+
+    std::string out;
+    EXPECT_FALSE(DosSysPath("C:Dir", out)) << "unknown volume";
+    EXPECT_FALSE(DosSysPath("APPDIR:no-such-program-tolkara", out));
+    EXPECT_FALSE(DosSysPath("APPDIR:bin/sh", out)) << "APPDIR: takes a plain name";
+}
+
+TEST_F(Dos, ConfigFolderFallsBackToHome)
+{
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(Path("ENVARC:AUTH_KEY"), env.Root() + "/home/.config/tolkara/AUTH_KEY");
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(Path("T:x"), "/tmp/tolkara-" + std::to_string(geteuid()) + "/x");
+}
+
+TEST_F(Dos, TFolderIsMadePrivate)
+{
+    umask(0);
+    BPTR fh = Open("T:usage", MODE_NEWFILE);
+    umask(022);
+    ASSERT_NE(fh, 0);
+    Close(fh);
+    struct stat st;
+    ASSERT_EQ(lstat(env.TDir().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat((env.TDir() + "/usage").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "result files are the user's alone";
+}
+
+enum class Trap { OtherOwner, OpenToOthers, OpenToGroup, Symlink, PlainFile };
+struct TrapCase {
+    const char *name;
+    Trap trap;
+};
+const TrapCase kTraps[] = {
+    {"someone_elses", Trap::OtherOwner},   {"mode_0755", Trap::OpenToOthers},
+    {"mode_0770", Trap::OpenToGroup},      {"symlink_to_own_folder", Trap::Symlink},
+    {"plain_file", Trap::PlainFile},
+};
+
+class TFolderRefused : public ::testing::TestWithParam<TrapCase> {};
+
+TEST_P(TFolderRefused, EveryPathFailsToOpen)
+{
+    TempEnv env;
+    const std::string t = env.TDir();
+    switch (GetParam().trap) {
+    case Trap::OtherOwner:
+        ASSERT_EQ(mkdir(t.c_str(), 0700), 0);
+        ASSERT_EQ(chown(t.c_str(), 65534, 65534), 0) << "the tests run as root";
+        break;
+    case Trap::OpenToOthers:
+        ASSERT_EQ(mkdir(t.c_str(), 0700), 0);
+        chmod(t.c_str(), 0755);
+        break;
+    case Trap::OpenToGroup:
+        ASSERT_EQ(mkdir(t.c_str(), 0700), 0);
+        chmod(t.c_str(), 0770);
+        break;
+    case Trap::Symlink: {
+        std::string real = env.Root() + "/elsewhere";
+        ASSERT_EQ(mkdir(real.c_str(), 0700), 0);
+        ASSERT_EQ(symlink(real.c_str(), t.c_str()), 0);
+        break;
+    }
+    case Trap::PlainFile:
+        env.WriteFile(t, "");
+        break;
+    }
+    std::string out;
+    EXPECT_FALSE(DosSysPath("T:transout", out)) << GetParam().name;
+    EXPECT_EQ(Open("T:transout", MODE_NEWFILE), 0) << GetParam().name;
+    EXPECT_NE(IoErr(), 0) << GetParam().name;
+    EXPECT_EQ(Open("T:transout", MODE_OLDFILE), 0) << GetParam().name;
+    EXPECT_FALSE(TempEnv::Exists(env.Root() + "/elsewhere/transout")) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Traps, TFolderRefused, ::testing::ValuesIn(kTraps),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Dos, NewFileDoesNotWriteThroughASymlink)
+{
+    BPTR fh = Open("T:probe", MODE_NEWFILE); // makes T:
+    ASSERT_NE(fh, 0);
+    Close(fh);
+    std::string victim = env.Root() + "/victim";
+    env.WriteFile(victim, "keep");
+    ASSERT_EQ(symlink(victim.c_str(), (env.TDir() + "/transout").c_str()), 0);
+    EXPECT_EQ(Open("T:transout", MODE_NEWFILE), 0);
+    EXPECT_EQ(TempEnv::ReadFile(victim), "keep");
+}
+
+TEST_F(Dos, FilesReadWriteSeekDupAndDelete)
+{
+    BPTR out = Open("T:f", MODE_NEWFILE);
+    ASSERT_NE(out, 0);
+    BPTR err = DupFileHandle(out);
+    ASSERT_NE(err, 0);
+    EXPECT_EQ(Write(out, "one ", 4), 4);
+    EXPECT_EQ(Write(err, "two ", 4), 4);
+    EXPECT_EQ(Write(out, "three", 5), 5);
+    EXPECT_EQ(Close(err), DOSTRUE);
+    EXPECT_EQ(Close(out), DOSTRUE);
+    EXPECT_EQ(TempEnv::ReadFile(env.TDir() + "/f"), "one two three") << "a shared position";
+
+    BPTR in = Open("T:f", MODE_OLDFILE);
+    ASSERT_NE(in, 0);
+    char buf[16] = {0};
+    EXPECT_EQ(ChangeFilePosition(in, 4, OFFSET_BEGINNING), DOSTRUE);
+    EXPECT_EQ(Read(in, buf, 3), 3);
+    EXPECT_STREQ(buf, "two");
+    EXPECT_EQ(ChangeFilePosition(in, -5, OFFSET_END), DOSTRUE);
+    EXPECT_EQ(Read(in, buf, sizeof buf), 5);
+    EXPECT_EQ(Read(in, buf, sizeof buf), 0) << "end of file";
+    Close(in);
+
+    // MODE_NEWFILE empties an existing file.
+    out = Open("T:f", MODE_NEWFILE);
+    Close(out);
+    EXPECT_EQ(TempEnv::ReadFile(env.TDir() + "/f"), "");
+
+    EXPECT_EQ(DeleteFile("T:f"), DOSTRUE);
+    EXPECT_EQ(Open("T:f", MODE_OLDFILE), 0);
+    EXPECT_EQ(IoErr(), ERROR_OBJECT_NOT_FOUND);
+    EXPECT_EQ(DeleteFile("T:f"), DOSFALSE);
+
+    EXPECT_EQ(Read(0, buf, 1), -1);
+    EXPECT_EQ(Write(0, "x", 1), -1);
+    EXPECT_EQ(DupFileHandle(0), 0);
+    EXPECT_EQ(Close(0), DOSTRUE);
+    EXPECT_EQ(Open(env.Root().c_str(), MODE_OLDFILE), 0) << "a folder is no file";
+
+    BPTR nil = Open("NIL:", MODE_OLDFILE);
+    ASSERT_NE(nil, 0);
+    EXPECT_EQ(Read(nil, buf, 1), 0);
+    Close(nil);
+}
+
+struct VarCase {
+    const char *name;
+    const char *content; // null: no file
+    LONG size;
+    ULONG flags;
+    LONG result;
+    const char *stored;
+};
+
+// Cut rule: at most size-1 bytes and the terminator; a text value ends at
+// its first line break.
+const VarCase kVarCases[] = {
+    {"missing", nullptr, 40, GVF_GLOBAL_ONLY, -1, ""},
+    {"plain", "abc:fx", 40, GVF_GLOBAL_ONLY, 6, "abc:fx"},
+    {"trailing_newline", "abc:fx\n", 40, GVF_GLOBAL_ONLY, 6, "abc:fx"},
+    {"first_line_only", "one\ntwo\n", 40, 0, 3, "one"},
+    {"binary_keeps_newlines", "one\ntwo\n", 40, GVF_BINARY_VAR, 8, "one\ntwo\n"},
+    {"empty_file", "", 40, 0, 0, ""},
+    {"size_1", "abc", 1, 0, 0, ""},
+    {"exactly_full", "abc", 4, 0, 3, "abc"},
+    {"one_over", "abcd", 4, 0, 3, "abc"},
+    {"longer_than_buffer", "0123456789012345678901234567890123456789012345", 40, 0, 39,
+     "012345678901234567890123456789012345678"},
+    {"local_only_finds_nothing", "abc", 40, GVF_LOCAL_ONLY, -1, ""},
+};
+
+class GetVarCases : public ::testing::TestWithParam<VarCase> {};
+
+TEST_P(GetVarCases, StoresAndCutsByTheRule)
+{
+    const VarCase &c = GetParam();
+    TempEnv env;
+    if (c.content)
+        env.WriteFile(env.ConfigDir() + "/AUTH_KEY", c.content);
+    char buf[64];
+    memset(buf, 'X', sizeof buf);
+    EXPECT_EQ(GetVar("ENVARC:AUTH_KEY", buf, c.size, c.flags), c.result) << c.name;
+    EXPECT_STREQ(buf, c.stored) << c.name;
+    EXPECT_EQ(buf[c.size], 'X') << c.name << ": wrote past the buffer";
+    // A name without a volume is the file in ENV:.
+    memset(buf, 'X', sizeof buf);
+    EXPECT_EQ(GetVar("AUTH_KEY", buf, c.size, c.flags), c.result) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, GetVarCases, ::testing::ValuesIn(kVarCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Dos, CurrentDirSwitchesAndGivesTheOldFolderBack)
+{
+    char start[4096];
+    ASSERT_NE(getcwd(start, sizeof start), nullptr);
+    BPTR prog = GetProgramDir();
+    ASSERT_NE(prog, 0);
+    EXPECT_EQ(GetProgramDir(), prog) << "one lock for the run";
+    BPTR old = CurrentDir(prog);
+    ASSERT_NE(old, 0);
+    char now[4096];
+    ASSERT_NE(getcwd(now, sizeof now), nullptr);
+    EXPECT_EQ(Path("PROGDIR:"), now);
+    EXPECT_EQ(CurrentDir(old), prog);
+    ASSERT_NE(getcwd(now, sizeof now), nullptr);
+    EXPECT_STREQ(now, start);
+    EXPECT_EQ(CurrentDir(0), 0);
+}
+
+TEST(Console, PrintfWritesAndFlushes)
+{
+    testing::internal::CaptureStdout();
+    LONG n = Printf("%s %ld\n", "Anzahl", 1000000000000L);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Anzahl 1000000000000\n");
+    EXPECT_EQ(n, 21);
+}
+
+} // namespace

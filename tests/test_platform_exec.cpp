@@ -1,0 +1,148 @@
+// exec.library: memory, the task's signal bits and the break signals,
+// library handles.
+#include "platform/exec.h"
+#include "platform/sys/exec_sys.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+class Signals : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ExecSysInstallBreakHandlers();
+        SetSignal(0, 0xFFFFFFFFu); // start with nothing pending
+        ExecSysDrainWake();
+    }
+    void TearDown() override { ExecSysSetWaiter(nullptr); }
+};
+
+TEST_F(Signals, BreakSignalsRaiseCtrlC)
+{
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        raise(sig);
+        EXPECT_EQ(Wait(SIGBREAKF_CTRL_C), SIGBREAKF_CTRL_C) << strsignal(sig);
+        EXPECT_EQ(SetSignal(0, 0) & SIGBREAKF_CTRL_C, 0u) << "Wait must clear the bit";
+    }
+}
+
+TEST_F(Signals, WaitTakesOnlyBitsInMaskAndLeavesOthersPending)
+{
+    ULONG a = ExecSysAllocSignal();
+    ULONG b = ExecSysAllocSignal();
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    ExecSysRaise(a | b);
+    EXPECT_EQ(Wait(a | SIGBREAKF_CTRL_C), a);
+    EXPECT_EQ(SetSignal(0, 0), b);
+    EXPECT_EQ(Wait(b), b);
+    EXPECT_EQ(Wait(0), 0u);
+    ExecSysFreeSignal(a);
+    ExecSysFreeSignal(b);
+}
+
+TEST_F(Signals, WaitBlocksUntilAnotherThreadRaises)
+{
+    std::thread t([] {
+        usleep(50000);
+        ExecSysRaise(SIGBREAKF_CTRL_C);
+    });
+    EXPECT_EQ(Wait(SIGBREAKF_CTRL_C), SIGBREAKF_CTRL_C);
+    t.join();
+}
+
+int g_waitCalls = 0;
+void TestWaitFd(int fd)
+{
+    g_waitCalls++;
+    EXPECT_EQ(fd, -1);
+    struct pollfd p = {ExecSysWakeFd(), POLLIN, 0};
+    poll(&p, 1, 5000);
+}
+
+TEST_F(Signals, WaitRunsTheWindowLoopWhileBlocked)
+{
+    static const ExecSysWaiter waiter = {TestWaitFd, nullptr, nullptr};
+    ExecSysSetWaiter(&waiter);
+    g_waitCalls = 0;
+    std::thread t([] {
+        usleep(50000);
+        raise(SIGINT);
+    });
+    EXPECT_EQ(Wait(SIGBREAKF_CTRL_C), SIGBREAKF_CTRL_C);
+    t.join();
+    EXPECT_GE(g_waitCalls, 1);
+}
+
+TEST_F(Signals, SetSignalReadsAndClears)
+{
+    ExecSysRaise(SIGBREAKF_CTRL_C);
+    EXPECT_EQ(SetSignal(0, SIGBREAKF_CTRL_C) & SIGBREAKF_CTRL_C, SIGBREAKF_CTRL_C);
+    EXPECT_EQ(SetSignal(0, 0) & SIGBREAKF_CTRL_C, 0u);
+}
+
+TEST(SignalBits, AllocHandsOutBits16To31ThenNone)
+{
+    ULONG all = 0;
+    for (int i = 0; i < 16; i++) {
+        ULONG bit = ExecSysAllocSignal();
+        ASSERT_NE(bit, 0u) << "allocation " << i;
+        EXPECT_EQ(bit & (bit - 1), 0u) << "one bit at a time";
+        EXPECT_GE(bit, 1UL << 16);
+        EXPECT_EQ(all & bit, 0u) << "handed out twice";
+        all |= bit;
+    }
+    EXPECT_EQ(ExecSysAllocSignal(), 0u);
+    ExecSysFreeSignal(1UL << 20);
+    EXPECT_EQ(ExecSysAllocSignal(), 1UL << 20);
+    ExecSysFreeSignal(all);
+}
+
+TEST(Memory, AllocClearsOnlyWhenAsked)
+{
+    EXPECT_EQ(AllocVecTags(0, TAG_DONE), nullptr);
+    auto *p = static_cast<unsigned char *>(
+        AllocVecTags(64, AVT_Type, MEMF_SHARED, AVT_ClearWithValue, 0xAB, TAG_DONE));
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 64; i++)
+        ASSERT_EQ(p[i], 0xAB) << "byte " << i;
+    FreeVec(p);
+    FreeVec(nullptr);
+}
+
+TEST(Libraries, OnlyCodesetsUpToVersion6WithMainV1)
+{
+    struct {
+        const char *name;
+        ULONG version;
+        bool opens;
+    } cases[] = {
+        {"codesets.library", 6, true},  {"codesets.library", 0, true},
+        {"codesets.library", 7, false}, {"intuition.library", 0, false},
+        {"", 0, false},
+    };
+    for (auto &c : cases) {
+        Library *lib = OpenLibrary(c.name, c.version);
+        EXPECT_EQ(lib != nullptr, c.opens) << c.name << " v" << c.version;
+        CloseLibrary(lib);
+    }
+    Library *lib = OpenLibrary("codesets.library", 6);
+    Interface *i = GetInterface(lib, "main", 1, nullptr);
+    ASSERT_NE(i, nullptr);
+    EXPECT_EQ(i->Data, lib);
+    EXPECT_EQ(GetInterface(lib, "main", 2, nullptr), nullptr);
+    EXPECT_EQ(GetInterface(lib, "other", 1, nullptr), nullptr);
+    EXPECT_EQ(GetInterface(nullptr, "main", 1, nullptr), nullptr);
+    DropInterface(i);
+    DropInterface(nullptr);
+    CloseLibrary(lib);
+    CloseLibrary(nullptr);
+}
+
+} // namespace

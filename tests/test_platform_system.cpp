@@ -1,0 +1,180 @@
+// dos.library SystemTags: words split by the platform's rules, no shell,
+// handles, exit codes, process group, the window's waiter.
+#include "platform/dos.h"
+#include "platform/sys/exec_sys.h"
+#include "support/tempenv.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+class System : public ::testing::Test {
+protected:
+    TempEnv env;
+    char saved[4096] = {0};
+
+    void SetUp() override
+    {
+        ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+        ASSERT_EQ(chdir(env.Root().c_str()), 0);
+    }
+    void TearDown() override
+    {
+        ExecSysSetWaiter(nullptr);
+        EXPECT_EQ(chdir(saved), 0);
+    }
+
+    // Runs line with output and error into one file, as the client does;
+    // returns the exit code and the file's text in out.
+    LONG Run(const std::string &line, std::string &out)
+    {
+        BPTR in = Open("NIL:", MODE_OLDFILE);
+        BPTR o = Open("T:out", MODE_NEWFILE);
+        BPTR e = DupFileHandle(o);
+        LONG rc = SystemTags(line.c_str(), SYS_Input, in, SYS_Output, o, SYS_Error, e,
+                             NP_CloseInput, FALSE, NP_CloseOutput, FALSE, NP_CloseError, FALSE,
+                             SYS_Asynch, FALSE, TAG_DONE);
+        Close(e);
+        Close(o);
+        Close(in);
+        out = TempEnv::ReadFile(env.TDir() + "/out");
+        return rc;
+    }
+};
+
+struct WordsCase {
+    const char *name;
+    const char *args; // after: printf "<%s>*N"
+    const char *printed;
+};
+
+const WordsCase kWordsCases[] = {
+    {"plain_words", "a b\tc", "<a>\n<b>\n<c>\n"},
+    {"quoted_blanks", "\"a b\"  \"\"", "<a b>\n<>\n"},
+    {"escapes", "\"say *\"hi*\" ** *Nnext\"", "<say \"hi\" * \nnext>\n"},
+    {"command_substitution", "$(touch X) `touch Y`", "<$(touch>\n<X)>\n<`touch>\n<Y`>\n"},
+    {"separators", "a;touch Z | b && c", "<a;touch>\n<Z>\n<|>\n<b>\n<&&>\n<c>\n"},
+    {"backslash_and_quotes", "a\\ b 'c d' $HOME", "<a\\>\n<b>\n<'c>\n<d'>\n<$HOME>\n"},
+    {"key_quoted_value", "text=\"a b\"", "<text=a b>\n"},
+};
+
+class SystemWords : public System, public ::testing::WithParamInterface<WordsCase> {};
+
+TEST_P(SystemWords, ReachTheProgramLiterallyWithoutAShell)
+{
+    const WordsCase &c = GetParam();
+    std::string out;
+    EXPECT_EQ(Run(std::string("printf \"<%s>*N\" ") + c.args, out), 0) << c.name;
+    EXPECT_EQ(out, c.printed) << c.name;
+    for (const char *f : {"X", "Y", "Z"})
+        EXPECT_FALSE(TempEnv::Exists(env.Root() + "/" + f)) << c.name << ": a shell ran " << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SystemWords, ::testing::ValuesIn(kWordsCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(System, OutputAndErrorLandInOneFileInOrder)
+{
+    std::string out;
+    EXPECT_EQ(Run("APPDIR:sh -c \"echo one; echo two >&2; echo three\"", out), 0);
+    EXPECT_EQ(out, "one\ntwo\nthree\n");
+}
+
+TEST_F(System, ExitCodesAndSignals)
+{
+    std::string out;
+    EXPECT_EQ(Run("sh -c \"exit 3\"", out), 3);
+    EXPECT_EQ(Run("/bin/sh -c \"kill -TERM $$\"", out), 128 + SIGTERM);
+    EXPECT_EQ(Run("false", out), 1);
+}
+
+TEST_F(System, MissingProgramRunsNothing)
+{
+    std::string out;
+    EXPECT_EQ(Run("no-such-program-tolkara x", out), -1);
+    EXPECT_EQ(Run("APPDIR:no-such-program-tolkara x", out), -1);
+    EXPECT_EQ(Run("./missing", out), -1);
+    EXPECT_EQ(Run("", out), -1);
+    EXPECT_EQ(Run("\"unterminated", out), -1);
+    env.WriteFile("notexec", "#!/bin/sh\ntouch RAN\n", 0600);
+    EXPECT_EQ(Run("./notexec", out), -1);
+    EXPECT_FALSE(TempEnv::Exists(env.Root() + "/RAN"));
+}
+
+TEST_F(System, MissingHandlesAreTheNullDevice)
+{
+    // cat would block on an inherited terminal or pipe; /dev/null ends it.
+    EXPECT_EQ(SystemTags("cat", TAG_DONE), 0);
+    EXPECT_EQ(SystemTags("sh -c \"echo lost; echo lost >&2\"", SYS_Output, 0, TAG_DONE), 0);
+
+    env.WriteFile("input", "from the file\n");
+    BPTR in = Open("input", MODE_OLDFILE);
+    BPTR o = Open("T:cat", MODE_NEWFILE);
+    EXPECT_EQ(SystemTags("cat", SYS_Input, in, SYS_Output, o, TAG_DONE), 0);
+    Close(o);
+    Close(in);
+    EXPECT_EQ(TempEnv::ReadFile(env.TDir() + "/cat"), "from the file\n");
+}
+
+TEST_F(System, ChildHasItsOwnGroupDefaultSignalsAndNoStrayDescriptors)
+{
+    ExecSysInstallBreakHandlers();
+    sigset_t block, old;
+    sigemptyset(&block);
+    sigaddset(&block, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &block, &old);
+    signal(SIGUSR2, SIG_IGN);
+
+    std::string out, status, fds;
+    // Field 5 of /proc/PID/stat is the process group.
+    EXPECT_EQ(Run("sh -c \"read p c s pp g rest < /proc/$$/stat; echo $$ $g\"", out), 0);
+    EXPECT_EQ(Run("grep -E \"^Sig(Blk|Ign)\" /proc/self/status", status), 0);
+    EXPECT_EQ(Run("ls /proc/self/fd", fds), 0);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    signal(SIGUSR2, SIG_DFL);
+
+    std::string pid = out.substr(0, out.find(' '));
+    std::string group = out.substr(out.find(' ') + 1, out.find('\n') - out.find(' ') - 1);
+    EXPECT_EQ(pid, group) << out;
+    EXPECT_NE(group, std::to_string(getpgrp()));
+    // Signals 1..31; glibc's spawn itself ignores its two internal
+    // signals (32, 33) in the child, and cannot be told otherwise.
+    ASSERT_EQ(status.compare(0, 7, "SigBlk:"), 0) << status;
+    unsigned long long blk = std::stoull(status.substr(8, 16), nullptr, 16);
+    unsigned long long ign = std::stoull(status.substr(status.find("SigIgn:") + 8, 16), nullptr, 16);
+    EXPECT_EQ(blk, 0u) << status;
+    EXPECT_EQ(ign & 0x7fffffffULL, 0u) << status;
+    // 0, 1, 2 and the folder ls reads for the listing itself.
+    EXPECT_EQ(fds, "0\n1\n2\n3\n") << "descriptors leaked into the child";
+}
+
+int g_begin = 0, g_end = 0, g_waits = 0;
+void WaitFd(int fd)
+{
+    g_waits++;
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(g_begin, 1) << "input is held back before the wait";
+    struct pollfd p = {fd, POLLIN, 0};
+    poll(&p, 1, 5000);
+}
+void Begin() { g_begin++; }
+void End() { g_end++; }
+
+TEST_F(System, WithAWindowTheLoopRunsAndInputIsHeldBack)
+{
+    static const ExecSysWaiter waiter = {WaitFd, Begin, End};
+    g_begin = g_end = g_waits = 0;
+    ExecSysSetWaiter(&waiter);
+    std::string out;
+    EXPECT_EQ(Run("sh -c \"sleep 0.2; exit 4\"", out), 4);
+    EXPECT_EQ(g_begin, 1);
+    EXPECT_EQ(g_end, 1);
+    EXPECT_GE(g_waits, 1);
+}
+
+} // namespace
