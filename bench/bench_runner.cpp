@@ -566,16 +566,17 @@ int main(int argc, char **argv)
         std::string out = scratch + "/translate_loop.txt";
         Child c = Spawn({opt.translate, "--loop", std::to_string(total), server}, env, "", out);
         Ended e = Reap(c.pid);
-        std::vector<double> m, f;
+        std::vector<double> m, f, ret;
         std::istringstream ls(ReadFile(out));
-        std::string tag;
-        double us;
+        double us, rus;
         int n = 0;
         std::string line;
         while (std::getline(ls, line)) {
-            if (sscanf(line.c_str(), "T %lf", &us) == 1) {
-                if (n++ >= opt.warmup)
+            if (sscanf(line.c_str(), "T %lf R %lf", &us, &rus) == 2) {
+                if (n++ >= opt.warmup) {
                     m.push_back(us / 1e3);
+                    ret.push_back(rus / 1e3);
+                }
             }
         }
         for (int i = 0; i < total; i++) {
@@ -584,6 +585,10 @@ int main(int argc, char **argv)
                 f.push_back(fl * 1e3);
         }
         Row r{"2 translate action / bare curl translate", "ms", Of(m), Of(f), false, 3.0};
+        if (!ret.empty())
+            printf("part of 2: until myGui::DoTranslate returned median %.2f ms (the rest "
+                   "is the wait for the target editor's next frame)\n",
+                   Of(ret).median);
         if (ExitCode(e.status) != 0 || (int)m.size() != opt.runs) {
             fprintf(stderr, "bench_translate --loop failed (exit %d):\n%s\n",
                     ExitCode(e.status), ReadFile(out).c_str());

@@ -11,9 +11,9 @@
 // break handlers, the key from ENVARC:AUTH_KEY, the SERVER setting, the
 // character sets) and then uses only the program's calls.  A translation
 // is timed from the call of myGui::DoTranslate, which the translate
-// button's event calls, to the end of the first frame drawn by the target
-// editor afterwards (its GtkTextView's "draw" signal), i.e. until the
-// translation is on the screen.
+// button's event calls, to the end of the first frame that the target
+// editor draws after the call has returned (its GtkTextView's "draw"
+// signal), i.e. until the translation is on the screen.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,12 +39,15 @@ static double Now()
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
+static bool g_armed = false;
 static bool g_drawn = false;
 static double g_drawnAt = 0;
 
+// Only a frame drawn after DoTranslate has returned counts: while curl
+// runs the window keeps painting, and the target editor is drawn emptied.
 static gboolean OnDraw(GtkWidget *, cairo_t *, gpointer)
 {
-    if (!g_drawn) {
+    if (g_armed && !g_drawn) {
         g_drawn = true;
         g_drawnAt = Now();
     }
@@ -133,14 +136,18 @@ int main(int argc, char **argv)
     int rc = 0;
     for (int i = 0; i < loops; i++) {
         g_drawn = false;
+        g_armed = false;
         double t0 = Now();
         mGui.DoTranslate();
+        double returned = Now();
+        g_armed = true;
         if (!WaitDrawn(5)) {
             fprintf(stderr, "bench_translate: the target editor was not drawn\n");
             rc = 1;
             break;
         }
-        printf("T %.1f\n", (g_drawnAt - t0) * 1e6);
+        // T: the whole figure; R: of it, until DoTranslate had returned.
+        printf("T %.1f R %.1f\n", (g_drawnAt - t0) * 1e6, (returned - t0) * 1e6);
         fflush(stdout);
         Pump(0.01); // let the window settle between presses
     }

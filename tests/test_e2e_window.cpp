@@ -5,7 +5,9 @@
 // <build dir>/screenshots).
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -48,6 +50,8 @@ Geometry WindowGeometry(const std::string &id)
 
 void Click(const std::string &id, double fx, double fy)
 {
+    // Other tests may show windows on the same display: keep ours on top.
+    Tool({"xdotool", "windowraise", id});
     Geometry g = WindowGeometry(id);
     Tool({"xdotool", "mousemove", "--window", id, std::to_string(int(g.w * fx)),
           std::to_string(int(g.h * fy))});
@@ -78,13 +82,55 @@ struct E2ECase {
     double srcX, srcY, btnX, btnY, dstX, dstY;
 };
 
-class EndToEnd : public ::testing::TestWithParam<E2ECase> {};
+// A private display for the run, so that windows of tests running beside
+// this one cannot take the keyboard focus or cover the window.
+class PrivateDisplay {
+public:
+    PrivateDisplay()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(fds[1], 3);
+            close(fds[0]);
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten",
+                   "tcp", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buf[16] = {};
+        ssize_t n = read(fds[0], buf, sizeof buf - 1);
+        close(fds[0]);
+        if (n > 0) {
+            display_ = std::string(":") + std::to_string(std::atoi(buf));
+            setenv("DISPLAY", display_.c_str(), 1);
+        }
+    }
+    ~PrivateDisplay()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool Ok() const { return !display_.empty(); }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+class EndToEnd : public ::testing::TestWithParam<E2ECase> {
+protected:
+    PrivateDisplay display;
+};
 
 TEST_P(EndToEnd, TypePressReadBack)
 {
     const E2ECase &c = GetParam();
-    if (!getenv("DISPLAY"))
-        GTEST_SKIP() << "needs a display";
+    ASSERT_TRUE(display.Ok()) << "Xvfb could not be started";
     TempEnv env;
     FakeService svc;
     ASSERT_TRUE(svc.Start());
@@ -121,9 +167,9 @@ TEST_P(EndToEnd, TypePressReadBack)
                 sent = true;
         usleep(100000);
     }
-    ASSERT_TRUE(sent) << c.name << ": no translate request";
     usleep(500000);
     Tool({"import", "-window", id, ScreenshotDir() + "/window-" + c.name + ".png"});
+    ASSERT_TRUE(sent) << c.name << ": no translate request";
 
     Click(id, c.dstX, c.dstY);
     Tool({"xdotool", "key", "ctrl+a"});
@@ -131,9 +177,11 @@ TEST_P(EndToEnd, TypePressReadBack)
     usleep(300000);
     RunResult clip = Tool({"xclip", "-o", "-selection", "clipboard"});
     EXPECT_EQ(clip.out, "Hello world") << c.name;
-    for (auto &r : svc.Requests())
-        if (r.path == "/v2/translate")
+    for (auto &r : svc.Requests()) {
+        if (r.path == "/v2/translate") {
             EXPECT_EQ(r.form["text"], std::vector<std::string>{"Hallo Welt"}) << c.name;
+        }
+    }
 
     Tool({"xdotool", "key", "--window", id, "ctrl+q"});
     RunResult end = prog.Wait();
@@ -142,9 +190,9 @@ TEST_P(EndToEnd, TypePressReadBack)
 
 const E2ECase kCases[] = {
     // Vertical: source group above, target group below.
-    {"vertical", "", 0.5, 0.30, 0.85, 0.58, 0.5, 0.80},
+    {"vertical", "", 0.5, 0.35, 0.83, 0.63, 0.5, 0.85},
     // Horizontal: source group left, target group right.
-    {"horizontal", "HORIZ", 0.25, 0.55, 0.88, 0.14, 0.75, 0.55},
+    {"horizontal", "HORIZ", 0.25, 0.60, 0.91, 0.30, 0.74, 0.70},
 };
 INSTANTIATE_TEST_SUITE_P(Arrangements, EndToEnd, ::testing::ValuesIn(kCases),
                          [](const auto &i) { return std::string(i.param.name); });
