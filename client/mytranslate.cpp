@@ -83,6 +83,54 @@ const char *ServiceBaseUrl()
     return "https://api.deepl.com";
 }
 
+bool KeyMayTravelTo(const char *baseUrl)
+{
+    if (!baseUrl)
+        return false;
+    if (Strnicmp(baseUrl, "https://", 8) == 0)
+        return true;
+    if (Strnicmp(baseUrl, "http://", 7) != 0)
+        return false;
+    // The host is what stands between the last '@' of the authority and
+    // its port; "http://127.0.0.1@example.com" goes to example.com.
+    const char *auth = baseUrl + 7;
+    size_t authLen = strcspn(auth, "/?#");
+    const char *host = auth;
+    for (const char *p = auth; p < auth + authLen; p++)
+        if (*p == '@')
+            host = p + 1;
+    size_t hostLen = static_cast<size_t>(auth + authLen - host);
+    if (hostLen > 0 && host[0] == '[') {
+        const char *close = static_cast<const char *>(memchr(host, ']', hostLen));
+        if (!close)
+            return false;
+        return static_cast<size_t>(close - host) == 4 && strncmp(host, "[::1", 4) == 0;
+    }
+    const char *colon = static_cast<const char *>(memchr(host, ':', hostLen));
+    if (colon)
+        hostLen = static_cast<size_t>(colon - host);
+    if (hostLen == 9 && Strnicmp(host, "localhost", 9) == 0)
+        return true;
+    // 127.0.0.0/8 in dotted form: four decimal parts, the first 127.
+    unsigned parts = 0, value = 0, digits = 0;
+    for (size_t i = 0; i <= hostLen; i++) {
+        char c = i < hostLen ? host[i] : '.';
+        if (c >= '0' && c <= '9') {
+            value = value * 10 + static_cast<unsigned>(c - '0');
+            if (++digits > 3 || value > 255)
+                return false;
+        } else if (c == '.' && digits > 0) {
+            if (parts == 0 && value != 127)
+                return false;
+            parts++;
+            value = digits = 0;
+        } else {
+            return false;
+        }
+    }
+    return parts == 4;
+}
+
 bool CurlKeyConfig(const char *key, char *buf, ULONG size)
 {
     static const char head[] = "header = \"Authorization: DeepL-Auth-Key ";
@@ -310,20 +358,31 @@ void myTranslate::RunServiceCommand(const char *resultFile, const char *inputTex
     Close(in);
 }
 
+// Puts the reason a request was not sent into its result file, where the
+// request finds it as its reply and reports it as a failed request.
+static void WriteRefusal(const char *resultFile, const char *why)
+{
+    BPTR out = Open(resultFile, MODE_NEWFILE);
+    if (out) {
+        Write(out, why, static_cast<LONG>(strlen(why)));
+        Close(out);
+    }
+}
+
 // Runs mComBuf with curl's configuration (the key's header) on its input.
-// A key that cannot be written safely is not sent: the result file then
-// says why, and the request reports it as a failed one.
+// A key that cannot be written safely, or would travel unencrypted to
+// another machine, is not sent.
 void myTranslate::RunWithKey(const char *resultFile)
 {
+    if (!KeyMayTravelTo(ServiceBaseUrl())) {
+        WriteRefusal(resultFile, "Tolkara: der Schlüssel wird nur über https oder an diesen "
+                                 "Rechner (http://127.0.0.1) gesendet.\n");
+        return;
+    }
     char conf[KEYCONF_SIZE];
     if (!CurlKeyConfig(gb_AuthKey, conf, sizeof conf)) {
-        static const char why[] =
-            "Tolkara: der Schlüssel enthält Steuerzeichen und wird nicht gesendet.\n";
-        BPTR out = Open(resultFile, MODE_NEWFILE);
-        if (out) {
-            Write(out, why, sizeof why - 1);
-            Close(out);
-        }
+        WriteRefusal(resultFile,
+                     "Tolkara: der Schlüssel enthält Steuerzeichen und wird nicht gesendet.\n");
         return;
     }
     RunServiceCommand(resultFile, conf);

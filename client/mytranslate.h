@@ -66,6 +66,12 @@ bool ParseJsonLang();
 // "https://api.deepl.com" otherwise).
 const char *ServiceBaseUrl();
 
+// Whether the key may be sent to this base URL: always over https; over
+// plain http only to this machine itself (a loopback address: 127.x.x.x,
+// [::1] or localhost), since on any other link the key would travel in
+// the clear.  Any other scheme is refused.
+bool KeyMayTravelTo(const char *baseUrl);
+
 // The options every request gives curl, in front of its URL.
 extern const char *const kCurlOptions;
 
