@@ -9,3 +9,9 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/tolkara.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/tolkara.info
         DESTINATION ${CMAKE_INSTALL_DATADIR}/tolkara)
+
+# The window classes' module: the program looks for it only beside itself
+# and in <folder of the program>/../lib/tolkara/ (platform/front/
+# intuition_front.cpp), so it goes to lib/tolkara under the prefix, beside
+# the bin folder, whatever the system's library folder is called.
+install(TARGETS tolkara_gtk LIBRARY DESTINATION lib/tolkara)

@@ -1,0 +1,201 @@
+// intuition.library's calls in the program binary, which does not link
+// GTK: a thin front that checks the arguments and, when the first object
+// is made, loads the window classes from the module tolkara-gtk.so and
+// forwards every call to its table (see sys/intuition_module.h).  So a run
+// that shows no window (COUNT, the shell's messages) never maps GTK and
+// the seventy-odd libraries behind it.
+//
+// The module is looked for only beside the program, never where outside
+// input points: first <folder of the program>/tolkara-gtk.so (the build
+// tree), then <folder of the program>/../lib/tolkara/tolkara-gtk.so (the
+// installed layout).  The folder comes from /proc/self/exe, the kernel's
+// own record of the running binary.
+//
+// When neither loads, the loader's reasons go to the error stream and the
+// classes behave as when the display cannot be opened: a window class ends
+// the process with "ERROR: Failed to open 'intuition.library'." and 20,
+// requester.class answers null and its caller falls back to the console.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "../button.h"
+#include "../chooser.h"
+#include "../label.h"
+#include "../layout.h"
+#include "../requester.h"
+#include "../scroller.h"
+#include "../sys/intuition_module.h"
+#include "../texteditor.h"
+#include "../window.h"
+
+// In the program binary a class is only a name for one of the module's
+// classes: the getters answer without loading anything, and NewObjectA
+// turns it into the module's class.
+struct IClass {
+    IntuitionModuleClass index;
+};
+
+namespace {
+
+IClass frontClasses[IMC_COUNT] = {
+    {IMC_WINDOW},   {IMC_LAYOUT}, {IMC_BUTTON}, {IMC_CHOOSER},
+    {IMC_SCROLLER}, {IMC_TEXTEDITOR}, {IMC_LABEL}, {IMC_REQUESTER},
+};
+
+enum class LoadState { untried, loaded, failed };
+LoadState loadState = LoadState::untried;
+const IntuitionModule *module = nullptr;
+
+// The folder of the running binary, or "" when the kernel cannot say.
+std::string ProgramFolder()
+{
+    // readlink does not say whether it cut the path: grow until it fits.
+    std::string buf(256, '\0');
+    for (;;) {
+        ssize_t n = readlink("/proc/self/exe", &buf[0], buf.size());
+        if (n < 0)
+            return "";
+        if (static_cast<size_t>(n) < buf.size()) {
+            buf.resize(static_cast<size_t>(n));
+            break;
+        }
+        buf.resize(buf.size() * 2);
+    }
+    size_t slash = buf.rfind('/');
+    return slash == std::string::npos ? "" : buf.substr(0, slash);
+}
+
+// Tries the module's places in order.  Each failure's reason is added to
+// why, one line a place.
+const IntuitionModule *TryLoad(std::string &why)
+{
+    std::string folder = ProgramFolder();
+    if (folder.empty()) {
+        why += "/proc/self/exe: the program's folder is not known\n";
+        return nullptr;
+    }
+    const std::string places[] = {folder + "/tolkara-gtk.so",
+                                  folder + "/../lib/tolkara/tolkara-gtk.so"};
+    for (const std::string &path : places) {
+        // RTLD_NOW: a symbol the program does not provide fails here, not
+        // in the middle of a window run.  The module stays loaded for the
+        // rest of the process (GTK cannot be unloaded).
+        void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char *e = dlerror();
+            why += std::string(e ? e : path + ": cannot be loaded") + "\n";
+            continue;
+        }
+        auto entry = reinterpret_cast<IntuitionModuleEntry>(dlsym(handle, INTUITION_MODULE_ENTRY));
+        if (!entry) {
+            const char *e = dlerror();
+            why += std::string(e ? e : path + ": no " INTUITION_MODULE_ENTRY) + "\n";
+            continue;
+        }
+        const IntuitionModule *m = entry();
+        if (!m || m->version != INTUITION_MODULE_VERSION || m->size < sizeof(IntuitionModule)) {
+            why += path + ": a window module of another version\n";
+            continue;
+        }
+        return m;
+    }
+    return nullptr;
+}
+
+// The module, loaded on the first call; null when it cannot be (the
+// reasons are then on the error stream, once).
+const IntuitionModule *Module()
+{
+    if (loadState == LoadState::untried) {
+        std::string why;
+        module = TryLoad(why);
+        loadState = module ? LoadState::loaded : LoadState::failed;
+        if (!module)
+            std::fputs(why.c_str(), stderr);
+    }
+    return module;
+}
+
+// The module when an object already exists: it was loaded to make it.
+const IntuitionModule *Loaded() { return loadState == LoadState::loaded ? module : nullptr; }
+
+bool IsFrontClass(const Class *cl)
+{
+    for (const IClass &c : frontClasses)
+        if (cl == &c)
+            return true;
+    return false;
+}
+
+} // namespace
+
+struct Object *NewObjectA(Class *cl, CONST_STRPTR classID, const TagItem *tags)
+{
+    // Only modelclass is public by name; anything else is refused before
+    // the module is loaded for it.
+    if (!cl ? !classID || std::strcmp(classID, MODELCLASS) != 0 : !IsFrontClass(cl))
+        return nullptr;
+    const IntuitionModule *m = Module();
+    if (!m) {
+        if (cl && cl->index == IMC_REQUESTER)
+            return nullptr; // the caller shows its text on the console
+        std::fputs("ERROR: Failed to open 'intuition.library'.\n", stderr);
+        std::exit(20);
+    }
+    return m->NewObjectA(cl ? m->GetClass[cl->index]() : nullptr, classID, tags);
+}
+
+void DisposeObject(struct Object *obj)
+{
+    const IntuitionModule *m = Loaded();
+    if (obj && m)
+        m->DisposeObject(obj);
+}
+
+ULONG GetAttr(ULONG attrID, struct Object *obj, uintptr_t *storage)
+{
+    const IntuitionModule *m = Loaded();
+    if (!obj || !storage || !m)
+        return 0;
+    return m->GetAttr(attrID, obj, storage);
+}
+
+ULONG SetGadgetAttrsA(struct Object *gadget, struct Window *win, struct Requester *req,
+                      const TagItem *tags)
+{
+    const IntuitionModule *m = Loaded();
+    if (!gadget || !m)
+        return 0;
+    return m->SetGadgetAttrsA(gadget, win, req, tags);
+}
+
+uintptr_t IDoMethodA(struct Object *obj, Msg msg)
+{
+    const IntuitionModule *m = Loaded();
+    if (!obj || !msg || !m)
+        return 0;
+    return m->IDoMethodA(obj, msg);
+}
+
+uintptr_t DoGadgetMethodA(struct Object *gadget, struct Window *win, struct Requester *req,
+                          Msg msg)
+{
+    const IntuitionModule *m = Loaded();
+    if (!gadget || !msg || !m)
+        return 0;
+    return m->DoGadgetMethodA(gadget, win, req, msg);
+}
+
+Class *WINDOW_GetClass(void) { return &frontClasses[IMC_WINDOW]; }
+Class *LAYOUT_GetClass(void) { return &frontClasses[IMC_LAYOUT]; }
+Class *BUTTON_GetClass(void) { return &frontClasses[IMC_BUTTON]; }
+Class *CHOOSER_GetClass(void) { return &frontClasses[IMC_CHOOSER]; }
+Class *SCROLLER_GetClass(void) { return &frontClasses[IMC_SCROLLER]; }
+Class *TEXTEDITOR_GetClass(void) { return &frontClasses[IMC_TEXTEDITOR]; }
+Class *LABEL_GetClass(void) { return &frontClasses[IMC_LABEL]; }
+Class *REQUESTER_GetClass(void) { return &frontClasses[IMC_REQUESTER]; }

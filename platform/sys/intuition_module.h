@@ -1,0 +1,53 @@
+// Internal: how the program meets the window classes when they live in the
+// loadable module tolkara-gtk.so.  Not for the program.
+//
+// The program binary does not link GTK: platform/front/intuition_front.cpp
+// defines the calls of intuition.h and the class getters, and on the first
+// object it loads the module and forwards through the table below.  The
+// module is built with hidden visibility, so its own calls stay inside it;
+// it exports only the entry function.  The exec, dos and utility calls the
+// window classes make (signal bits, the waiter, memory, Strlcpy) resolve to
+// the program's single copy, which the program binary exports.
+#pragma once
+
+#include "../intuition.h"
+
+// Raised whenever the table's layout or meaning changes; the front refuses
+// a module of another version.
+#define INTUITION_MODULE_VERSION 1
+
+// The exported entry function's name and type.
+#define INTUITION_MODULE_ENTRY "TolkaraIntuitionModule"
+
+// The window classes, as the module's table lists their getters.
+enum IntuitionModuleClass {
+    IMC_WINDOW,
+    IMC_LAYOUT,
+    IMC_BUTTON,
+    IMC_CHOOSER,
+    IMC_SCROLLER,
+    IMC_TEXTEDITOR,
+    IMC_LABEL,
+    IMC_REQUESTER,
+    IMC_COUNT
+};
+
+struct IntuitionModule {
+    ULONG version; // INTUITION_MODULE_VERSION
+    ULONG size;    // sizeof(struct IntuitionModule) as the module knows it
+
+    struct Object *(*NewObjectA)(Class *cl, CONST_STRPTR classID, const TagItem *tags);
+    void (*DisposeObject)(struct Object *obj);
+    ULONG (*GetAttr)(ULONG attrID, struct Object *obj, uintptr_t *storage);
+    ULONG (*SetGadgetAttrsA)(struct Object *gadget, struct Window *win, struct Requester *req,
+                             const TagItem *tags);
+    uintptr_t (*IDoMethodA)(struct Object *obj, Msg msg);
+    uintptr_t (*DoGadgetMethodA)(struct Object *gadget, struct Window *win,
+                                 struct Requester *req, Msg msg);
+
+    // The class getters, indexed by IntuitionModuleClass.
+    Class *(*GetClass[IMC_COUNT])(void);
+};
+
+typedef const struct IntuitionModule *(*IntuitionModuleEntry)(void);
+extern "C" const struct IntuitionModule *TolkaraIntuitionModule(void);
