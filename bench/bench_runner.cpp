@@ -463,6 +463,17 @@ int main(int argc, char **argv)
     std::string scratch = tmpl;
     std::string config = scratch + "/config", runtime = scratch + "/run";
     mkdir(config.c_str(), 0700);
+    // T: lives in XDG_RUNTIME_DIR, which on a Debian desktop is a tmpfs
+    // (/run/user/<uid>).  On a disk (ext4) each request's O_TRUNC of its
+    // result file would start a write-back (ext4's replace-by-truncate
+    // rule, auto_da_alloc), about 0.5 ms that a user never pays; so the
+    // private T: goes on /dev/shm when there is one.
+    char shm_tmpl[] = "/dev/shm/tolkara-bench-XXXXXX";
+    std::string shm_dir;
+    if (mkdtemp(shm_tmpl)) {
+        shm_dir = shm_tmpl;
+        runtime = shm_dir + "/run";
+    }
     mkdir(runtime.c_str(), 0700);
     mkdir((config + "/tolkara").c_str(), 0700);
     WriteFile(config + "/tolkara/AUTH_KEY", "bench-0000-0000-0000-000000000000:fx\n", 0600);
@@ -661,13 +672,17 @@ int main(int argc, char **argv)
     }
 
     fake.Stop();
-    printf("\n%d runs after %d warm-up runs each; measured and floor runs alternate.\n",
+    printf("\nT: (XDG_RUNTIME_DIR) on %s.\n",
+           shm_dir.empty() ? "the scratch folder under /tmp" : "/dev/shm (tmpfs)");
+    printf("%d runs after %d warm-up runs each; measured and floor runs alternate.\n",
            opt.runs, opt.warmup);
     PrintTable(rows);
 
     std::string rm = "rm -rf -- '" + scratch + "'";
     if (scratch.rfind("/tmp/tolkara-bench-", 0) == 0)
         (void)!system(rm.c_str());
+    if (shm_dir.rfind("/dev/shm/tolkara-bench-", 0) == 0)
+        (void)!system(("rm -rf -- '" + shm_dir + "'").c_str());
     for (auto &r : rows) {
         if (!r.valid)
             return 1;

@@ -342,6 +342,47 @@ TEST_F(SmallWindow, InputDuringABusyCommandIsHeldBackThenReplayed)
     EXPECT_EQ(EditorText(editor), "ab");
 }
 
+// GDK holds a frame back until about 16.7 ms after the last one; the
+// frame after a command (the one showing its result) is not held back.
+// Only the main loop's turns without blocking are run, so a held-back
+// frame cannot come in them unless 16 ms pass.
+TEST_F(SmallWindow, FirstFrameAfterACommandIsNotHeldBack)
+{
+    GdkFrameClock *clock = gtk_widget_get_frame_clock(IntuitionSysWidget(win));
+    ASSERT_NE(clock, nullptr);
+    int paints = 0;
+    gulong h = g_signal_connect_swapped(clock, "after-paint",
+                                        G_CALLBACK(+[](int *n) { (*n)++; }), &paints);
+    auto paintNow = [&](const char *text) {
+        int before = paints;
+        SetGadgetAttrs(editor, window, nullptr, GA_TEXTEDITOR_Contents, text, TAG_DONE);
+        for (int i = 0; i < 20 && paints == before; i++)
+            g_main_context_iteration(nullptr, FALSE);
+        return paints > before;
+    };
+    auto frameAfter = [&](const char *text) {
+        int before = paints;
+        EXPECT_TRUE(PumpUntil([&] { return paints > before; })) << text;
+        return g_get_monotonic_time();
+    };
+
+    SetGadgetAttrs(editor, window, nullptr, GA_TEXTEDITOR_Contents, "eins", TAG_DONE);
+    gint64 painted = frameAfter("eins");
+    bool unpaced = paintNow("zwei");
+    if (g_get_monotonic_time() - painted >= 16000 || unpaced) {
+        g_signal_handler_disconnect(clock, h);
+        GTEST_SKIP() << "frames were not held back here (slow run or unpaced GDK)";
+    }
+    painted = frameAfter("zwei");
+    const ExecSysWaiter *w = ExecSysGetWaiter();
+    ASSERT_NE(w, nullptr);
+    w->busy_begin();
+    w->busy_end();
+    EXPECT_TRUE(paintNow("Ergebnis")) << "the result's frame waited for the display's pace";
+    EXPECT_LT(g_get_monotonic_time() - painted, 16000) << "too slow a run to tell";
+    g_signal_handler_disconnect(clock, h);
+}
+
 // wait_fd(-1) runs GTK until a signal is raised, so Wait() wakes on events.
 TEST_F(SmallWindow, WaitWakesOnAWindowEvent)
 {
@@ -410,9 +451,12 @@ TEST(Chooser, LongListStaysOnTheScreen)
         return popup != nullptr;
     });
     ASSERT_NE(popup, nullptr);
-    PumpFor(100);
+    // GTK maps the list's pop-up at the list's full height first and gives
+    // it the height that fits the screen in its next layout pass, which
+    // under a sanitizer comes a second or more later: wait for that pass.
     GdkRectangle area;
     gdk_monitor_get_geometry(gdk_display_get_primary_monitor(gdk_display_get_default()), &area);
+    PumpUntil([&] { return gtk_widget_get_allocated_height(popup) <= area.height; }, 10000);
     EXPECT_LE(gtk_widget_get_allocated_height(popup), area.height);
     EXPECT_GT(gtk_widget_get_allocated_height(popup), 100);
     gtk_combo_box_popdown(GTK_COMBO_BOX(IntuitionSysWidget(ch)));
