@@ -10,6 +10,7 @@
 
 #include "app/globals.h"
 #include "client/mytranslate.h"
+#include "json/jsonwalk.h"
 #include "platform/dos.h"
 #include "platform/utility.h"
 #include "support/tempenv.h"
@@ -373,6 +374,49 @@ TEST_F(ClientTest, LangListingAfterTheCollection)
     EXPECT_TRUE(ParseJsonLang());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
+
+// The table's rows and mLastKey point into the parsed document.  A second
+// parse (mObj not reset, as in a run) must leave the first document's rows
+// and key readable: releasing it too early shows as a use after free under
+// AddressSanitizer, and dropping it unreleased as a leak.
+struct ReparseCase {
+    const char *name;
+    const char *second;                // the second reply
+    bool parses;                       // ParseJsonLang's result for it
+    std::vector<std::string> added;    // codes it adds after the first three
+    const char *lastKey;               // mLastKey afterwards
+};
+class ReparseTest : public ClientTest, public ::testing::WithParamInterface<ReparseCase> {};
+
+TEST_P(ReparseTest, FirstDocumentStaysWhileTheTablePointsIntoIt)
+{
+    const ReparseCase &c = GetParam();
+    WritePlatformFile("t:languages", List(kBgDeEt));
+    ASSERT_TRUE(ParseJsonLang()) << c.name;
+    WritePlatformFile("t:languages", c.second);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ParseJsonLang(), c.parses) << c.name;
+    testing::internal::GetCapturedStdout();
+
+    std::vector<std::string> want = {"BG", "DE", "ET"};
+    want.insert(want.end(), c.added.begin(), c.added.end());
+    std::vector<std::string> got;
+    for (int i = 0; i < LANG_MAXROWS && mLangLabels[i]; i++)
+        got.push_back(mLangIntern[i]);
+    EXPECT_EQ(got, want) << c.name;
+    EXPECT_STREQ(mLangLabels[0], "Bulgarian") << c.name;
+    EXPECT_STREQ(mLangLabels[2], "Estonian") << c.name;
+    EXPECT_STREQ(mLastKey, c.lastKey) << c.name;
+}
+
+const ReparseCase kReparse[] = {
+    {"keyless_list", "[]", true, {}, "name"},
+    {"keys_but_no_rows", "{\"x\":\"y\"}", true, {}, "x"},
+    {"rows_appended", "[{\"language\":\"FI\",\"name\":\"Finnish\"}]", true, {"FI"}, "name"},
+    {"parse_error", "[{\"language\":", false, {}, "name"},
+};
+INSTANTIATE_TEST_SUITE_P(Reparse, ReparseTest, ::testing::ValuesIn(kReparse),
+                         [](const auto &i) { return std::string(i.param.name); });
 
 TEST_F(ClientTest, ParseErrorsArePrintedAndTheTableStays)
 {

@@ -93,18 +93,27 @@ public:
             return;
         pid_ = fork();
         if (pid_ == 0) {
-            dup2(fds[1], 3);
+            // The read end first: it may itself be fd 3.
             close(fds[0]);
+            if (fds[1] != 3) {
+                dup2(fds[1], 3);
+                close(fds[1]);
+            }
             execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten",
                    "tcp", static_cast<char *>(nullptr));
             _exit(127);
         }
         close(fds[1]);
-        char buf[16] = {};
-        ssize_t n = read(fds[0], buf, sizeof buf - 1);
+        // Xvfb writes the number and then a newline in a second write; the
+        // pipe stays open until the newline is in, since a server whose
+        // newline finds the pipe closed ends at once.
+        std::string line;
+        char c = 0;
+        while (line.size() < 16 && read(fds[0], &c, 1) == 1 && c != '\n')
+            line += c;
         close(fds[0]);
-        if (n > 0) {
-            display_ = std::string(":") + std::to_string(std::atoi(buf));
+        if (!line.empty() && c == '\n') {
+            display_ = ":" + line;
             setenv("DISPLAY", display_.c_str(), 1);
         }
     }
