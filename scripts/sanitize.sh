@@ -33,16 +33,8 @@ logdir="$root/$build/sanitizer-logs"
 rm -rf "$logdir"
 mkdir -p "$logdir"
 
-xvfb_pid=""
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
-trap cleanup EXIT
-if [ -z "${DISPLAY:-}" ]; then
-  # -displayfd lets Xvfb pick a free display number and tell us which.
-  exec 9< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
-  xvfb_pid=$!
-  read -r -t 30 num <&9
-  export DISPLAY=":$num"
-fi
+. scripts/xvfb.sh
+private_xvfb
 
 # fast_unwind_on_malloc=0: Debian's GTK, GLib and fontconfig are built
 # without frame pointers; only the slow unwinder gives the full stacks that
