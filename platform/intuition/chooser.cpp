@@ -3,6 +3,10 @@
 // the table holds.
 #include "../chooser.h"
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "../sys/intuition_sys.h"
 #include "../utility.h"
 
@@ -18,13 +22,77 @@ struct ChooserObject : Object {
     ULONG wanted = 0;     // CHOOSER_Selected as given while being made
     int quiet = 0;        // > 0 while the program itself changes the choice
 
+    // GTK measures every row of a chooser up to three times (width, height,
+    // height for the width), in the chooser and again in its list, each
+    // with a text layout of its own; with a hundred entries that is a good
+    // part of the start-up.  Instead the labels are measured here in one
+    // layout, one line each, in the chooser's font, and the text cell gets
+    // the widest line and the tallest line as its fixed size (pixels, its
+    // padding added), so that neither asks the rows again.  A label that
+    // would itself break into lines is measured on its own.  No labels:
+    // the cell measures itself again.
+    void FixCellSize()
+    {
+        std::string joined;
+        std::vector<int> alone; // labels that hold a line break
+        for (int i = 0; i < count; i++) {
+            if (std::strpbrk(labels[i], "\r\n") || std::strstr(labels[i], "\xE2\x80\xA8") ||
+                std::strstr(labels[i], "\xE2\x80\xA9")) {
+                alone.push_back(i);
+                continue;
+            }
+            if (!joined.empty())
+                joined += '\n';
+            joined += labels[i];
+        }
+        PangoLayout *layout = gtk_widget_create_pango_layout(main, joined.c_str());
+        int width = 0, height = 0;
+        for (GSList *l = pango_layout_get_lines_readonly(layout); l; l = l->next) {
+            PangoRectangle logical;
+            pango_layout_line_get_pixel_extents(static_cast<PangoLayoutLine *>(l->data), nullptr,
+                                                &logical);
+            width = MAX(width, logical.width);
+            height = MAX(height, logical.height);
+        }
+        for (int i : alone) {
+            PangoRectangle logical;
+            pango_layout_set_text(layout, labels[i], -1);
+            pango_layout_get_pixel_extents(layout, nullptr, &logical);
+            width = MAX(width, logical.width);
+            height = MAX(height, logical.height);
+        }
+        g_object_unref(layout);
+
+        GList *cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(main));
+        for (GList *l = cells; l; l = l->next) {
+            auto *cell = GTK_CELL_RENDERER(l->data);
+            if (!GTK_IS_CELL_RENDERER_TEXT(cell))
+                continue;
+            int xpad = 0, ypad = 0;
+            gtk_cell_renderer_get_padding(cell, &xpad, &ypad);
+            if (count > 0)
+                gtk_cell_renderer_set_fixed_size(cell, width + 2 * xpad, height + 2 * ypad);
+            else
+                gtk_cell_renderer_set_fixed_size(cell, -1, -1);
+        }
+        g_list_free(cells);
+    }
+
+    // The entries go into a new list of the chooser's own layout (text,
+    // id), filled before the chooser sees it: each entry added to a list
+    // the chooser shows would make it and its list react to the new row.
     void Fill()
     {
         quiet++;
-        gtk_combo_box_text_remove_all(GTK_COMBO_BOX_TEXT(main));
         count = 0;
-        for (int i = 0; labels && labels[i]; i++, count++)
-            gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(main), labels[i]);
+        while (labels && labels[count])
+            count++;
+        FixCellSize();
+        GtkListStore *store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_STRING);
+        for (int i = 0; i < count; i++)
+            gtk_list_store_insert_with_values(store, nullptr, -1, 0, labels[i], -1);
+        gtk_combo_box_set_model(GTK_COMBO_BOX(main), GTK_TREE_MODEL(store));
+        g_object_unref(store);
         if (count > 0)
             gtk_combo_box_set_active(GTK_COMBO_BOX(main), 0);
         quiet--;
