@@ -3,6 +3,9 @@
 // display, and the version string in the binary.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -120,6 +123,40 @@ TEST(ProcessTest, DesktopStartShowsRequesterUnderDisplay)
     // The message stood in the requester, not on the console.
     EXPECT_EQ(r.out.find("AuthentifizierungsKey"), std::string::npos) << r.Describe();
 }
+
+// The end of the desktop session (SIGTERM, SIGHUP) or Ctrl-C (SIGINT) while
+// a requester waits for its button closes it, and the program ends as it
+// would have after the button: with its own exit code, not killed.
+class RequesterBreakTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(RequesterBreakTest, BreakClosesTheRequesterAndTheProgramEnds)
+{
+    const int sig = GetParam();
+    if (!getenv("DISPLAY") || !*getenv("DISPLAY"))
+        GTEST_SKIP() << "no DISPLAY";
+    if (!HaveXdotool())
+        GTEST_SKIP() << "no xdotool";
+    TempEnv env;
+    Subprocess prog;
+    RunOptions o;
+    o.args = {"--desktop-start"};
+    o.timeoutMs = 30000;
+    ASSERT_TRUE(prog.Start(o));
+    RunResult found = Xdotool({"search", "--sync", "--all", "--onlyvisible", "--pid",
+                               std::to_string(prog.Pid()), "--name", "^Tolkara$"});
+    ASSERT_EQ(found.exitCode, 0) << found.Describe();
+
+    ASSERT_EQ(kill(prog.Pid(), sig), 0);
+    RunResult r = prog.Wait();
+    EXPECT_FALSE(r.timedOut) << strsignal(sig) << ": " << r.Describe();
+    EXPECT_EQ(r.termSignal, 0) << strsignal(sig) << ": " << r.Describe();
+    EXPECT_EQ(r.exitCode, 20) << strsignal(sig) << ": " << r.Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RequesterBreakTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int> &i) {
+                             return std::string(sigabbrev_np(i.param));
+                         });
 
 // The platform's version command finds "$VER: " behind a NUL byte.
 TEST(ProcessTest, BinaryHoldsVersionString)

@@ -4,11 +4,27 @@
 #include <string>
 #include <vector>
 
+#include <glib-unix.h>
+
+#include "../exec.h"
+#include "../sys/exec_sys.h"
 #include "../sys/intuition_sys.h"
 
 namespace {
 
 GtkWidget *openDialog = nullptr; // the one being run now (test access)
+
+// While a requester waits for its button, the break signal (Ctrl-C in the
+// shell, the end of the desktop session) closes it as if it had been
+// closed by hand.  The signal stays set, so the caller's own Wait() sees
+// it next and ends as it would have without the requester.
+gboolean BreakWhileOpen(gint, GIOCondition, gpointer dialog)
+{
+    ExecSysDrainWake(); // the bits themselves stay; Wait() looks at them first
+    if (SetSignal(0, 0) & SIGBREAKF_CTRL_C)
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_DELETE_EVENT);
+    return G_SOURCE_CONTINUE;
+}
 
 struct RequesterObject : Object {
     using Object::Object;
@@ -53,7 +69,15 @@ struct RequesterObject : Object {
             gtk_dialog_set_default_response(GTK_DIALOG(dlg), 0);
         GtkWidget *prev = openDialog;
         openDialog = dlg;
-        int r = gtk_dialog_run(GTK_DIALOG(dlg));
+        guint breakWatch = 0;
+        if (ExecSysWakeFd() >= 0)
+            breakWatch = g_unix_fd_add(ExecSysWakeFd(), G_IO_IN, BreakWhileOpen, dlg);
+        // A break that came before the requester opened: the program is
+        // ending, so the requester is not shown at all.
+        int r = (SetSignal(0, 0) & SIGBREAKF_CTRL_C) ? GTK_RESPONSE_DELETE_EVENT
+                                                      : gtk_dialog_run(GTK_DIALOG(dlg));
+        if (breakWatch)
+            g_source_remove(breakWatch);
         openDialog = prev;
         gtk_widget_destroy(dlg);
         return r > 0 && r < static_cast<int>(labels.size()) ? static_cast<uintptr_t>(r) : 0;
