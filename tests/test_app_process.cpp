@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 
 #include "support/run_program.h"
 #include "support/tempenv.h"
@@ -92,6 +93,23 @@ RunResult Xdotool(std::vector<std::string> args)
     return RunProgram(o);
 }
 
+// The visible window of process pid whose name matches name.  xdotool's
+// search walks every window of the display and fails with BadWindow when
+// another test's window goes away meanwhile, so a failed walk is tried
+// again (until the time-out), not taken as "no such window".
+RunResult FindWindowOf(pid_t pid, const char *name)
+{
+    RunResult found;
+    for (int tries = 0; tries < 20; tries++) {
+        found = Xdotool({"search", "--sync", "--all", "--onlyvisible", "--pid",
+                         std::to_string(pid), "--name", name});
+        if (found.exitCode == 0 && !found.out.empty())
+            break;
+        usleep(100 * 1000);
+    }
+    return found;
+}
+
 // A desktop start without a key shows the message in a requester titled
 // "Tolkara"; Return presses its one button and the program ends with 20.
 TEST(ProcessTest, DesktopStartShowsRequesterUnderDisplay)
@@ -108,8 +126,7 @@ TEST(ProcessTest, DesktopStartShowsRequesterUnderDisplay)
     ASSERT_TRUE(prog.Start(o));
 
     // By its process too: other tests may show windows on the same display.
-    RunResult found = Xdotool({"search", "--sync", "--all", "--onlyvisible", "--pid",
-                               std::to_string(prog.Pid()), "--name", "^Tolkara$"});
+    RunResult found = FindWindowOf(prog.Pid(), "^Tolkara$");
     ASSERT_EQ(found.exitCode, 0) << found.Describe();
     std::string id = found.out.substr(0, found.out.find('\n'));
     ASSERT_FALSE(id.empty()) << found.Describe();
@@ -142,8 +159,7 @@ TEST_P(RequesterBreakTest, BreakClosesTheRequesterAndTheProgramEnds)
     o.args = {"--desktop-start"};
     o.timeoutMs = 30000;
     ASSERT_TRUE(prog.Start(o));
-    RunResult found = Xdotool({"search", "--sync", "--all", "--onlyvisible", "--pid",
-                               std::to_string(prog.Pid()), "--name", "^Tolkara$"});
+    RunResult found = FindWindowOf(prog.Pid(), "^Tolkara$");
     ASSERT_EQ(found.exitCode, 0) << found.Describe();
 
     ASSERT_EQ(kill(prog.Pid(), sig), 0);
