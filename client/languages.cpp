@@ -15,12 +15,7 @@ void myTranslate::ErmittleSprachen()
 {
     if (!mComBuf)
         return;
-    char url[2 * SERVER_SIZE + 32];
-    char base[SERVER_SIZE + 16];
-    SNPrintf(base, sizeof base, "%s/v2/languages", ServiceBaseUrl());
-    QuoteWord(base, url, sizeof url);
-    SNPrintf(mComBuf, COM_BUFSIZE, "APPDIR:curl %s --url %s -d type=target", kCurlOptions, url);
-    RunWithKey("t:languages");
+    RunTargetTypeRequest("/v2/languages", "t:languages");
 
     char reply[REPLY_SIZE + 1];
     ReadReply("t:languages", reply);

@@ -83,6 +83,14 @@ const char *ServiceBaseUrl()
     return "https://api.deepl.com";
 }
 
+void ServiceUrlWord(const char *path, char *url, ULONG size)
+{
+    char full[SERVER_SIZE + 16];
+    SNPrintf(full, sizeof full, "%s%s", ServiceBaseUrl(), path);
+    if (QuoteWord(full, url, size) >= size && size > 0)
+        url[0] = '\0';
+}
+
 bool KeyMayTravelTo(const char *baseUrl)
 {
     if (!baseUrl)
@@ -389,6 +397,14 @@ void myTranslate::RunWithKey(const char *resultFile)
     explicit_bzero(conf, sizeof conf);
 }
 
+void myTranslate::RunTargetTypeRequest(const char *path, const char *resultFile)
+{
+    char url[URL_WORD_SIZE];
+    ServiceUrlWord(path, url, sizeof url);
+    SNPrintf(mComBuf, COM_BUFSIZE, "APPDIR:curl %s --url %s -d type=target", kCurlOptions, url);
+    RunWithKey(resultFile);
+}
+
 void myTranslate::ReadReply(const char *resultFile, char *buf)
 {
     buf[0] = '\0';
@@ -419,12 +435,7 @@ void myTranslate::ErmittleZeichen()
 {
     if (!mComBuf)
         return;
-    char url[2 * SERVER_SIZE + 32];
-    char base[SERVER_SIZE + 16];
-    SNPrintf(base, sizeof base, "%s/v2/usage", ServiceBaseUrl());
-    QuoteWord(base, url, sizeof url);
-    SNPrintf(mComBuf, COM_BUFSIZE, "APPDIR:curl %s --url %s -d type=target", kCurlOptions, url);
-    RunWithKey("t:usage");
+    RunTargetTypeRequest("/v2/usage", "t:usage");
 
     char reply[REPLY_SIZE + 1];
     ReadReply("t:usage", reply);

@@ -55,6 +55,9 @@ public:
 private:
     bool GrowTransBuf(ULONG need);
     void RunWithKey(const char *resultFile);
+    // The language list and the usage query: "<path> -d type=target", run
+    // into resultFile.
+    void RunTargetTypeRequest(const char *path, const char *resultFile);
 };
 
 bool ParseJsonLang();
@@ -65,6 +68,11 @@ bool ParseJsonLang();
 // ("https://api-free.deepl.com" for a key ending in ":fx",
 // "https://api.deepl.com" otherwise).
 const char *ServiceBaseUrl();
+
+// The service's URL for path ("/v2/usage"), as one quoted word for the
+// command line (see QuoteWord); url should hold URL_WORD_SIZE bytes.
+#define URL_WORD_SIZE (2 * SERVER_SIZE + 32)
+void ServiceUrlWord(const char *path, char *url, ULONG size);
 
 // Whether the key may be sent to this base URL: always over https; over
 // plain http only to this machine itself (a loopback address: 127.x.x.x,

@@ -87,10 +87,8 @@ const char *myTranslate::DoTranslate(const char *text, LangNum lang, const char 
     }
     FormEncode(code, encCode);
 
-    char url[2 * SERVER_SIZE + 32];
-    char base[SERVER_SIZE + 16];
-    SNPrintf(base, sizeof base, "%s/v2/translate", ServiceBaseUrl());
-    QuoteWord(base, url, sizeof url);
+    char url[URL_WORD_SIZE];
+    ServiceUrlWord("/v2/translate", url, sizeof url);
     LONG lineLen = SNPrintf(mComBuf, COM_BUFSIZE,
                             "APPDIR:curl %s --url %s -d \"text=%s\" -d \"target_lang=%s\"",
                             kCurlOptions, url, mTransBuf, encCode);

@@ -110,28 +110,35 @@ RunResult FindWindowOf(pid_t pid, const char *name)
     return found;
 }
 
-// A desktop start without a key shows the message in a requester titled
-// "Tolkara"; Return presses its one button and the program ends with 20.
-TEST(ProcessTest, DesktopStartShowsRequesterUnderDisplay)
-{
-    if (!getenv("DISPLAY") || !*getenv("DISPLAY"))
-        GTEST_SKIP() << "no DISPLAY";
-    if (!HaveXdotool())
-        GTEST_SKIP() << "no xdotool";
-    TempEnv env;
+// A desktop start without a key, its requester found on the screen.
+class DesktopStartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!getenv("DISPLAY") || !*getenv("DISPLAY"))
+            GTEST_SKIP() << "no DISPLAY";
+        if (!HaveXdotool())
+            GTEST_SKIP() << "no xdotool";
+        RunOptions o;
+        o.args = {"--desktop-start"};
+        o.timeoutMs = 30000;
+        ASSERT_TRUE(prog.Start(o));
+        // By its process too: other tests may show windows on the same display.
+        RunResult found = FindWindowOf(prog.Pid(), "^Tolkara$");
+        ASSERT_EQ(found.exitCode, 0) << found.Describe();
+        window = found.out.substr(0, found.out.find('\n'));
+        ASSERT_FALSE(window.empty()) << found.Describe();
+    }
+    TempEnv env; // before the program starts: it reads this settings folder
     Subprocess prog;
-    RunOptions o;
-    o.args = {"--desktop-start"};
-    o.timeoutMs = 30000;
-    ASSERT_TRUE(prog.Start(o));
+    std::string window;
+};
 
-    // By its process too: other tests may show windows on the same display.
-    RunResult found = FindWindowOf(prog.Pid(), "^Tolkara$");
-    ASSERT_EQ(found.exitCode, 0) << found.Describe();
-    std::string id = found.out.substr(0, found.out.find('\n'));
-    ASSERT_FALSE(id.empty()) << found.Describe();
-
-    RunResult key = Xdotool({"windowfocus", "--sync", id, "key", "Return"});
+// The message stands in a requester titled "Tolkara"; Return presses its
+// one button and the program ends with 20.
+TEST_F(DesktopStartTest, ShowsTheMissingKeyInARequester)
+{
+    RunResult key = Xdotool({"windowfocus", "--sync", window, "key", "Return"});
     EXPECT_EQ(key.exitCode, 0) << key.Describe();
 
     RunResult r = prog.Wait();
@@ -144,24 +151,11 @@ TEST(ProcessTest, DesktopStartShowsRequesterUnderDisplay)
 // The end of the desktop session (SIGTERM, SIGHUP) or Ctrl-C (SIGINT) while
 // a requester waits for its button closes it, and the program ends as it
 // would have after the button: with its own exit code, not killed.
-class RequesterBreakTest : public ::testing::TestWithParam<int> {};
+class RequesterBreakTest : public DesktopStartTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(RequesterBreakTest, BreakClosesTheRequesterAndTheProgramEnds)
 {
     const int sig = GetParam();
-    if (!getenv("DISPLAY") || !*getenv("DISPLAY"))
-        GTEST_SKIP() << "no DISPLAY";
-    if (!HaveXdotool())
-        GTEST_SKIP() << "no xdotool";
-    TempEnv env;
-    Subprocess prog;
-    RunOptions o;
-    o.args = {"--desktop-start"};
-    o.timeoutMs = 30000;
-    ASSERT_TRUE(prog.Start(o));
-    RunResult found = FindWindowOf(prog.Pid(), "^Tolkara$");
-    ASSERT_EQ(found.exitCode, 0) << found.Describe();
-
     ASSERT_EQ(kill(prog.Pid(), sig), 0);
     RunResult r = prog.Wait();
     EXPECT_FALSE(r.timedOut) << strsignal(sig) << ": " << r.Describe();
