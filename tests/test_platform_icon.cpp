@@ -44,13 +44,7 @@ const ToolCase kToolCases[] = {
 class Icon : public ::testing::Test {
 protected:
     TempEnv env;
-    char saved[4096] = {0};
-    void SetUp() override
-    {
-        ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
-        ASSERT_EQ(chdir(env.Root().c_str()), 0);
-    }
-    void TearDown() override { EXPECT_EQ(chdir(saved), 0); }
+    ScopedCwd cwd{env.Root()};
 };
 
 TEST_F(Icon, ToolTypesTable)

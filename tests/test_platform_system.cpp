@@ -16,18 +16,9 @@ namespace {
 class System : public ::testing::Test {
 protected:
     TempEnv env;
-    char saved[4096] = {0};
+    ScopedCwd cwd{env.Root()};
 
-    void SetUp() override
-    {
-        ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
-        ASSERT_EQ(chdir(env.Root().c_str()), 0);
-    }
-    void TearDown() override
-    {
-        ExecSysSetWaiter(nullptr);
-        EXPECT_EQ(chdir(saved), 0);
-    }
+    void TearDown() override { ExecSysSetWaiter(nullptr); }
 
     // Runs line with output and error into one file, as the client does;
     // returns the exit code and the file's text in out.

@@ -126,3 +126,19 @@ bool TempEnv::Exists(const std::string &path)
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
 }
+
+ScopedCwd::ScopedCwd(const std::string &dir)
+{
+    char buf[4096];
+    if (getcwd(buf, sizeof buf))
+        previous_ = buf;
+    EXPECT_FALSE(previous_.empty()) << "getcwd failed";
+    EXPECT_EQ(chdir(dir.c_str()), 0) << dir;
+}
+
+ScopedCwd::~ScopedCwd()
+{
+    if (!previous_.empty()) {
+        EXPECT_EQ(chdir(previous_.c_str()), 0) << previous_;
+    }
+}

@@ -34,3 +34,17 @@ private:
     std::string root_;
     Saved home_, config_, runtime_;
 };
+
+// Makes a folder the current one while it lives and goes back to the
+// previous one at its end (declare it after the TempEnv whose folder it
+// enters, so it goes back before that folder is removed).
+class ScopedCwd {
+public:
+    explicit ScopedCwd(const std::string &dir);
+    ~ScopedCwd();
+    ScopedCwd(const ScopedCwd &) = delete;
+    ScopedCwd &operator=(const ScopedCwd &) = delete;
+
+private:
+    std::string previous_;
+};
