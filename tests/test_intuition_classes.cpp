@@ -378,9 +378,14 @@ TEST_F(SmallWindow, FirstFrameAfterACommandIsNotHeldBack)
     ASSERT_NE(w, nullptr);
     w->busy_begin();
     w->busy_end();
-    EXPECT_TRUE(paintNow("Ergebnis")) << "the result's frame waited for the display's pace";
-    EXPECT_LT(g_get_monotonic_time() - painted, 16000) << "too slow a run to tell";
+    bool shown = paintNow("Ergebnis");
+    bool tooSlow = g_get_monotonic_time() - painted >= 16000;
     g_signal_handler_disconnect(clock, h);
+    // Past 16 ms GDK would paint the frame anyway, so such a run (a loaded
+    // machine, a sanitizer build) cannot tell either way.
+    if (tooSlow)
+        GTEST_SKIP() << "too slow a run to tell";
+    EXPECT_TRUE(shown) << "the result's frame waited for the display's pace";
 }
 
 // wait_fd(-1) runs GTK until a signal is raised, so Wait() wakes on events.
