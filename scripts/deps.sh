@@ -5,7 +5,7 @@
 set -euo pipefail
 
 run_pkgs=(g++ cmake make pkg-config libgtk-3-dev libjansson-dev curl)
-test_pkgs=(libgtest-dev xvfb xdotool xclip x11-utils imagemagick python3 xauth clang libclang-rt-14-dev)
+test_pkgs=(libgtest-dev xvfb xdotool xclip x11-utils imagemagick python3 xauth util-linux clang libclang-rt-14-dev)
 
 want=("${run_pkgs[@]}")
 if [ "${1:-run}" = test ]; then

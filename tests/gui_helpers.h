@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../platform/sys/intuition_sys.h"
+#include "support/window.h" // EditorText, SendCloseRequest
 
 struct SeenRequester {
     std::string title, body;

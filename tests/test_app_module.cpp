@@ -7,16 +7,16 @@
 #include <filesystem>
 #include <string>
 
+#include "support/cases.h"
 #include "support/run_program.h"
 #include "support/tempenv.h"
+#include "support/texts.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char kMissingKey[] =
-    "AuthentifizierungsKey fehlt !\n\nDiesen erhält man kostenlos unter www.deepl.com durch "
-    "Registrierung\nund muss in den Tooltypes hinterlegt werden.";
+const char *const kMissingKey = kMissingKeyText;
 const char kFallback[] = "FEHLER: Requester kann nicht erzeugt werden !\n";
 const char kNoIntuition[] = "ERROR: Failed to open 'intuition.library'.\n";
 
@@ -47,6 +47,7 @@ struct PlacementCase {
     const char *run;      // what is started: the program or a symlink to it
     bool found;
 };
+PRINTS_AS_CASE_NAME(PlacementCase)
 
 const PlacementCase kPlacements[] = {
     {"BesideProgram", "bin/tolkara", "bin/tolkara-gtk.so", nullptr, "bin/tolkara", true},
@@ -136,9 +137,6 @@ TEST_P(ModulePlacement, WindowRunEndsWithIntuitionError)
     ExpectLoaderReasons(r);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, ModulePlacement, ::testing::ValuesIn(kPlacements),
-                         [](const ::testing::TestParamInfo<PlacementCase> &i) {
-                             return std::string(i.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, ModulePlacement, ::testing::ValuesIn(kPlacements), CaseName());
 
 } // namespace

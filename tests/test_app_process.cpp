@@ -12,14 +12,15 @@
 #include <string>
 #include <unistd.h>
 
+#include "support/cases.h"
+#include "support/display.h"
 #include "support/run_program.h"
 #include "support/tempenv.h"
+#include "support/texts.h"
 
 namespace {
 
-const char kMissingKey[] =
-    "AuthentifizierungsKey fehlt !\n\nDiesen erhält man kostenlos unter www.deepl.com durch "
-    "Registrierung\nund muss in den Tooltypes hinterlegt werden.";
+const char *const kMissingKey = kMissingKeyText;
 const char kTemplate[] = "AUTH_KEY/K,LAYOUT/K,COUNT/S,DEBUG/K,SERVER/K: ";
 const char kFallback[] = "FEHLER: Requester kann nicht erzeugt werden !\n";
 
@@ -115,8 +116,8 @@ class DesktopStartTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!getenv("DISPLAY") || !*getenv("DISPLAY"))
-            GTEST_SKIP() << "no DISPLAY";
+        if (const char *why = NoDisplayReason())
+            GTEST_SKIP() << why;
         if (!HaveXdotool())
             GTEST_SKIP() << "no xdotool";
         RunOptions o;
@@ -151,11 +152,19 @@ TEST_F(DesktopStartTest, ShowsTheMissingKeyInARequester)
 // The end of the desktop session (SIGTERM, SIGHUP) or Ctrl-C (SIGINT) while
 // a requester waits for its button closes it, and the program ends as it
 // would have after the button: with its own exit code, not killed.
-class RequesterBreakTest : public DesktopStartTest, public ::testing::WithParamInterface<int> {};
+struct SignalCase {
+    const char *name;
+    int sig;
+};
+PRINTS_AS_CASE_NAME(SignalCase)
+const SignalCase kSignals[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+
+class RequesterBreakTest : public DesktopStartTest,
+                           public ::testing::WithParamInterface<SignalCase> {};
 
 TEST_P(RequesterBreakTest, BreakClosesTheRequesterAndTheProgramEnds)
 {
-    const int sig = GetParam();
+    const int sig = GetParam().sig;
     ASSERT_EQ(kill(prog.Pid(), sig), 0);
     RunResult r = prog.Wait();
     EXPECT_FALSE(r.timedOut) << strsignal(sig) << ": " << r.Describe();
@@ -163,10 +172,7 @@ TEST_P(RequesterBreakTest, BreakClosesTheRequesterAndTheProgramEnds)
     EXPECT_EQ(r.exitCode, 20) << strsignal(sig) << ": " << r.Describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, RequesterBreakTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const ::testing::TestParamInfo<int> &i) {
-                             return std::string(sigabbrev_np(i.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, RequesterBreakTest, ::testing::ValuesIn(kSignals), CaseName());
 
 // The platform's version command finds "$VER: " behind a NUL byte.
 TEST(ProcessTest, BinaryHoldsVersionString)

@@ -1,6 +1,6 @@
 // DisplayRequester on a display: the GtkMessageDialog it shows is looked at
 // from a timer that runs inside the requester's own wait, then its button
-// is pressed.  Needs DISPLAY (scripts/test.sh starts Xvfb); without one the
+// is pressed.  Needs a display (ctest starts a private Xvfb); without one the
 // suite is skipped (the console fallback has its own suite).
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "gui/requester.h"
+#include "support/display.h"
+#include "support/texts.h"
 
 namespace {
 
@@ -104,8 +106,8 @@ class RequesterOnDisplay : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!getenv("DISPLAY") || !*getenv("DISPLAY"))
-            GTEST_SKIP() << "no DISPLAY";
+        if (const char *why = NoDisplayReason())
+            GTEST_SKIP() << why;
         g_timeout_add(50, Inspect, &seen_);
     }
     SeenDialog seen_;
@@ -113,9 +115,7 @@ protected:
 
 TEST_F(RequesterOnDisplay, MissingKeyMessageShowsUnchangedWithTitleAndOkButton)
 {
-    const char *body = "AuthentifizierungsKey fehlt !\n\nDiesen erhält man kostenlos unter "
-                       "www.deepl.com durch Registrierung\nund muss in den Tooltypes "
-                       "hinterlegt werden.";
+    const char *body = kMissingKeyText;
     ULONG answer = DisplayRequester(0, body, "_Ok");
     ASSERT_TRUE(seen_.found) << "no message dialog was shown";
     EXPECT_EQ(seen_.title, "Tolkara");

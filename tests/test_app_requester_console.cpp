@@ -9,6 +9,7 @@
 #include <string>
 
 #include "gui/requester.h"
+#include "support/cases.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ struct CutCase {
     std::string body;  // the formatted body
     std::string shown; // what the 1024-byte buffer keeps of it
 };
-std::ostream &operator<<(std::ostream &os, const CutCase &c) { return os << c.name; }
+PRINTS_AS_CASE_NAME(CutCase)
 
 std::string A(size_t n) { return std::string(n, 'a'); }
 
@@ -83,8 +84,7 @@ TEST_P(RequesterCut, BodyCutBeforeTheFirstCharacterThatDoesNotFit)
     EXPECT_EQ(answer, 0u) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Edges, RequesterCut, ::testing::ValuesIn(kCuts),
-                         [](const ::testing::TestParamInfo<CutCase> &i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Edges, RequesterCut, ::testing::ValuesIn(kCuts), CaseName());
 
 // The cut counts the formatted body, not the format or the value.
 TEST(RequesterConsole, CutAppliesToTheFormattedBody)

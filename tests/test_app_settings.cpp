@@ -9,7 +9,9 @@
 #include "app/settings.h"
 #include "platform/dos.h"
 #include "platform/workbench.h"
+#include "support/cases.h"
 #include "support/tempenv.h"
+#include "support/texts.h"
 
 namespace {
 
@@ -31,8 +33,7 @@ struct StartCase {
     std::string hidden = "";
     std::string deflang = "";
 };
-
-std::ostream &operator<<(std::ostream &os, const StartCase &c) { return os << c.name; }
+PRINTS_AS_CASE_NAME(StartCase)
 
 const std::string k39(39, 'k');
 const std::string k40 = k39 + "X";
@@ -171,14 +172,11 @@ TEST_P(StartTest, Settings)
     ReleaseStart(st);
 }
 
-INSTANTIATE_TEST_SUITE_P(Starts, StartTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<StartCase> &i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Starts, StartTest, ::testing::ValuesIn(kCases), CaseName());
 
 // The whole of main for the one end that needs neither the service nor a
 // window: a shell start without a key prints the message and ends with 20.
-const char kMissingKeyLine[] =
-    "AuthentifizierungsKey fehlt !\n\nDiesen erhält man kostenlos unter www.deepl.com durch "
-    "Registrierung\nund muss in den Tooltypes hinterlegt werden.\n";
+const std::string kMissingKeyLine = std::string(kMissingKeyText) + "\n";
 
 TEST(MainTest, ShellStartWithoutKeyPrintsMessageAndEndsWith20)
 {

@@ -6,10 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "client/mytranslate.h"
 #include "app/globals.h"
+#include "client/mytranslate.h"
 #include "platform/dos.h"
 #include "platform/utility.h"
+#include "support/cases.h"
 #include "support/tempenv.h"
 
 namespace {
@@ -19,6 +20,7 @@ struct RouteCase {
     const char *url;
     bool allowed;
 };
+PRINTS_AS_CASE_NAME(RouteCase)
 
 const RouteCase kRoutes[] = {
     {"https_service", "https://api-free.deepl.com", true},
@@ -49,10 +51,7 @@ TEST_P(KeyRouteTest, HttpsAnywherePlainHttpOnlyToThisMachine)
     EXPECT_EQ(KeyMayTravelTo(c.url), c.allowed) << c.name << ": " << c.url;
 }
 
-INSTANTIATE_TEST_SUITE_P(Routes, KeyRouteTest, ::testing::ValuesIn(kRoutes),
-                         [](const ::testing::TestParamInfo<RouteCase> &i) {
-                             return std::string(i.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Routes, KeyRouteTest, ::testing::ValuesIn(kRoutes), CaseName());
 
 // A refused route runs no command: the result file holds the reason, and
 // curl (here: nothing on PATH at all) is never started.

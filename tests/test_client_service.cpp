@@ -16,7 +16,9 @@
 #include "client/mytranslate.h"
 #include "platform/codesets.h"
 #include "platform/utility.h"
+#include "support/cases.h"
 #include "support/fake_service.h"
+#include "support/langtable_state.h"
 #include "support/run_program.h"
 #include "support/tempenv.h"
 
@@ -55,26 +57,6 @@ void AllFiles(const std::string &dir, std::vector<std::pair<std::string, std::st
     }
     closedir(d);
 }
-
-// The table as the program starts with it, restored after every test.
-struct SavedTable {
-    const char *labels[LANG_MAXROWS + 1], *codes[LANG_MAXROWS + 1];
-    LONG obj = mObj, dropped = mLangDropped;
-    UBYTE defnum = gb_defnum;
-    SavedTable()
-    {
-        memcpy(labels, mLangLabels, sizeof labels);
-        memcpy(codes, mLangIntern, sizeof codes);
-    }
-    ~SavedTable()
-    {
-        memcpy(mLangLabels, labels, sizeof labels);
-        memcpy(mLangIntern, codes, sizeof codes);
-        mObj = obj;
-        mLangDropped = dropped;
-        gb_defnum = defnum;
-    }
-};
 
 class ServiceTest : public ::testing::Test {
 protected:
@@ -215,6 +197,7 @@ struct TextCase {
     const char *name;
     const char *text;
 };
+PRINTS_AS_CASE_NAME(TextCase)
 
 class SourceTextTest : public ServiceTest, public ::testing::WithParamInterface<TextCase> {};
 
@@ -251,8 +234,7 @@ const TextCase kTexts[] = {
     {"leading_dash_and_at", "@/etc/passwd -o X"},
     {"blanks_only_inside", "  zwei  Leerzeichen  "},
 };
-INSTANTIATE_TEST_SUITE_P(Texts, SourceTextTest, ::testing::ValuesIn(kTexts),
-                         [](const auto &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, SourceTextTest, ::testing::ValuesIn(kTexts), CaseName());
 
 // ---- replies ------------------------------------------------------------
 
@@ -267,6 +249,7 @@ struct ReplyCase {
     const char *shown;    // what the console shows: the requesters' bodies, or a part of them
     bool exact;           // shown is all of the console output
 };
+PRINTS_AS_CASE_NAME(ReplyCase)
 
 class ReplyTest : public ServiceTest, public ::testing::WithParamInterface<ReplyCase> {};
 
@@ -345,8 +328,7 @@ const ReplyCase kReplies[] = {
      true},
 };
 #undef REQ
-INSTANTIATE_TEST_SUITE_P(Replies, ReplyTest, ::testing::ValuesIn(kReplies),
-                         [](const auto &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Replies, ReplyTest, ::testing::ValuesIn(kReplies), CaseName());
 
 TEST_F(ServiceTest, ThreeLetterCodeFindsItsRow)
 {
@@ -480,6 +462,7 @@ struct ListFailure {
     const char *fixture;
     const char *shown; // the start of the console output
 };
+PRINTS_AS_CASE_NAME(ListFailure)
 class ListFailureTest : public ServiceTest, public ::testing::WithParamInterface<ListFailure> {};
 
 TEST_P(ListFailureTest, KeepsTheBuiltInRows)
@@ -504,8 +487,7 @@ const ListFailure kListFailures[] = {
     {"http_456_empty", "http_456_empty", "Fehler im JSON-Format, Line=1 Column=4 Error='[' or '{' expected near 'curl'\n"},
     {"html", "non_json_body", "Fehler im JSON-Format, Line=1 Column=1 Error='[' or '{' expected near '<'\n"},
 };
-INSTANTIATE_TEST_SUITE_P(Lists, ListFailureTest, ::testing::ValuesIn(kListFailures),
-                         [](const auto &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lists, ListFailureTest, ::testing::ValuesIn(kListFailures), CaseName());
 
 // ---- the usage query, through the real program ---------------------------
 
@@ -515,6 +497,7 @@ struct UsageCase {
     const char *key;
     const char *out;
 };
+PRINTS_AS_CASE_NAME(UsageCase)
 class UsageTest : public ServiceTest, public ::testing::WithParamInterface<UsageCase> {};
 
 TEST_P(UsageTest, CountPrintsTheNumbersAndEndsWith20)
@@ -540,7 +523,6 @@ const UsageCase kUsage[] = {
      "FEHLER: HTTP-Status 403: Schlüssel abgelehnt oder falscher Server\n"},
     {"empty_reply", "empty_body", "abc:fx", ""},
 };
-INSTANTIATE_TEST_SUITE_P(Usage, UsageTest, ::testing::ValuesIn(kUsage),
-                         [](const auto &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Usage, UsageTest, ::testing::ValuesIn(kUsage), CaseName());
 
 } // namespace

@@ -13,6 +13,8 @@
 #include "json/jsonwalk.h"
 #include "platform/dos.h"
 #include "platform/utility.h"
+#include "support/cases.h"
+#include "support/langtable_state.h"
 #include "support/tempenv.h"
 
 namespace {
@@ -44,28 +46,19 @@ class ClientTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        memcpy(labels, mLangLabels, sizeof labels);
-        memcpy(codes, mLangIntern, sizeof codes);
-        obj = mObj;
-        defnum = gb_defnum;
         gb_Debug = 0;
         gb_hiddenlangtxt[0] = gb_defaultlangtxt[0] = '\0';
     }
     void TearDown() override
     {
-        memcpy(mLangLabels, labels, sizeof labels);
-        memcpy(mLangIntern, codes, sizeof codes);
-        mObj = obj;
-        gb_defnum = defnum;
+        table.Restore();
         mLangDropped = 0;
         gb_Debug = 0;
         gb_hiddenlangtxt[0] = gb_defaultlangtxt[0] = '\0';
     }
     TempEnv env;
     myTranslate client;
-    const char *labels[LANG_MAXROWS + 1], *codes[LANG_MAXROWS + 1];
-    LONG obj;
-    UBYTE defnum;
+    SavedTable table;
 };
 
 // ---- the command runner -----------------------------------------------
@@ -96,6 +89,7 @@ struct ReplySize {
     const char *name;
     size_t fileBytes, kept;
 };
+PRINTS_AS_CASE_NAME(ReplySize)
 class ReadReplyTest : public ClientTest, public ::testing::WithParamInterface<ReplySize> {};
 
 TEST_P(ReadReplyTest, KeepsAtMost2000Bytes)
@@ -116,8 +110,7 @@ const ReplySize kReplySizes[] = {
     {"empty", 0, 0}, {"one", 1, 1}, {"one_under", 1999, 1999},
     {"exactly_full", 2000, 2000}, {"one_over", 2001, 2000}, {"long", 5000, 2000},
 };
-INSTANTIATE_TEST_SUITE_P(Sizes, ReadReplyTest, ::testing::ValuesIn(kReplySizes),
-                         [](const auto &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, ReadReplyTest, ::testing::ValuesIn(kReplySizes), CaseName());
 
 TEST_F(ClientTest, ReadReplyOfAMissingFileIsEmpty)
 {
@@ -129,8 +122,10 @@ TEST_F(ClientTest, ReadReplyOfAMissingFileIsEmpty)
 // ---- the helpers of the requests ------------------------------------------
 
 struct BaseCase {
+    const char *name;
     const char *server, *key, *url;
 };
+PRINTS_AS_CASE_NAME(BaseCase)
 class BaseUrlTest : public ClientTest, public ::testing::WithParamInterface<BaseCase> {};
 
 TEST_P(BaseUrlTest, FollowsTheSettingOrTheKeysKind)
@@ -143,14 +138,14 @@ TEST_P(BaseUrlTest, FollowsTheSettingOrTheKeysKind)
 }
 
 const BaseCase kBases[] = {
-    {"", "1234-abcd:fx", "https://api-free.deepl.com"},
-    {"", "1234-abcd", "https://api.deepl.com"},
-    {"", ":fx", "https://api-free.deepl.com"},
-    {"", "abc:FX", "https://api.deepl.com"},
-    {"", "", "https://api.deepl.com"},
-    {"http://127.0.0.1:8080", "abc:fx", "http://127.0.0.1:8080"},
+    {"free_key", "", "1234-abcd:fx", "https://api-free.deepl.com"},
+    {"pro_key", "", "1234-abcd", "https://api.deepl.com"},
+    {"only_the_free_mark", "", ":fx", "https://api-free.deepl.com"},
+    {"free_mark_upper_case", "", "abc:FX", "https://api.deepl.com"},
+    {"no_key", "", "", "https://api.deepl.com"},
+    {"server_setting_wins", "http://127.0.0.1:8080", "abc:fx", "http://127.0.0.1:8080"},
 };
-INSTANTIATE_TEST_SUITE_P(Bases, BaseUrlTest, ::testing::ValuesIn(kBases));
+INSTANTIATE_TEST_SUITE_P(Bases, BaseUrlTest, ::testing::ValuesIn(kBases), CaseName());
 
 struct KeyCase {
     const char *name;
@@ -158,6 +153,7 @@ struct KeyCase {
     ULONG size;        // 0: KEYCONF_SIZE
     const char *line;  // nullptr: refused
 };
+PRINTS_AS_CASE_NAME(KeyCase)
 class KeyConfigTest : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyConfigTest, EscapesOrRefuses)
@@ -188,8 +184,7 @@ const KeyCase kKeys[] = {
     {"one_over", "abcde", 47, nullptr},
     {"size_one", "a", 1, nullptr},
 };
-INSTANTIATE_TEST_SUITE_P(Keys, KeyConfigTest, ::testing::ValuesIn(kKeys),
-                         [](const auto &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, KeyConfigTest, ::testing::ValuesIn(kKeys), CaseName());
 
 TEST(FormEncodeTest, EncodesWhatWouldEndOrSplitAField)
 {
@@ -233,8 +228,10 @@ TEST(FailureDetailsTest, CutsBetweenWholeCharacters)
 // ---- InternSetLang ---------------------------------------------------------
 
 struct LookupCase {
+    const char *name;
     const char *code, *label;
 };
+PRINTS_AS_CASE_NAME(LookupCase)
 class BuiltinLookupTest : public ClientTest, public ::testing::WithParamInterface<LookupCase> {};
 
 TEST_P(BuiltinLookupTest, FindsTheLabelIgnoringCase)
@@ -244,10 +241,15 @@ TEST_P(BuiltinLookupTest, FindsTheLabelIgnoringCase)
 }
 
 const LookupCase kLookups[] = {
-    {"de", "German (Deutsch)"}, {"SL", "Slovenian (Slovenisch)"}, {"En", "English (Englisch)"},
-    {"JA", ""}, {"", ""}, {"DEU", ""}, {"D", ""},
+    {"lower_case", "de", "German (Deutsch)"},
+    {"upper_case", "SL", "Slovenian (Slovenisch)"},
+    {"mixed_case", "En", "English (Englisch)"},
+    {"not_in_the_table", "JA", ""},
+    {"empty_code", "", ""},
+    {"longer_code", "DEU", ""},
+    {"shorter_code", "D", ""},
 };
-INSTANTIATE_TEST_SUITE_P(Builtin, BuiltinLookupTest, ::testing::ValuesIn(kLookups));
+INSTANTIATE_TEST_SUITE_P(Builtin, BuiltinLookupTest, ::testing::ValuesIn(kLookups), CaseName());
 
 TEST_F(ClientTest, LookupEdgesOfTheTable)
 {
@@ -301,6 +303,7 @@ struct CollectCase {
     std::vector<std::string> codes; // the rows' codes, in order
     int defnum;
 };
+PRINTS_AS_CASE_NAME(CollectCase)
 class CollectTest : public ClientTest, public ::testing::WithParamInterface<CollectCase> {};
 
 TEST_P(CollectTest, HiddenAndDefaultLanguages)
@@ -334,8 +337,7 @@ const CollectCase kCollect[] = {
     {"all_hidden", kBgDeEt, "Bulgarian German Estonian", "German", {}, 0},
     {"empty_list", {}, "", "", {}, 0},
 };
-INSTANTIATE_TEST_SUITE_P(Collect, CollectTest, ::testing::ValuesIn(kCollect),
-                         [](const auto &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Collect, CollectTest, ::testing::ValuesIn(kCollect), CaseName());
 
 TEST_F(ClientTest, TableStopsAtItsLastRowAndSaysSo)
 {
@@ -386,6 +388,7 @@ struct ReparseCase {
     std::vector<std::string> added;    // codes it adds after the first three
     const char *lastKey;               // mLastKey afterwards
 };
+PRINTS_AS_CASE_NAME(ReparseCase)
 class ReparseTest : public ClientTest, public ::testing::WithParamInterface<ReparseCase> {};
 
 TEST_P(ReparseTest, FirstDocumentStaysWhileTheTablePointsIntoIt)
@@ -415,8 +418,7 @@ const ReparseCase kReparse[] = {
     {"rows_appended", "[{\"language\":\"FI\",\"name\":\"Finnish\"}]", true, {"FI"}, "name"},
     {"parse_error", "[{\"language\":", false, {}, "name"},
 };
-INSTANTIATE_TEST_SUITE_P(Reparse, ReparseTest, ::testing::ValuesIn(kReparse),
-                         [](const auto &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Reparse, ReparseTest, ::testing::ValuesIn(kReparse), CaseName());
 
 TEST_F(ClientTest, ParseErrorsArePrintedAndTheTableStays)
 {

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/cases.h"
 #include "support/fake_service.h"
 #include "support/run_program.h"
 #include "support/tempenv.h"
@@ -81,6 +82,7 @@ struct E2ECase {
     // translate button, the target editor.
     double srcX, srcY, btnX, btnY, dstX, dstY;
 };
+PRINTS_AS_CASE_NAME(E2ECase)
 
 // A private display for the run, so that windows of tests running beside
 // this one cannot take the keyboard focus or cover the window.
@@ -133,6 +135,12 @@ private:
 
 class EndToEnd : public ::testing::TestWithParam<E2ECase> {
 protected:
+    void SetUp() override
+    {
+        for (const char *tool : {"Xvfb", "xdotool", "xclip"})
+            if (!OnPath(tool))
+                GTEST_SKIP() << tool << " is not installed";
+    }
     PrivateDisplay display;
 };
 
@@ -203,7 +211,6 @@ const E2ECase kCases[] = {
     // Horizontal: source group left, target group right.
     {"horizontal", "HORIZ", 0.25, 0.60, 0.91, 0.30, 0.74, 0.70},
 };
-INSTANTIATE_TEST_SUITE_P(Arrangements, EndToEnd, ::testing::ValuesIn(kCases),
-                         [](const auto &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Arrangements, EndToEnd, ::testing::ValuesIn(kCases), CaseName());
 
 } // namespace

@@ -17,31 +17,16 @@
 #include "../platform/texteditor.h"
 #include "../platform/utility.h"
 #include "gui_helpers.h"
+#include "support/cases.h"
 #include "support/fake_service.h"
+#include "support/langtable_state.h"
 #include "support/tempenv.h"
 
 namespace {
 
 // The built-in rows as the program starts with them; each test starts
 // from them, as the collection writes into the same table.
-struct BuiltIn {
-    const char *labels[LANG_MAXROWS + 1];
-    const char *codes[LANG_MAXROWS + 1];
-    BuiltIn()
-    {
-        std::memcpy(labels, mLangLabels, sizeof labels);
-        std::memcpy(codes, mLangIntern, sizeof codes);
-    }
-};
-const BuiltIn kBuiltIn;
-
-std::string EditorText(Object *ed)
-{
-    char *t = reinterpret_cast<char *>(IDoMethod(ed, GM_TEXTEDITOR_ExportText, 0));
-    std::string s = t ? t : "(null)";
-    FreeVec(t);
-    return s;
-}
+const SavedTable kBuiltIn;
 
 void SetEditorAsUser(Object *ed, const char *text)
 {
@@ -77,8 +62,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(svc, nullptr);
-        std::memcpy(mLangLabels, kBuiltIn.labels, sizeof kBuiltIn.labels);
-        std::memcpy(mLangIntern, kBuiltIn.codes, sizeof kBuiltIn.codes);
+        kBuiltIn.Restore();
         mObj = 0;
         gb_defnum = 0;
         gb_defaultlangtxt[0] = gb_hiddenlangtxt[0] = '\0';
@@ -117,13 +101,7 @@ protected:
         return out;
     }
     void Press(Object *button) { gtk_button_clicked(GTK_BUTTON(IntuitionSysWidget(button))); }
-    void CloseGadget()
-    {
-        GdkEvent *ev = gdk_event_new(GDK_DELETE);
-        ev->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(IntuitionSysWidget(mGui.mWinObj))));
-        gtk_main_do_event(ev);
-        gdk_event_free(ev);
-    }
+    void CloseGadget() { SendCloseRequest(mGui.mWinObj); }
 
     TempEnv env;
     static FakeService *svc;
@@ -136,6 +114,7 @@ struct ArrangementCase {
     const char *name;
     ULONG orientation;
 };
+PRINTS_AS_CASE_NAME(ArrangementCase)
 class Arrangement : public GuiTest, public ::testing::WithParamInterface<ArrangementCase> {};
 
 TEST_P(Arrangement, GroupsStandApartWithEqualSizesAndTheTopRowsKeepTheirHeight)
@@ -186,8 +165,7 @@ TEST_P(Arrangement, GroupsStandApartWithEqualSizesAndTheTopRowsKeepTheirHeight)
 }
 
 const ArrangementCase kArrangements[] = {{"vertical", 1}, {"horizontal", 0}};
-INSTANTIATE_TEST_SUITE_P(Both, Arrangement, ::testing::ValuesIn(kArrangements),
-                         [](const auto &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Both, Arrangement, ::testing::ValuesIn(kArrangements), CaseName());
 
 // The label that stands left of a gadget.
 std::string LabelOf(Object *gadget)
@@ -250,6 +228,7 @@ struct ChooserCase {
     int entries;
     const char *first, *selected;
 };
+PRINTS_AS_CASE_NAME(ChooserCase)
 class ChooserTable : public GuiTest, public ::testing::WithParamInterface<ChooserCase> {};
 
 TEST_P(ChooserTable, EntriesAndPreselection)
@@ -279,8 +258,7 @@ const ChooserCase kChooserCases[] = {
     {"service_106_with_default", "languages_106", "German", 106, "Afrikaans", "German"},
     {"service_empty_list", "languages_empty_list", "", 0, nullptr, nullptr},
 };
-INSTANTIATE_TEST_SUITE_P(Tables, ChooserTable, ::testing::ValuesIn(kChooserCases),
-                         [](const auto &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tables, ChooserTable, ::testing::ValuesIn(kChooserCases), CaseName());
 
 // ---- the event table ------------------------------------------------------------
 
@@ -374,12 +352,8 @@ gboolean RunStep(gpointer data)
         SetEditorAsUser(mGui.mSourceEditGad, "Hallo Welt");
         gtk_button_clicked(GTK_BUTTON(IntuitionSysWidget(mGui.mTranslateGad)));
     }
-    if (s->close) {
-        GdkEvent *ev = gdk_event_new(GDK_DELETE);
-        ev->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(IntuitionSysWidget(mGui.mWinObj))));
-        gtk_main_do_event(ev);
-        gdk_event_free(ev);
-    }
+    if (s->close)
+        SendCloseRequest(mGui.mWinObj);
     if (s->brk)
         ExecSysRaise(SIGBREAKF_CTRL_C);
     return G_SOURCE_REMOVE;
@@ -430,6 +404,7 @@ struct RefusalCase {
     std::string text;
     const char *message;
 };
+PRINTS_AS_CASE_NAME(RefusalCase)
 class Refusal : public GuiTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 // A refused text sends nothing, says why, and empties the target editor.
@@ -455,8 +430,7 @@ const RefusalCase kRefusals[] = {
     {"5001_umlauts", Repeat("ä", 5001), "Der Text darf max. 5000 Zeichen lang sein !"},
     {"5001_ascii", Repeat("a", 5001), "Der Text darf max. 5000 Zeichen lang sein !"},
 };
-INSTANTIATE_TEST_SUITE_P(Texts, Refusal, ::testing::ValuesIn(kRefusals),
-                         [](const auto &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, Refusal, ::testing::ValuesIn(kRefusals), CaseName());
 
 TEST_F(GuiTest, Exactly5000UmlautsAreSent)
 {

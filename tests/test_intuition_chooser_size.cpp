@@ -9,6 +9,7 @@
 #include "../platform/chooser.h"
 #include "../platform/sys/intuition_sys.h"
 #include "gui_helpers.h"
+#include "support/cases.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ struct SizeCase {
     const char *name;
     std::vector<const char *> labels; // without the closing null
 };
+PRINTS_AS_CASE_NAME(SizeCase)
 
 const SizeCase kSizeCases[] = {
     {"one_entry", {"Deutsch"}},
@@ -96,8 +98,7 @@ TEST_P(ChooserSize, MatchesGtksOwnMeasureAlsoAfterARelabel)
     DisposeObject(ch);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, ChooserSize, ::testing::ValuesIn(kSizeCases),
-                         [](const ::testing::TestParamInfo<SizeCase> &i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Tables, ChooserSize, ::testing::ValuesIn(kSizeCases), CaseName());
 
 // An emptied table gives the cell back its own measure: the chooser is as
 // small as one made without entries.

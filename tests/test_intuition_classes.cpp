@@ -19,16 +19,10 @@
 #include "../platform/utility.h"
 #include "../platform/window.h"
 #include "gui_helpers.h"
+#include "support/cases.h"
 
 namespace {
 
-std::string EditorText(Object *ed)
-{
-    char *t = reinterpret_cast<char *>(IDoMethod(ed, GM_TEXTEDITOR_ExportText, 0));
-    std::string s = t ? t : "(null)";
-    FreeVec(t);
-    return s;
-}
 
 // ---- requester.class ---------------------------------------------------
 
@@ -39,6 +33,7 @@ struct RequesterCase {
     ULONG answer;
     size_t count;
 };
+PRINTS_AS_CASE_NAME(RequesterCase)
 
 class RequesterAnswers : public ::testing::TestWithParam<RequesterCase> {};
 
@@ -69,8 +64,7 @@ const RequesterCase kRequesterCases[] = {
     {"three_middle", "A|B|C", 1, 2, 3},
     {"three_closed", "A|B|C", -1, 0, 3},
 };
-INSTANTIATE_TEST_SUITE_P(Buttons, RequesterAnswers, ::testing::ValuesIn(kRequesterCases),
-                         [](const auto &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Buttons, RequesterAnswers, ::testing::ValuesIn(kRequesterCases), CaseName());
 
 TEST(Requester, UnderscoreMarksTheShortcut)
 {
@@ -101,6 +95,7 @@ struct CapCase {
     const char *typed;  // inserted as the user would
     const char *after;
 };
+PRINTS_AS_CASE_NAME(CapCase)
 
 class EditorCap : public ::testing::TestWithParam<CapCase> {};
 
@@ -127,8 +122,7 @@ const CapCase kCapCases[] = {
     {"umlauts_cut_whole", "", "äöüßÄÖ", "äöüßÄ"},
     {"program_sets_more", "abcdefg", "", "abcdefg"},
 };
-INSTANTIATE_TEST_SUITE_P(Lengths, EditorCap, ::testing::ValuesIn(kCapCases),
-                         [](const auto &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lengths, EditorCap, ::testing::ValuesIn(kCapCases), CaseName());
 
 TEST(Editor, ContentsExportAndChangedFlag)
 {
@@ -255,10 +249,7 @@ TEST_F(SmallWindow, GadgetReleasesAreQueuedWithTheSignalRaised)
 
 TEST_F(SmallWindow, CloseRequestQueuesAnEventAndKeepsTheWindow)
 {
-    GdkEvent *ev = gdk_event_new(GDK_DELETE);
-    ev->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(IntuitionSysWidget(win))));
-    gtk_main_do_event(ev);
-    gdk_event_free(ev);
+    SendCloseRequest(win);
     EXPECT_EQ(Drain(), std::vector<ULONG>{WMHI_CLOSEWINDOW});
     EXPECT_TRUE(gtk_widget_get_visible(IntuitionSysWidget(win)));
     IDoMethod(win, WM_CLOSE, nullptr);

@@ -9,6 +9,8 @@
 #include "client/langtable.h"
 #include "json/jsonwalk.h"
 #include "platform/utility.h"
+#include "support/cases.h"
+#include "support/langtable_state.h"
 
 namespace {
 
@@ -16,16 +18,13 @@ class WalkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        memcpy(labels, mLangLabels, sizeof labels);
-        memcpy(codes, mLangIntern, sizeof codes);
         gb_hiddenlangtxt[0] = gb_defaultlangtxt[0] = '\0';
         mObj = 0;
         mLastKey = "";
     }
     void TearDown() override
     {
-        memcpy(mLangLabels, labels, sizeof labels);
-        memcpy(mLangIntern, codes, sizeof codes);
+        table.Restore();
         mObj = 0;
         gb_defnum = 0;
         gb_Debug = 0;
@@ -46,12 +45,13 @@ protected:
         return testing::internal::GetCapturedStdout();
     }
     std::vector<json_t *> docs;
-    const char *labels[LANG_MAXROWS + 1], *codes[LANG_MAXROWS + 1];
+    SavedTable table;
 };
 
 struct DumpCase {
     const char *name, *json, *dump;
 };
+PRINTS_AS_CASE_NAME(DumpCase)
 class DumpTest : public WalkTest, public ::testing::WithParamInterface<DumpCase> {};
 
 TEST_P(DumpTest, PrintsOneLinePerValueAndKey)
@@ -82,8 +82,7 @@ const DumpCase kDumps[] = {
      "      JSON String: \"x\"\n"},
     {"root_string", "\"solo\"", "JSON String: \"solo\"\n"},
 };
-INSTANTIATE_TEST_SUITE_P(Dumps, DumpTest, ::testing::ValuesIn(kDumps),
-                         [](const auto &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Dumps, DumpTest, ::testing::ValuesIn(kDumps), CaseName());
 
 TEST_F(WalkTest, ObjectLineCountsTheNextRowAgainAfterAHiddenOne)
 {

@@ -1,5 +1,6 @@
 // codesets.library over iconv: lookups and conversions.
 #include "platform/codesets.h"
+#include "support/cases.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@ struct ConvCase {
     bool ok;
     std::string out;
 };
+PRINTS_AS_CASE_NAME(ConvCase)
 
 const ConvCase kConvCases[] = {
     {"utf8_to_latin1", "UTF-8", "ISO-8859-1", "\xc3\x9c" "bersetzen \xc3\xa4\xc3\xb6\xc3\x9f", true,
@@ -51,8 +53,7 @@ TEST_P(Convert, Table)
     CodesetsFreeA(r, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, Convert, ::testing::ValuesIn(kConvCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, Convert, ::testing::ValuesIn(kConvCases), CaseName());
 
 TEST(Codesets, DefaultIsUtf8AndObjectsAreCached)
 {

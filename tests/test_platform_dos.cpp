@@ -1,6 +1,7 @@
 // dos.library: volumes, T: safety, files, GetVar.
 #include "platform/dos.h"
 #include "platform/sys/dos_sys.h"
+#include "support/cases.h"
 #include "support/tempenv.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,7 @@ struct TrapCase {
     const char *name;
     Trap trap;
 };
+PRINTS_AS_CASE_NAME(TrapCase)
 const TrapCase kTraps[] = {
     {"someone_elses", Trap::OtherOwner},   {"mode_0755", Trap::OpenToOthers},
     {"mode_0770", Trap::OpenToGroup},      {"symlink_to_own_folder", Trap::Symlink},
@@ -96,8 +98,10 @@ TEST_P(TFolderRefused, EveryPathFailsToOpen)
     const std::string t = env.TDir();
     switch (GetParam().trap) {
     case Trap::OtherOwner:
+        if (geteuid() != 0)
+            GTEST_SKIP() << "giving a folder to another owner needs root";
         ASSERT_EQ(mkdir(t.c_str(), 0700), 0);
-        ASSERT_EQ(chown(t.c_str(), 65534, 65534), 0) << "the tests run as root";
+        ASSERT_EQ(chown(t.c_str(), 65534, 65534), 0);
         break;
     case Trap::OpenToOthers:
         ASSERT_EQ(mkdir(t.c_str(), 0700), 0);
@@ -125,8 +129,7 @@ TEST_P(TFolderRefused, EveryPathFailsToOpen)
     EXPECT_FALSE(TempEnv::Exists(env.Root() + "/elsewhere/transout")) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Traps, TFolderRefused, ::testing::ValuesIn(kTraps),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Traps, TFolderRefused, ::testing::ValuesIn(kTraps), CaseName());
 
 TEST_F(Dos, NewFileDoesNotWriteThroughASymlink)
 {
@@ -194,6 +197,7 @@ struct VarCase {
     LONG result;
     const char *stored;
 };
+PRINTS_AS_CASE_NAME(VarCase)
 
 // Cut rule: at most size-1 bytes and the terminator; a text value ends at
 // its first line break.
@@ -230,8 +234,7 @@ TEST_P(GetVarCases, StoresAndCutsByTheRule)
     EXPECT_EQ(GetVar("AUTH_KEY", buf, c.size, c.flags), c.result) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, GetVarCases, ::testing::ValuesIn(kVarCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Values, GetVarCases, ::testing::ValuesIn(kVarCases), CaseName());
 
 TEST_F(Dos, CurrentDirSwitchesAndGivesTheOldFolderBack)
 {

@@ -1,6 +1,7 @@
 // dos.library: the argument line, its splitting and joining, ReadArgs.
 #include "platform/dos.h"
 #include "platform/sys/dos_sys.h"
+#include "support/cases.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@ struct ArgsCase {
     const char *debug = nullptr;
     const char *server = nullptr;
 };
+PRINTS_AS_CASE_NAME(ArgsCase)
 
 const ArgsCase kArgsCases[] = {
     {"empty_line", "", true, nullptr, nullptr, false, nullptr, nullptr},
@@ -93,8 +95,7 @@ TEST_P(ReadArgsCases, ParsesTheLine)
     FreeArgs(rd);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, ReadArgsCases, ::testing::ValuesIn(kArgsCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, ReadArgsCases, ::testing::ValuesIn(kArgsCases), CaseName());
 
 TEST(ReadArgs, ErrorCodes)
 {

@@ -2,6 +2,7 @@
 // handles, exit codes, process group, the window's waiter.
 #include "platform/dos.h"
 #include "platform/sys/exec_sys.h"
+#include "support/cases.h"
 #include "support/tempenv.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,7 @@ struct WordsCase {
     const char *args; // after: printf "<%s>*N"
     const char *printed;
 };
+PRINTS_AS_CASE_NAME(WordsCase)
 
 const WordsCase kWordsCases[] = {
     {"plain_words", "a b\tc", "<a>\n<b>\n<c>\n"},
@@ -66,8 +68,7 @@ TEST_P(SystemWords, ReachTheProgramLiterallyWithoutAShell)
         EXPECT_FALSE(TempEnv::Exists(env.Root() + "/" + f)) << c.name << ": a shell ran " << f;
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, SystemWords, ::testing::ValuesIn(kWordsCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, SystemWords, ::testing::ValuesIn(kWordsCases), CaseName());
 
 TEST_F(System, OutputAndErrorLandInOneFileInOrder)
 {

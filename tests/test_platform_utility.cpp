@@ -1,6 +1,7 @@
 // utility.library: bounded copy and formatting at their edges, ASCII-only
 // case folding, tag list walking.
 #include "platform/utility.h"
+#include "support/cases.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@ struct BoundCase {
     ULONG size;
     const char *stored;
 };
+PRINTS_AS_CASE_NAME(BoundCase)
 
 // Cut rule for both: at most size-1 bytes, always terminated.
 const BoundCase kBoundCases[] = {
@@ -49,8 +51,7 @@ TEST_P(BoundedCopy, SNPrintfCutsAndReportsFullLength)
     EXPECT_EQ(buf[c.size], 'X') << c.name << ": wrote past the buffer";
 }
 
-INSTANTIATE_TEST_SUITE_P(Edges, BoundedCopy, ::testing::ValuesIn(kBoundCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Edges, BoundedCopy, ::testing::ValuesIn(kBoundCases), CaseName());
 
 TEST(BoundedCopy, SizeZeroAndNullWriteNothing)
 {

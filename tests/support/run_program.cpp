@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -208,4 +209,22 @@ RunResult RunProgram(const RunOptions &options)
     Subprocess p;
     p.Start(options);
     return p.Wait();
+}
+
+bool OnPath(const std::string &name)
+{
+    const char *path = getenv("PATH");
+    std::string dirs = path ? path : "";
+    size_t start = 0;
+    for (;;) {
+        size_t end = dirs.find(':', start);
+        std::string dir = dirs.substr(start, end == std::string::npos ? end : end - start);
+        if (dir.empty())
+            dir = ".";
+        if (access((dir + "/" + name).c_str(), X_OK) == 0)
+            return true;
+        if (end == std::string::npos)
+            return false;
+        start = end + 1;
+    }
 }

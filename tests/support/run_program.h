@@ -74,3 +74,7 @@ private:
 
 // Start and Wait in one.
 RunResult RunProgram(const RunOptions &options);
+
+// Whether an executable of that name stands on PATH (a test skips with
+// the reason when a tool it drives is not installed).
+bool OnPath(const std::string &name);

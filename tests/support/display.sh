@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The display of the window suites under CTest: one private Xvfb for the
+# whole run, started by a fixture test and stopped by another.
+#
+#   display.sh start       fixture set-up: starts Xvfb unless DISPLAY is set
+#   display.sh stop        fixture clean-up: stops the Xvfb that start began
+#   display.sh run CMD...  runs one suite with that display
+#
+# The state (display number, Xvfb's process id, or why there is no display)
+# lives in ./private-display of the folder CTest runs the tests in, i.e. the
+# build's tests folder: two build folders, or two users, never share one,
+# and nothing is written to the shared /tmp but Xvfb's own lock and socket.
+# Xvfb picks a free display number itself (-displayfd), so parallel runs do
+# not collide there either.
+#
+# With DISPLAY set, start does nothing and run leaves DISPLAY as it is: a
+# developer's own display is used.  Without Xvfb (or when it does not come
+# up), run starts the suite with TOLKARA_NO_DISPLAY holding the reason, and
+# the window suites skip with it instead of failing half-way.
+set -u
+
+state="$PWD/private-display"
+
+# The process id of the Xvfb recorded in the state, if it still runs as
+# Xvfb (a recycled id of another program is left alone).
+recorded_xvfb() {
+  local pid
+  pid=$(cat "$state/pid" 2>/dev/null) || return 1
+  [ -n "$pid" ] || return 1
+  [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "Xvfb" ] || return 1
+  echo "$pid"
+}
+
+stop_xvfb() {
+  local pid i
+  if pid=$(recorded_xvfb); then
+    kill "$pid" 2>/dev/null
+    for i in $(seq 50); do
+      [ -d "/proc/$pid" ] || break
+      sleep 0.1
+    done
+    kill -9 "$pid" 2>/dev/null
+  fi
+  rm -rf "$state"
+}
+
+start_xvfb() {
+  stop_xvfb # a run that was interrupted may have left one behind
+  mkdir -p "$state"
+  if [ -n "${DISPLAY:-}" ]; then
+    echo "using DISPLAY=$DISPLAY"
+    return 0
+  fi
+  if ! command -v Xvfb >/dev/null 2>&1; then
+    echo "no DISPLAY and Xvfb is not installed" >"$state/reason"
+    cat "$state/reason"
+    return 0
+  fi
+  # Its own session, so that nothing CTest does to the set-up test's
+  # process group reaches it; every stream redirected, so that CTest does
+  # not wait for it.  Xvfb writes the display number and a line break to
+  # fd 3 once it accepts clients.
+  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+    3>"$state/display" </dev/null >/dev/null 2>"$state/xvfb.log" &
+  echo $! >"$state/pid"
+  local i
+  for i in $(seq 300); do
+    # The number is complete once its line break has been written.
+    if [ "$(wc -l <"$state/display" 2>/dev/null)" = 1 ]; then
+      echo "private Xvfb on :$(head -n 1 "$state/display")"
+      return 0
+    fi
+    recorded_xvfb >/dev/null || break
+    sleep 0.1
+  done
+  {
+    echo "no DISPLAY and the private Xvfb did not start:"
+    tail -n 5 "$state/xvfb.log" 2>/dev/null
+  } >"$state/reason"
+  cat "$state/reason"
+  stop_xvfb_keep_reason
+}
+
+# Stops a failed start's Xvfb but keeps the reason for the suites.
+stop_xvfb_keep_reason() {
+  local reason
+  reason=$(cat "$state/reason")
+  stop_xvfb
+  mkdir -p "$state"
+  printf '%s\n' "$reason" >"$state/reason"
+}
+
+run_suite() {
+  if [ -z "${DISPLAY:-}" ]; then
+    if [ -s "$state/display" ] && recorded_xvfb >/dev/null; then
+      export DISPLAY=":$(head -n 1 "$state/display")"
+    else
+      TOLKARA_NO_DISPLAY=$(cat "$state/reason" 2>/dev/null || echo "no DISPLAY")
+      export TOLKARA_NO_DISPLAY
+    fi
+  fi
+  exec "$@"
+}
+
+case "${1:-}" in
+start) start_xvfb ;;
+stop) stop_xvfb ;;
+run) shift; run_suite "$@" ;;
+*) echo "usage: display.sh start|stop|run CMD..." >&2; exit 2 ;;
+esac
