@@ -1,13 +1,13 @@
-// The program's settings and global objects.  The settings are written
-// only by main, before it chooses its end; everything else reads them.
+// The program's settings, its version text and the character-set handles.
+// With the message requester (gui/requester.h) they are the base the other
+// folders stand on: this header names nothing of theirs.  The settings are
+// written only by main, before it chooses its end; everything else reads
+// them.
 #pragma once
 
 #include "../platform/types.h"
 #include "../platform/exec.h"
 #include "../platform/codesets.h"
-
-class myGui;
-class myTranslate;
 
 #define AUTHKEY_SIZE 40     // 39 characters and the terminator
 #define HIDDENLANG_SIZE 200
@@ -34,6 +34,3 @@ extern struct Library *CodesetsBase;
 extern struct Interface *ICodesets;
 extern struct codeset *srcCodeset;
 extern struct codeset *destCodeset;
-
-extern myGui mGui;
-extern myTranslate mTrans;

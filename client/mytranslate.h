@@ -62,6 +62,10 @@ private:
 
 bool ParseJsonLang();
 
+// The program's client object, defined where the program is linked
+// (app/objects.cpp).
+extern myTranslate mTrans;
+
 // ---- helpers of the requests (also used by the tests) -------------------
 
 // The base URL: gb_Server when set, else the host the key's kind demands

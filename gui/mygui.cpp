@@ -27,6 +27,7 @@ bool myGui::CreateAllObjects()
 
     mHook.h_Entry = reinterpret_cast<HOOKFUNC>(reinterpret_cast<void *>(IDCMPHookFunc));
     mHook.h_SubEntry = nullptr;
+    mHook.h_Data = this;
 
     mModelObj = NewObject(nullptr, MODELCLASS, ICA_TARGET, ICTARGET_IDCMP, TAG_DONE);
 

@@ -32,5 +32,10 @@ public:
     struct Object *mTranslateGad;
 };
 
+// The window's IDCMP hook: the hook's h_Data is the myGui it belongs to.
 void IDCMPHookFunc(struct Hook *hook, unsigned long *object,
                    struct IntuiMessage *msg);
+
+// The program's window object, defined where the program is linked
+// (app/objects.cpp).
+extern myGui mGui;

@@ -101,7 +101,7 @@ void IDCMPHookFunc(struct Hook *hook, unsigned long *object, struct IntuiMessage
     ULONG id = static_cast<ULONG>(
         GetTagData(GA_ID, ~0UL, static_cast<const TagItem *>(msg->IAddress)));
     if (msg->Class == IDCMP_IDCMPUPDATE && id == 2)
-        mGui.SourceChanged();
+        static_cast<myGui *>(hook->h_Data)->SourceChanged();
 }
 
 void myGui::SourceChanged()
