@@ -102,7 +102,8 @@ void ReadSettings(StartState &st, int argc, char **argv)
         TakeShellArguments(st);
 }
 
-StartEnd ChooseEnd(const StartState &st)
+// The start state is not needed: COUNT and the key are in the globals.
+StartEnd ChooseEnd(const StartState & /*st*/)
 {
     if (gb_Args[SLOT_COUNT])
         return END_USAGE_QUERY; // the key is not tested first

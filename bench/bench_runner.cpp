@@ -18,9 +18,10 @@
 // "The same request": the curl command lines are not rebuilt here but
 // recorded.  A calibration pass runs the program once with a recording
 // stand-in for curl first on PATH (bench/record_curl.py), which notes the
-// arguments, the contents of the files they name in T: (the header file
-// with the key) and the standard input, then runs the real curl.  The
-// floors replay exactly those arguments with the real curl.
+// arguments, the contents of any files they name in T: and the standard
+// input (curl's configuration with the key, "-K -"), then runs the real
+// curl.  The floors replay exactly those arguments and that input with the
+// real curl.
 //
 // Each figure is the median of --runs runs after --warmup runs; measured
 // and floor runs alternate, so a change of the machine's load hits both.

@@ -3,8 +3,8 @@
 
 Placed first on PATH as "curl".  Appends to $BENCH_RECORD what the program
 handed to curl: each argument, the contents of every file an argument names
-inside $XDG_RUNTIME_DIR (T:, where the header file with the key lives; also
-"@file" forms), and its standard input.  Then it runs the real curl
+inside $XDG_RUNTIME_DIR (T:; also "@file" forms), and its standard input,
+which carries curl's configuration with the key ("-K -").  Then it runs the real curl
 ($BENCH_REAL_CURL) with the same arguments and input and ends with its exit
 code, so the program gets its real reply.  The record stays in the
 benchmark's private scratch folder and is removed with it.

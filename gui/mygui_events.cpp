@@ -96,7 +96,9 @@ bool myGui::HandleMsg(bool running)
     }
 }
 
-void IDCMPHookFunc(struct Hook *hook, unsigned long *object, struct IntuiMessage *msg)
+// The hook call passes the window object as its second word; the hook
+// needs only its own data and the message.
+void IDCMPHookFunc(struct Hook *hook, unsigned long * /*object*/, struct IntuiMessage *msg)
 {
     ULONG id = static_cast<ULONG>(
         GetTagData(GA_ID, ~0UL, static_cast<const TagItem *>(msg->IAddress)));

@@ -53,7 +53,7 @@ static void FormatBody(const char *format, va_list args)
         textbuffer[start] = '\0';
 }
 
-ULONG DisplayRequester(unsigned long unused, const char *format,
+ULONG DisplayRequester(unsigned long /*unused*/, const char *format,
                        const char *buttons, ...)
 {
     va_list args;

@@ -267,7 +267,7 @@ struct Value {
     std::string text;
 };
 
-bool Assign(const TemplateItem &item, Value &slot, const std::string &text)
+bool Assign(Value &slot, const std::string &text)
 {
     if (slot.given)
         return false;
@@ -308,7 +308,7 @@ struct RDArgs *ReadArgs(CONST_STRPTR tmpl, intptr_t *array, struct RDArgs *rdarg
             if (eq != std::string::npos && eq > 0) {
                 idx = FindItem(items, w.substr(0, eq));
                 if (idx >= 0) {
-                    if (items[idx].sw || !Assign(items[idx], values[idx], w.substr(eq + 1))) {
+                    if (items[idx].sw || !Assign(values[idx], w.substr(eq + 1))) {
                         DosSysSetIoErr(ERROR_TOO_MANY_ARGS);
                         return nullptr;
                     }
@@ -320,7 +320,7 @@ struct RDArgs *ReadArgs(CONST_STRPTR tmpl, intptr_t *array, struct RDArgs *rdarg
         }
         if (idx >= 0) {
             if (items[idx].sw) {
-                if (!Assign(items[idx], values[idx], "")) {
+                if (!Assign(values[idx], "")) {
                     DosSysSetIoErr(ERROR_TOO_MANY_ARGS);
                     return nullptr;
                 }
@@ -331,7 +331,7 @@ struct RDArgs *ReadArgs(CONST_STRPTR tmpl, intptr_t *array, struct RDArgs *rdarg
                 DosSysSetIoErr(ERROR_KEY_NEEDS_ARG);
                 return nullptr;
             }
-            if (!Assign(items[idx], values[idx], words[++i])) {
+            if (!Assign(values[idx], words[++i])) {
                 DosSysSetIoErr(ERROR_TOO_MANY_ARGS);
                 return nullptr;
             }
@@ -345,7 +345,7 @@ struct RDArgs *ReadArgs(CONST_STRPTR tmpl, intptr_t *array, struct RDArgs *rdarg
             DosSysSetIoErr(ERROR_TOO_MANY_ARGS);
             return nullptr;
         }
-        Assign(items[k], values[k], w);
+        Assign(values[k], w);
     }
 
     RDArgs *result = new RDArgs;

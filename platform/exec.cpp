@@ -60,11 +60,11 @@ void BreakHandler(int)
 {
     ExecSysRaise(SIGBREAKF_CTRL_C);
 }
-
-// The memory block remembers nothing but what malloc does.
 } // namespace
 
 // ---- memory ------------------------------------------------------------
+// A block is plain malloc memory: it carries no header of its own, so
+// FreeVec is free.
 APTR AllocVecTagList(ULONG size, const TagItem *tags)
 {
     if (size == 0)

@@ -35,7 +35,7 @@ struct LayoutObject : Object {
         }
     }
 
-    bool Expands(bool vert) const override { return true; }
+    bool Expands(bool) const override { return true; }
 
     void AddChild(Object *o)
     {
@@ -65,7 +65,7 @@ struct LayoutObject : Object {
         gtk_box_reorder_child(GTK_BOX(box), c.cell, pos);
     }
 
-    bool Set(Tag tag, uintptr_t data, bool init) override
+    bool Set(Tag tag, uintptr_t data, bool /*init*/) override
     {
         switch (tag) {
         case LAYOUT_Orientation:

@@ -5,9 +5,12 @@
 // defines the calls of intuition.h and the class getters, and on the first
 // object it loads the module and forwards through the table below.  The
 // module is built with hidden visibility, so its own calls stay inside it;
-// it exports only the entry function.  The exec, dos and utility calls the
-// window classes make (signal bits, the waiter, memory, Strlcpy) resolve to
-// the program's single copy, which the program binary exports.
+// it exports only the entry function.  The exec and utility calls the
+// window classes make (the signal bits and the waiter of exec, utility's
+// GetTagData) resolve to the program's single copy, which the program
+// binary exports (platform/module/program-exports.list).  Memory the
+// classes hand out (an editor's exported text) is plain malloc memory, so
+// the program's FreeVec releases it.
 #pragma once
 
 #include "../intuition.h"

@@ -30,17 +30,17 @@ struct Object {
 
     // One attribute; init is true while the object is being made.  Returns
     // true when the visible state changed.
-    virtual bool Set(Tag tag, uintptr_t data, bool init) { return false; }
+    virtual bool Set(Tag /*tag*/, uintptr_t /*data*/, bool /*init*/) { return false; }
     // One attribute; false when the class does not know it.
     virtual bool Get(ULONG attr, uintptr_t *out);
     // A method; msg[0] is the method ID.
-    virtual uintptr_t Method(Msg msg) { return 0; }
+    virtual uintptr_t Method(Msg /*msg*/) { return 0; }
     // A notification from another object (ICA_TARGET), in the context of
     // the window that shows the sender (null when it is not shown).
-    virtual void Notify(const TagItem *attrs, WindowObject *win) {}
+    virtual void Notify(const TagItem * /*attrs*/, WindowObject * /*win*/) {}
     // Whether the object takes a share of extra space along a box's
     // orientation when the layout does not say otherwise.
-    virtual bool Expands(bool vertical) const { return true; }
+    virtual bool Expands(bool /*vertical*/) const { return true; }
 
     // Applies a whole attribute list (TAG_MORE, TAG_SKIP and TAG_IGNORE
     // honoured).  Returns true when any visible state changed.
