@@ -12,7 +12,7 @@ LONG gb_Debug;
 // The leading NUL byte keeps the text out of the way of anything that
 // reads the program as a string; "$VER: " is the marker the platform's
 // version command looks for.  The window's screen title is version + 7.
-static const char versionText[] = "\0$VER: Tolkara 1.09 (22.02.2025)";
+static const char versionText[] = "\0$VER: Tolkara " TOLKARA_VERSION " (" TOLKARA_DATE ")";
 const char *version = versionText;
 
 struct Library *CodesetsBase;

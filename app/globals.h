@@ -8,6 +8,7 @@
 #include "../platform/types.h"
 #include "../platform/exec.h"
 #include "../platform/codesets.h"
+#include "version.h"
 
 #define AUTHKEY_SIZE 40     // 39 characters and the terminator
 #define HIDDENLANG_SIZE 200
@@ -26,7 +27,7 @@ extern LONG gb_Debug;
 #define DEBUG_JSON 4
 #define DEBUG_LANG 8
 
-// One NUL byte, then "$VER: Tolkara 1.09 (22.02.2025)".
+// One NUL byte, then "$VER: Tolkara <version> (<date>)".
 extern const char *version;
 
 // Valid only while the window runs.

@@ -1,6 +1,7 @@
 // The settings of a start and the choice of its end (see settings.h).
 #include "settings.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "../platform/dos.h"
@@ -11,13 +12,95 @@
 #include "../gui/mygui.h"
 #include "../gui/requester.h"
 
-const char *gb_ArgTemplate = "AUTH_KEY/K,LAYOUT/K,COUNT/S,DEBUG/K,SERVER/K";
-intptr_t gb_Args[ARG_SLOTS];
+namespace {
 
-static const char *SlotText(ArgSlot slot)
+// One setting: where a start reads it and the buffer it fills.
+struct Setting {
+    const char *name;     // the tooltype's name and the argument's keyword
+    const char *variable; // read first from this environment variable, or null
+    bool toolType;        // read from the icon on a desktop start
+    const char *argType;  // its argument's modifier ("/K", "/S"), or null: none
+    // The buffer of this start (a settings global or a field of st) and its
+    // size; null for a switch, which only sets its slot.
+    char *(*buffer)(StartState &st);
+    ULONG size;
+};
+
+// In template order: the rows with an argument make the template, and
+// their slots follow this order.
+constexpr Setting kSettings[] = {
+    {"AUTH_KEY", "ENVARC:AUTH_KEY", true, "/K", [](StartState &) { return gb_AuthKey; },
+     AUTHKEY_SIZE},
+    {"LAYOUT", nullptr, true, "/K", [](StartState &st) { return st.layoutTxt; }, LAYOUT_SIZE},
+    {"COUNT", nullptr, false, "/S", nullptr, 0},
+    {"DEBUG", nullptr, true, "/K", [](StartState &st) { return st.debugTxt; }, DEBUGTXT_SIZE},
+    {"SERVER", nullptr, true, "/K", [](StartState &) { return gb_Server; }, SERVER_SIZE},
+    {"HIDDEN_LANGUAGES", nullptr, true, nullptr, [](StartState &) { return gb_hiddenlangtxt; },
+     HIDDENLANG_SIZE},
+    {"DEFAULT_LANGUAGE", nullptr, true, nullptr, [](StartState &) { return gb_defaultlangtxt; },
+     DEFAULTLANG_SIZE},
+};
+
+constexpr size_t ArgCount()
 {
-    return reinterpret_cast<const char *>(gb_Args[slot]);
+    size_t n = 0;
+    for (const Setting &s : kSettings)
+        n += s.argType != nullptr;
+    return n;
 }
+constexpr size_t kArgSlots = ArgCount();
+
+// The template, built once from the table with one bounded SNPrintf a
+// row.  Cut rule: a row that would not fit whole is left out; the table's
+// names stay far below the buffer's size.
+char sTemplate[256];
+
+const char *BuildTemplate()
+{
+    size_t len = 0;
+    for (const Setting &s : kSettings) {
+        if (!s.argType)
+            continue;
+        LONG n = SNPrintf(sTemplate + len, static_cast<LONG>(sizeof sTemplate - len), "%s%s%s",
+                          len ? "," : "", s.name, s.argType);
+        if (n < 0 || static_cast<size_t>(n) >= sizeof sTemplate - len) {
+            sTemplate[len] = '\0';
+            break;
+        }
+        len += static_cast<size_t>(n);
+    }
+    return sTemplate;
+}
+
+// The slot of the row's argument; the row must have one.
+size_t SlotOf(const Setting &row)
+{
+    size_t slot = 0;
+    for (const Setting &s : kSettings) {
+        if (&s == &row)
+            break;
+        slot += s.argType != nullptr;
+    }
+    return slot;
+}
+
+const Setting &Row(const char *name)
+{
+    for (const Setting &s : kSettings)
+        if (strcmp(s.name, name) == 0)
+            return s;
+    abort(); // only the table's own names are asked for
+}
+
+const char *SlotText(const Setting &row)
+{
+    return reinterpret_cast<const char *>(gb_Args[SlotOf(row)]);
+}
+
+} // namespace
+
+const char *gb_ArgTemplate = BuildTemplate();
+intptr_t gb_Args[kArgSlots];
 
 // Copies a tooltype's value into its buffer when the icon holds it; a
 // present tooltype overwrites even with an empty value.
@@ -39,13 +122,9 @@ static void ReadToolTypes(StartState &st, const struct WBStartup *msg)
     struct DiskObject *icon = GetDiskObject(msg->sm_ArgList[0].wa_Name);
     if (!icon)
         return;
-    STRPTR *tt = icon->do_ToolTypes;
-    TakeToolType(tt, "DEBUG", st.debugTxt, DEBUGTXT_SIZE);
-    TakeToolType(tt, "AUTH_KEY", gb_AuthKey, AUTHKEY_SIZE);
-    TakeToolType(tt, "LAYOUT", st.layoutTxt, LAYOUT_SIZE);
-    TakeToolType(tt, "HIDDEN_LANGUAGES", gb_hiddenlangtxt, HIDDENLANG_SIZE);
-    TakeToolType(tt, "DEFAULT_LANGUAGE", gb_defaultlangtxt, DEFAULTLANG_SIZE);
-    TakeToolType(tt, "SERVER", gb_Server, SERVER_SIZE);
+    for (const Setting &s : kSettings)
+        if (s.toolType)
+            TakeToolType(icon->do_ToolTypes, s.name, s.buffer(st), s.size);
     FreeDiskObject(icon);
 }
 
@@ -54,8 +133,7 @@ static void ReadToolTypes(StartState &st, const struct WBStartup *msg)
 // nothing.
 static void TakeDebugKeyword(const StartState &st)
 {
-    const char *keyword = st.desktop ? (st.debugTxt[0] ? st.debugTxt : nullptr)
-                                     : SlotText(SLOT_DEBUG);
+    const char *keyword = st.debugTxt[0] ? st.debugTxt : nullptr;
     if (!keyword)
         return;
     if (Stricmp(keyword, "TRANSLATE") == 0)
@@ -69,12 +147,9 @@ static void TakeDebugKeyword(const StartState &st)
 // The arguments of a shell start replace what the variable gave.
 static void TakeShellArguments(StartState &st)
 {
-    if (SlotText(SLOT_AUTH_KEY))
-        Strlcpy(gb_AuthKey, SlotText(SLOT_AUTH_KEY), AUTHKEY_SIZE);
-    if (SlotText(SLOT_LAYOUT))
-        Strlcpy(st.layoutTxt, SlotText(SLOT_LAYOUT), LAYOUT_SIZE);
-    if (SlotText(SLOT_SERVER))
-        Strlcpy(gb_Server, SlotText(SLOT_SERVER), SERVER_SIZE);
+    for (const Setting &s : kSettings)
+        if (s.argType && s.buffer && SlotText(s))
+            Strlcpy(s.buffer(st), SlotText(s), s.size);
 }
 
 void ReadSettings(StartState &st, int argc, char **argv)
@@ -82,8 +157,10 @@ void ReadSettings(StartState &st, int argc, char **argv)
     st = StartState{};
     st.desktop = (argc == 0);
 
-    // The key from the variable; a missing variable leaves it empty.
-    GetVar("ENVARC:AUTH_KEY", gb_AuthKey, AUTHKEY_SIZE, GVF_GLOBAL_ONLY);
+    // The variables (the key); a missing variable leaves its setting empty.
+    for (const Setting &s : kSettings)
+        if (s.variable)
+            GetVar(s.variable, s.buffer(st), static_cast<LONG>(s.size), GVF_GLOBAL_ONLY);
 
     // Relative names (the icon) resolve in the program's folder.
     st.oldDir = CurrentDir(GetProgramDir());
@@ -97,15 +174,14 @@ void ReadSettings(StartState &st, int argc, char **argv)
     st.debugTxt[0] = '\0';
     if (st.desktop)
         ReadToolTypes(st, reinterpret_cast<const struct WBStartup *>(argv));
-    TakeDebugKeyword(st);
-    if (!st.desktop)
+    else
         TakeShellArguments(st);
+    TakeDebugKeyword(st);
 }
 
-// The start state is not needed: COUNT and the key are in the globals.
 StartEnd ChooseEnd(const StartState & /*st*/)
 {
-    if (gb_Args[SLOT_COUNT])
+    if (gb_Args[SlotOf(Row("COUNT"))])
         return END_USAGE_QUERY; // the key is not tested first
     if (gb_AuthKey[0] == '\0')
         return END_MISSING_KEY;
@@ -166,10 +242,12 @@ void ReleaseStart(StartState &st)
 
 void ResetSettings()
 {
-    memset(gb_AuthKey, 0, sizeof gb_AuthKey);
-    memset(gb_hiddenlangtxt, 0, sizeof gb_hiddenlangtxt);
-    memset(gb_defaultlangtxt, 0, sizeof gb_defaultlangtxt);
-    memset(gb_Server, 0, sizeof gb_Server);
+    // Every buffer of the table: the globals, and the fields of a scratch
+    // start that nobody keeps.
+    StartState scratch{};
+    for (const Setting &s : kSettings)
+        if (s.buffer)
+            memset(s.buffer(scratch), 0, s.size);
     memset(gb_Args, 0, sizeof gb_Args);
     gb_Debug = 0;
 }

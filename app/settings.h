@@ -2,11 +2,15 @@
 // read the settings (environment variable, icon or command line), choose
 // the end, carry it out, release what the start took.
 //
-// Cut rules of the settings buffers: every value is copied with one
-// Strlcpy into its buffer and keeps at most size-1 bytes, the rest is
-// dropped (gb_AuthKey 39, gb_hiddenlangtxt 199, gb_defaultlangtxt 29,
-// gb_Server 255, the layout text 9 and the debug text 19 bytes).  The
-// values are ASCII words, so a cut by bytes is a cut by characters.
+// Every setting is one row of the table kSettings in settings.cpp: its
+// name, where it is read from and the buffer it fills.  Adding a setting
+// adds a row there (and, for a new global, its buffer in globals.h).
+//
+// Cut rule of the settings buffers: every value is copied with one Strlcpy
+// into its buffer and keeps at most size-1 bytes, the rest is dropped
+// (gb_AuthKey 39, gb_hiddenlangtxt 199, gb_defaultlangtxt 29, gb_Server
+// 255, the layout text 9 and the debug text 19 bytes).  The values are
+// ASCII words, so a cut by bytes is a cut by characters.
 #pragma once
 
 #include "../platform/types.h"
@@ -15,12 +19,12 @@
 #define LAYOUT_SIZE 10   // only the first five characters matter
 #define DEBUGTXT_SIZE 20 // receives the DEBUG tooltype
 
-// The command line's template and its slots, in template order.  A slot
-// stays 0 when its argument is absent; all stay 0 on a desktop start.
+// The command line's template, made from the table's arguments in table
+// order ("AUTH_KEY/K,LAYOUT/K,COUNT/S,DEBUG/K,SERVER/K"), and its slots in
+// the same order.  A slot stays 0 when its argument is absent; all stay 0
+// on a desktop start.
 extern const char *gb_ArgTemplate;
-enum ArgSlot { SLOT_AUTH_KEY, SLOT_LAYOUT, SLOT_COUNT, SLOT_DEBUG, SLOT_SERVER,
-               ARG_SLOTS };
-extern intptr_t gb_Args[ARG_SLOTS];
+extern intptr_t gb_Args[];
 
 // The web domain of the service's site, named in the missing-key message.
 #define SERVICE_WEB_DOMAIN "www.deepl.com"

@@ -18,7 +18,7 @@
 //                      N", which gives the status even for an empty body
 //   --connect-timeout 10, --max-time 60   a dead network cannot block for ever
 //   --proto =http,https  the SERVER setting cannot name another protocol
-//   -A "Tolkara/1.09"  the User-Agent
+//   -A "Tolkara/<version>"  the User-Agent
 #include "mytranslate.h"
 
 #include <cstdlib>
@@ -34,7 +34,7 @@
 
 const char *const kCurlOptions =
     "-N -sS --fail-with-body --connect-timeout 10 --max-time 60 "
-    "--proto =http,https -A \"Tolkara/1.09\" -K -";
+    "--proto =http,https -A \"Tolkara/" TOLKARA_VERSION "\" -K -";
 
 myTranslate::myTranslate()
 {

@@ -12,7 +12,8 @@
 #include "../platform/texteditor.h"
 #include "../platform/window.h"
 
-// The one menu: "Projekt" with About (item 0), a bar (item 1), Quit (2).
+// The one menu: "Projekt" with About (item 0), a bar (item 1), Quit (2);
+// mygui_events.cpp names their menu numbers.
 static struct NewMenu mMenuDescribe[] = {
     {NM_TITLE, "Projekt", nullptr, 0, 0, nullptr},
     {NM_ITEM, "Über ...", "?", 0, 0, nullptr},
@@ -32,7 +33,7 @@ bool myGui::CreateAllObjects()
     mModelObj = NewObject(nullptr, MODELCLASS, ICA_TARGET, ICTARGET_IDCMP, TAG_DONE);
 
     mDetectedLangGad = NewObject(BUTTON_GetClass(), nullptr,
-        GA_ID, 0,
+        GA_ID, GID_DETECTED_LANG,
         GA_RelVerify, TRUE,
         GA_TabCycle, TRUE,
         GA_ReadOnly, TRUE,
@@ -42,11 +43,11 @@ bool myGui::CreateAllObjects()
         BUTTON_BevelStyle, BVS_BOX,
         TAG_DONE);
     mSourceScrollGad = NewObject(SCROLLER_GetClass(), nullptr,
-        GA_ID, 1,
+        GA_ID, GID_SOURCE_SCROLL,
         SCROLLER_Orientation, SORIENT_VERT,
         TAG_DONE);
     mSourceEditGad = NewObject(TEXTEDITOR_GetClass(), nullptr,
-        GA_ID, 2,
+        GA_ID, GID_SOURCE_EDIT,
         GA_RelVerify, TRUE,
         GA_TabCycle, TRUE,
         GA_TEXTEDITOR_MaxLength, 5000,
@@ -54,18 +55,18 @@ bool myGui::CreateAllObjects()
         ICA_TARGET, mModelObj,
         TAG_DONE);
     mTargetScrollGad = NewObject(SCROLLER_GetClass(), nullptr,
-        GA_ID, 3,
+        GA_ID, GID_TARGET_SCROLL,
         SCROLLER_Orientation, SORIENT_VERT,
         TAG_DONE);
     mTargetEditGad = NewObject(TEXTEDITOR_GetClass(), nullptr,
-        GA_ID, 4,
+        GA_ID, GID_TARGET_EDIT,
         GA_RelVerify, TRUE,
         GA_TabCycle, TRUE,
         GA_TEXTEDITOR_ReadOnly, TRUE,
         GA_TEXTEDITOR_VertScroller, mTargetScrollGad,
         TAG_DONE);
     mTargetLangGad = NewObject(CHOOSER_GetClass(), nullptr,
-        GA_ID, 5,
+        GA_ID, GID_TARGET_LANG,
         GA_RelVerify, TRUE,
         GA_Underscore, '#',
         CHOOSER_PopUp, TRUE,
@@ -75,7 +76,7 @@ bool myGui::CreateAllObjects()
         CHOOSER_MaxLabels, 30,
         TAG_DONE);
     mTranslateGad = NewObject(BUTTON_GetClass(), nullptr,
-        GA_ID, 6,
+        GA_ID, GID_TRANSLATE,
         GA_RelVerify, TRUE,
         GA_Text, "> Übersetzen <",
         TAG_DONE);

@@ -3,6 +3,16 @@
 
 #include "../platform/intuition.h"
 
+// Gadget IDs (GA_ID) of the main window; the events name their gadget by
+// them.
+constexpr ULONG GID_DETECTED_LANG = 0; // the detected-language display
+constexpr ULONG GID_SOURCE_SCROLL = 1; // the source editor's scroller
+constexpr ULONG GID_SOURCE_EDIT = 2;   // the source editor
+constexpr ULONG GID_TARGET_SCROLL = 3; // the target editor's scroller
+constexpr ULONG GID_TARGET_EDIT = 4;   // the target editor
+constexpr ULONG GID_TARGET_LANG = 5;   // the target-language chooser
+constexpr ULONG GID_TRANSLATE = 6;     // the translate button
+
 class myGui {
 public:
     myGui() {}

@@ -11,6 +11,11 @@
 #include "mygui.h"
 #include "requester.h"
 
+// The menu numbers WMHI_MENUPICK reports for the items of mMenuDescribe
+// (mygui.cpp): menu 0 "Projekt", item 0 "Über ...", item 2 "Beenden".
+#define MENU_ABOUT FULLMENUNUM(0, 0, NOSUB) // 0xF800
+#define MENU_QUIT FULLMENUNUM(0, 2, NOSUB)  // 0xF840
+
 // The longest text the service is given, in characters.
 #define MAX_SOURCE_CHARS 5000
 
@@ -72,22 +77,22 @@ bool myGui::HandleMsg(bool running)
             break;
         case WMHI_MENUPICK:
             switch (result & WMHI_MENUMASK) {
-            case 0xF800: // "Über ..."
-                DisplayRequester(0, kAboutFormat, "_Ok", "Tolkara", "1.09", "22.02.2025",
+            case MENU_ABOUT:
+                DisplayRequester(0, kAboutFormat, "_Ok", "Tolkara", TOLKARA_VERSION, TOLKARA_DATE,
                                  "© Februar 2026", "Tolkara-Team");
                 break;
-            case 0xF840: // "Beenden"
+            case MENU_QUIT:
                 running = false;
                 break;
             }
             break;
         case WMHI_GADGETUP:
             switch (result & WMHI_GADGETMASK) {
-            case 5: // another target language: the old translation no longer fits
+            case GID_TARGET_LANG: // another target language: the old translation no longer fits
                 SetGadgetAttrs(mTargetEditGad, mWindow, nullptr, GA_TEXTEDITOR_Contents, "",
                                TAG_DONE);
                 break;
-            case 6:
+            case GID_TRANSLATE:
                 DoTranslate();
                 break;
             }
@@ -102,7 +107,7 @@ void IDCMPHookFunc(struct Hook *hook, unsigned long * /*object*/, struct IntuiMe
 {
     ULONG id = static_cast<ULONG>(
         GetTagData(GA_ID, ~0UL, static_cast<const TagItem *>(msg->IAddress)));
-    if (msg->Class == IDCMP_IDCMPUPDATE && id == 2)
+    if (msg->Class == IDCMP_IDCMPUPDATE && id == GID_SOURCE_EDIT)
         static_cast<myGui *>(hook->h_Data)->SourceChanged();
 }
 

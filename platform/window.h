@@ -50,4 +50,5 @@ Class *WINDOW_GetClass(void);
 #define ITEMNUM(n) (((n) >> 5) & 0x3F)
 #define SUBNUM(n) (((n) >> 11) & 0x1F)
 #define FULLMENUNUM(menu, item, sub) (((sub) << 11) | ((item) << 5) | (menu))
+#define NOSUB 31 // the sub-item number of an item without sub-items
 #define MENUNULL 0xFFFF
