@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/globals.h"
 #include "client/mytranslate.h"
+#include "app/globals.h"
 #include "platform/dos.h"
 #include "platform/utility.h"
 #include "support/cases.h"
