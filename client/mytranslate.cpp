@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include "../app/globals.h"
+#include "../app/utf8text.h"
 #include "../platform/dos.h"
 #include "../platform/exec.h"
 #include "../platform/utility.h"
@@ -248,25 +249,6 @@ static const char *StatusMeaning(long status)
     return "unerwartete Antwort des Dienstes";
 }
 
-// Copies at most size - 1 bytes of src[0..n) into out, never ending in
-// the middle of a UTF-8 character, and terminates it.
-static void CopyWhole(char *out, ULONG size, const char *src, size_t n)
-{
-    if (size == 0)
-        return;
-    if (n > size - 1) {
-        n = size - 1;
-        // Step back over continuation bytes to the start of the character
-        // that would be cut; drop it when it does not fit whole.
-        size_t start = n;
-        while (start > 0 && (static_cast<unsigned char>(src[start]) & 0xC0) == 0x80)
-            start--;
-        n = start;
-    }
-    memcpy(out, src, n);
-    out[n] = '\0';
-}
-
 // The line of curl's own message that begins at p, up to its line break.
 static size_t LineLength(const char *p)
 {
@@ -280,7 +262,7 @@ void FailureDetails(const char *reply, ULONG len, char *out, ULONG size)
         return;
     out[0] = '\0';
     if (!reply || len == 0 || !reply[0]) {
-        CopyWhole(out, size, "keine Antwort erhalten", strlen("keine Antwort erhalten"));
+        Utf8CopyWhole(out, size, "keine Antwort erhalten", strlen("keine Antwort erhalten"));
         return;
     }
     // The service's message, when the body is JSON that has one.  curl's
@@ -317,12 +299,12 @@ void FailureDetails(const char *reply, ULONG len, char *out, ULONG size)
     if (doc)
         json_decref(doc);
     if (line[0]) {
-        CopyWhole(out, size, line, strlen(line));
+        Utf8CopyWhole(out, size, line, strlen(line));
         return;
     }
     // Something else: show the reply's beginning as it stands.
     size_t n = strnlen(reply, len);
-    CopyWhole(out, size, reply, n > 200 ? 200 : n);
+    Utf8CopyWhole(out, size, reply, n > 200 ? 200 : n);
 }
 
 // ---- the command runner -------------------------------------------------
@@ -457,15 +439,38 @@ void myTranslate::ErmittleZeichen()
 
 // ---- the language table lookup ------------------------------------------
 
+// The label of the detected code: the row whose code it is (case
+// ignored), else the first row whose code is the detected code followed
+// by '-' (the service detects "EN" and lists "EN-GB"), whose label is then
+// shown without its variant in parentheses ("English (British)" gives
+// "English").  Cut rule: mDetectedLang keeps at most 29 bytes, never half
+// a UTF-8 character.
 void myTranslate::InternSetLang(const char *code)
 {
     mDetectedLang[0] = '\0';
-    if (!code)
+    if (!code || !*code)
         return;
     for (int i = 0; i < LANG_MAXROWS && mLangLabels[i]; i++) {
         if (mLangIntern[i] && Stricmp(code, mLangIntern[i]) == 0) {
-            Strlcpy(mDetectedLang, mLangLabels[i], sizeof mDetectedLang);
+            Utf8CopyWhole(mDetectedLang, sizeof mDetectedLang, mLangLabels[i],
+                          strlen(mLangLabels[i]));
             return;
         }
+    }
+    const size_t codeLen = strlen(code);
+    for (int i = 0; i < LANG_MAXROWS && mLangLabels[i]; i++) {
+        const char *row = mLangIntern[i];
+        if (!row || strlen(row) <= codeLen || row[codeLen] != '-' ||
+            Strnicmp(code, row, static_cast<LONG>(codeLen)) != 0)
+            continue;
+        const char *label = mLangLabels[i];
+        size_t n = strlen(label);
+        const char *open = strstr(label, " (");
+        for (const char *p = open; p; p = strstr(p + 1, " ("))
+            open = p; // the last " (" of the label
+        if (n > 0 && label[n - 1] == ')' && open && open > label)
+            n = static_cast<size_t>(open - label);
+        Utf8CopyWhole(mDetectedLang, sizeof mDetectedLang, label, n);
+        return;
     }
 }

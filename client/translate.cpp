@@ -22,6 +22,52 @@ static bool RowExists(ULONG lang)
     return true;
 }
 
+// Where the value of the first member named "text" stands in the JSON
+// reply json[0..n), between its quotes and still escaped; *len gets its
+// bytes.  Strings are stepped over whole, so a "text" inside another
+// string is not taken for the member.  Null when there is none.
+static const char *RawTextMember(const char *json, size_t n, size_t *len)
+{
+    *len = 0;
+    // The end of the string whose opening quote is at json[i]: the index
+    // of its closing quote, or n.
+    auto stringEnd = [&](size_t i) {
+        for (i++; i < n; i++) {
+            if (json[i] == '\\')
+                i++;
+            else if (json[i] == '"')
+                return i;
+        }
+        return n;
+    };
+    auto skipBlanks = [&](size_t i) {
+        while (i < n && (json[i] == ' ' || json[i] == '\t' || json[i] == '\n' || json[i] == '\r'))
+            i++;
+        return i;
+    };
+    for (size_t i = 0; i < n; i++) {
+        if (json[i] != '"')
+            continue;
+        size_t end = stringEnd(i);
+        if (end >= n)
+            return nullptr;
+        bool isText = end - i - 1 == 4 && std::memcmp(json + i + 1, "text", 4) == 0;
+        size_t after = skipBlanks(end + 1);
+        if (isText && after < n && json[after] == ':') {
+            size_t open = skipBlanks(after + 1);
+            if (open < n && json[open] == '"') {
+                size_t close = stringEnd(open);
+                if (close >= n)
+                    return nullptr;
+                *len = close - open - 1;
+                return json + open + 1;
+            }
+        }
+        i = end;
+    }
+    return nullptr;
+}
+
 const char *myTranslate::DoTranslate(const char *text, LangNum lang, const char *&detected)
 {
     const bool trace = (gb_Debug & DEBUG_TRANSLATE) != 0;
@@ -159,10 +205,12 @@ const char *myTranslate::DoTranslate(const char *text, LangNum lang, const char 
     }
 
     InternSetLang(dlang ? dlang : "");
-    size_t tlen = json_string_length(json_object_get(first, "text"));
     if (trace) {
-        Printf("LÄNGE = %ld\n", static_cast<long>(tlen));
-        Printf("NEUERTEXT: %s\n", dtext);
+        // The text as the reply holds it, escapes and all, and its bytes.
+        size_t rawLen = 0;
+        const char *raw = RawTextMember(mTransBuf, n, &rawLen);
+        Printf("LÄNGE = %ld\n", static_cast<long>(rawLen));
+        Printf("NEUERTEXT: %.*s\n", static_cast<int>(rawLen), raw ? raw : "");
     }
     ULONG backLen = 0;
     STRPTR back = CodesetsConvertStr(CSA_SourceCodeset, destCodeset,

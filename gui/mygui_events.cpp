@@ -1,5 +1,6 @@
 // myGui: the event loop, the commands and the translate action.
 #include "../app/globals.h"
+#include "../app/utf8text.h"
 #include "../client/langtable.h"
 #include "../client/mytranslate.h"
 #include "../platform/button.h"
@@ -120,16 +121,6 @@ void myGui::SourceChanged()
     FreeVec(text);
 }
 
-// Characters of a UTF-8 text (every byte that does not continue one).
-static ULONG CountChars(const char *s)
-{
-    ULONG n = 0;
-    for (; *s; s++)
-        if ((static_cast<unsigned char>(*s) & 0xC0) != 0x80)
-            n++;
-    return n;
-}
-
 void myGui::DoTranslate()
 {
     char *text = reinterpret_cast<char *>(
@@ -140,7 +131,7 @@ void myGui::DoTranslate()
 
     if (!text || Strlen(text) == 0) {
         DisplayRequester(0, "Kein Text vorhanden zum Übersetzen !", "_Ok");
-    } else if (CountChars(text) > MAX_SOURCE_CHARS) {
+    } else if (Utf8Chars(text) > MAX_SOURCE_CHARS) {
         DisplayRequester(0, "Der Text darf max. 5000 Zeichen lang sein !", "_Ok");
     } else if (mLangLabels[0] == nullptr) {
         // An empty language table: there is nothing to translate into.

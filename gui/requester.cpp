@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "../app/utf8text.h"
 #include "../platform/dos.h"
 #include "../platform/intuition.h"
 #include "../platform/requester.h"
@@ -13,23 +14,10 @@
 // task, and it waits inside the call while the requester is open.
 static char textbuffer[REQBODY_SIZE];
 
-// How many bytes a UTF-8 character takes, judged by its first byte; 1 for
-// a byte that cannot begin one (it is kept as it stands).
-static size_t Utf8Length(unsigned char lead)
-{
-    if (lead >= 0xF0 && lead <= 0xF7)
-        return 4;
-    if (lead >= 0xE0)
-        return lead <= 0xEF ? 3 : 1;
-    if (lead >= 0xC0)
-        return 2;
-    return 1;
-}
-
 // Formats the body into textbuffer with one bounded copy.  Cut rule: a
 // body longer than REQBODY_SIZE-1 bytes keeps its first 1023 bytes, less
-// the start of a UTF-8 character that would not fit whole, so the
-// requester never shows half a character.
+// the start of a UTF-8 character that would not fit whole
+// (Utf8FitLength), so the requester never shows half a character.
 static void FormatBody(const char *format, va_list args)
 {
     int len = vsnprintf(textbuffer, sizeof textbuffer, format, args);
@@ -37,20 +25,7 @@ static void FormatBody(const char *format, va_list args)
         textbuffer[0] = '\0';
         return;
     }
-    size_t kept = sizeof textbuffer - 1;
-    if (static_cast<size_t>(len) <= kept)
-        return;
-    // Find the first byte of the last character kept: at most three
-    // continuation bytes (10xxxxxx) stand before it.
-    size_t start = kept;
-    for (int back = 0; back < 4 && start > 0; back++) {
-        start--;
-        if ((static_cast<unsigned char>(textbuffer[start]) & 0xC0) != 0x80)
-            break;
-    }
-    unsigned char lead = static_cast<unsigned char>(textbuffer[start]);
-    if ((lead & 0xC0) != 0x80 && start + Utf8Length(lead) > kept)
-        textbuffer[start] = '\0';
+    textbuffer[Utf8FitLength(textbuffer, static_cast<size_t>(len), sizeof textbuffer - 1)] = '\0';
 }
 
 ULONG DisplayRequester(unsigned long /*unused*/, const char *format,

@@ -77,9 +77,9 @@ BPTR GetProgramDir(void);
 // Reads a variable into buf: at most size-1 bytes and a terminator.  A
 // global variable is the file of that name in ENV: (a name with a volume,
 // such as "ENVARC:AUTH_KEY", is that file).  The value ends at its first
-// line break unless GVF_BINARY_VAR is given.  Returns the length stored,
-// or -1 when the variable does not exist (buf then holds the empty text,
-// when size > 0).
+// line break, LF or CR LF, unless GVF_BINARY_VAR is given.  Returns the
+// length stored, or -1 when the variable does not exist (buf then holds
+// the empty text, when size > 0).
 LONG GetVar(CONST_STRPTR name, STRPTR buf, LONG size, ULONG flags);
 
 // ---- arguments ---------------------------------------------------------

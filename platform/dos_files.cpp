@@ -418,7 +418,8 @@ LONG GetVar(CONST_STRPTR name, STRPTR buf, LONG size, ULONG flags)
         return 0;
     }
     // Cut rule: at most size-1 bytes are read, then the terminator; a text
-    // value further ends at its first line break.
+    // value further ends at its first line break, LF or CR LF (a file
+    // saved by an editor that ends lines the DOS way).  A lone CR stays.
     LONG total = 0;
     while (total < size - 1) {
         LONG n = Read(fh, buf + total, size - 1 - total);
@@ -426,12 +427,23 @@ LONG GetVar(CONST_STRPTR name, STRPTR buf, LONG size, ULONG flags)
             break;
         total += n;
     }
+    // A CR in the last byte that fits: the next byte says whether it
+    // begins a line end.
+    bool crEndsLine = false;
+    if (!(flags & GVF_BINARY_VAR) && total > 0 && total == size - 1 && buf[total - 1] == '\r') {
+        char next = 0;
+        crEndsLine = Read(fh, &next, 1) == 1 && next == '\n';
+    }
     Close(fh);
     buf[total] = '\0';
     if (!(flags & GVF_BINARY_VAR)) {
         if (char *nl = static_cast<char *>(memchr(buf, '\n', static_cast<size_t>(total)))) {
+            if (nl > buf && nl[-1] == '\r')
+                nl--;
             *nl = '\0';
             total = static_cast<LONG>(nl - buf);
+        } else if (crEndsLine) {
+            buf[--total] = '\0';
         }
     }
     return total;

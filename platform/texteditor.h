@@ -15,7 +15,9 @@ Class *TEXTEDITOR_GetClass(void);
 #define GA_TEXTEDITOR_Contents (TEXTEDITOR_Dummy + 0x02)   // CONST_STRPTR, copied
 #define GA_TEXTEDITOR_HasChanged (TEXTEDITOR_Dummy + 0x0C) // BOOL; get and set
 #define GA_TEXTEDITOR_ReadOnly (TEXTEDITOR_Dummy + 0x19)   // BOOL
-// The most characters the editor takes (typing and pasting stop there).
+// The most characters the program means to use (ULONG; get and set).  The
+// editor does not cut typed or pasted text at it, so nothing is lost
+// unseen; the program checks the length of the text it takes.
 #define GA_TEXTEDITOR_MaxLength (TEXTEDITOR_Dummy + 0x3A)
 // The scroller.gadget that shows and moves the vertical view.
 #define GA_TEXTEDITOR_VertScroller (TEXTEDITOR_Dummy + 0x41)

@@ -5,8 +5,9 @@
 // notifications) are queued in the object and fetched with WM_HANDLEINPUT;
 // while events are queued the window's signal bit (WINDOW_SigMask) is set,
 // so exec's Wait() wakes on it.  The desktop has no screen title: the
-// WA_ScreenTitle text is shown as the window's subtitle (its role, and the
-// tooltip of the title) instead.  Menu command keys "X" become Ctrl+X.
+// WA_ScreenTitle text becomes the window's role instead (no tooltip).
+// Menu command keys "X" become Ctrl+X.  While a command runs (exec's
+// waiter busy), the busy cursor shows over the whole window.
 #pragma once
 
 #include "intuition.h"

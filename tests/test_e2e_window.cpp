@@ -1,18 +1,25 @@
 // End to end as a person uses it: the real program under the display,
-// the fake service behind it, real key presses and mouse clicks (xdotool),
-// the translation read back through the clipboard (xclip).  A screenshot
-// of each arrangement goes to $TOLKARA_SCREENSHOT_DIR (default
-// <build dir>/screenshots).
+// the fake service behind it, real key presses, mouse clicks and wheel
+// turns (xdotool), the translation read back through the clipboard
+// (xclip), and the window read as a screen reader reads it (AT-SPI, on a
+// private session bus).  A screenshot of each arrangement goes to
+// $TOLKARA_SCREENSHOT_DIR (default <build dir>/screenshots).
 #include <gtest/gtest.h>
+
+#include <atspi/atspi.h>
 
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/cases.h"
 #include "support/fake_service.h"
@@ -133,6 +140,100 @@ private:
     std::string display_;
 };
 
+// Makes text the clipboard's content.  xclip stays behind to serve it
+// (until another program takes the clipboard); its outputs go elsewhere,
+// so that the run does not wait for it.
+void SetClipboard(const std::string &text)
+{
+    Tool({"sh", "-c", "printf '%s' \"$0\" | xclip -i -selection clipboard >/dev/null 2>&1", text});
+}
+
+// The program run on a private display against the fake service, its
+// window found by its title.
+class ProgramRun {
+public:
+    // Starts the program with args (SERVER is added) and waits for its
+    // window; extraEnv is added to its environment.  Its error output goes
+    // to a file, read by Stderr() (a pipe could fill while nobody reads).
+    void Start(std::vector<std::string> args, std::map<std::string, std::string> extraEnv = {})
+    {
+        ASSERT_TRUE(display.Ok()) << "Xvfb could not be started";
+        ASSERT_TRUE(svc.Start());
+        env.WriteFile(env.ConfigDir() + "/AUTH_KEY", "0123-e2e-key:fx");
+        errFile = env.Root() + "/stderr";
+        RunOptions o;
+        o.program = "sh";
+        o.args = {"-c", "exec \"$0\" \"$@\" 2>\"$ERRFILE\"", TOLKARA_BIN, "SERVER=" + svc.BaseUrl()};
+        o.args.insert(o.args.end(), args.begin(), args.end());
+        o.setEnv = std::move(extraEnv);
+        o.setEnv["ERRFILE"] = errFile;
+        o.timeoutMs = 90000;
+        ASSERT_TRUE(prog.Start(o));
+        id = FindWindow("^Tolkara Übersetzungstool$");
+        ASSERT_FALSE(id.empty()) << "the window did not appear";
+        usleep(500000);
+        Tool({"xdotool", "windowactivate", "--sync", id});
+        Tool({"xdotool", "windowfocus", "--sync", id});
+    }
+    // The id of the first visible window whose name matches, or "".
+    static std::string FindWindow(const std::string &name, int tries = 100)
+    {
+        for (int i = 0; i < tries; i++) {
+            RunResult r = Tool({"xdotool", "search", "--onlyvisible", "--name", name});
+            std::string found = r.out.substr(0, r.out.find('\n'));
+            if (!found.empty())
+                return found;
+            usleep(100000);
+        }
+        return "";
+    }
+    std::vector<RecordedRequest> Translations()
+    {
+        std::vector<RecordedRequest> out;
+        for (auto &r : svc.Requests())
+            if (r.path == "/v2/translate")
+                out.push_back(r);
+        return out;
+    }
+    // Waits until the fake has seen n translate requests, then lets the
+    // program show the result.
+    bool WaitForTranslations(size_t n)
+    {
+        bool seen = false;
+        for (int i = 0; i < 50 && !seen; i++) {
+            seen = Translations().size() >= n;
+            if (!seen)
+                usleep(100000);
+        }
+        usleep(500000);
+        return seen;
+    }
+    // What an editor holds, as the user gets it: click into it, select all,
+    // copy.  The clipboard is set to a marker first, which stays when there
+    // is nothing to copy.
+    std::string CopyOut(double fx, double fy)
+    {
+        SetClipboard("(leer)");
+        Click(id, fx, fy);
+        Tool({"xdotool", "key", "ctrl+a"});
+        Tool({"xdotool", "key", "ctrl+c"});
+        usleep(300000);
+        return Tool({"xclip", "-o", "-selection", "clipboard"}).out;
+    }
+    RunResult Quit()
+    {
+        Tool({"xdotool", "key", "--window", id, "ctrl+q"});
+        return prog.Wait();
+    }
+    std::string Stderr() const { return TempEnv::ReadFile(errFile); }
+
+    PrivateDisplay display;
+    TempEnv env;
+    FakeService svc;
+    Subprocess prog;
+    std::string id, errFile;
+};
+
 class EndToEnd : public ::testing::TestWithParam<E2ECase> {
 protected:
     void SetUp() override
@@ -141,67 +242,30 @@ protected:
             if (!OnPath(tool))
                 GTEST_SKIP() << tool << " is not installed";
     }
-    PrivateDisplay display;
+    ProgramRun run;
 };
 
 TEST_P(EndToEnd, TypePressReadBack)
 {
     const E2ECase &c = GetParam();
-    ASSERT_TRUE(display.Ok()) << "Xvfb could not be started";
-    TempEnv env;
-    FakeService svc;
-    ASSERT_TRUE(svc.Start());
-    env.WriteFile(env.ConfigDir() + "/AUTH_KEY", "0123-e2e-key:fx");
-
-    RunOptions o;
-    o.args = {"SERVER=" + svc.BaseUrl()};
+    std::vector<std::string> args;
     if (*c.layout)
-        o.args.push_back(std::string("LAYOUT=") + c.layout);
-    o.timeoutMs = 60000;
-    Subprocess prog;
-    ASSERT_TRUE(prog.Start(o));
+        args.push_back(std::string("LAYOUT=") + c.layout);
+    ASSERT_NO_FATAL_FAILURE(run.Start(args));
 
-    std::string id;
-    for (int i = 0; i < 100 && id.empty(); i++) {
-        RunResult r = Tool({"xdotool", "search", "--onlyvisible", "--name", "^Tolkara Übersetzungstool$"});
-        id = r.out.substr(0, r.out.find('\n'));
-        if (id.empty())
-            usleep(100000);
-    }
-    ASSERT_FALSE(id.empty()) << "the window did not appear";
-    usleep(500000);
-    Tool({"xdotool", "windowactivate", "--sync", id});
-    Tool({"xdotool", "windowfocus", "--sync", id});
-
-    Click(id, c.srcX, c.srcY);
+    Click(run.id, c.srcX, c.srcY);
     Tool({"xdotool", "type", "--delay", "20", "Hallo Welt"});
-    Click(id, c.btnX, c.btnY);
+    Click(run.id, c.btnX, c.btnY);
     // The fake answers at once; give the program time to show it.
-    bool sent = false;
-    for (int i = 0; i < 50 && !sent; i++) {
-        for (auto &r : svc.Requests())
-            if (r.path == "/v2/translate")
-                sent = true;
-        usleep(100000);
-    }
-    usleep(500000);
-    Tool({"import", "-window", id, ScreenshotDir() + "/window-" + c.name + ".png"});
+    bool sent = run.WaitForTranslations(1);
+    Tool({"import", "-window", run.id, ScreenshotDir() + "/window-" + c.name + ".png"});
     ASSERT_TRUE(sent) << c.name << ": no translate request";
 
-    Click(id, c.dstX, c.dstY);
-    Tool({"xdotool", "key", "ctrl+a"});
-    Tool({"xdotool", "key", "ctrl+c"});
-    usleep(300000);
-    RunResult clip = Tool({"xclip", "-o", "-selection", "clipboard"});
-    EXPECT_EQ(clip.out, "Hello world") << c.name;
-    for (auto &r : svc.Requests()) {
-        if (r.path == "/v2/translate") {
-            EXPECT_EQ(r.form["text"], std::vector<std::string>{"Hallo Welt"}) << c.name;
-        }
-    }
+    EXPECT_EQ(run.CopyOut(c.dstX, c.dstY), "Hello world") << c.name;
+    for (auto &r : run.Translations())
+        EXPECT_EQ(r.form["text"], std::vector<std::string>{"Hallo Welt"}) << c.name;
 
-    Tool({"xdotool", "key", "--window", id, "ctrl+q"});
-    RunResult end = prog.Wait();
+    RunResult end = run.Quit();
     EXPECT_EQ(end.exitCode, 0) << end.Describe();
 }
 
@@ -212,5 +276,321 @@ const E2ECase kCases[] = {
     {"horizontal", "HORIZ", 0.25, 0.60, 0.91, 0.30, 0.74, 0.70},
 };
 INSTANTIATE_TEST_SUITE_P(Arrangements, EndToEnd, ::testing::ValuesIn(kCases), CaseName());
+
+// Where things are in the vertical window, as fractions of it.
+const E2ECase &kVertical = kCases[0];
+const double kChooserX = 0.45, kChooserY = 0.63;
+
+// The wheel over the chooser changes nothing; picking the entry that is
+// already chosen (opening its list, Return) empties the translation.
+TEST(EndToEndChooser, WheelKeepsTheChoiceAndARePickEmptiesTheTarget)
+{
+    ProgramRun run;
+    ASSERT_NO_FATAL_FAILURE(run.Start({}));
+    Click(run.id, kVertical.srcX, kVertical.srcY);
+    Tool({"xdotool", "type", "--delay", "20", "Hallo Welt"});
+    Click(run.id, kVertical.btnX, kVertical.btnY);
+    ASSERT_TRUE(run.WaitForTranslations(1));
+
+    Geometry g = WindowGeometry(run.id);
+    Tool({"xdotool", "mousemove", "--window", run.id, std::to_string(int(g.w * kChooserX)),
+          std::to_string(int(g.h * kChooserY))});
+    usleep(200000);
+    for (const char *wheel : {"5", "5", "5", "4"}) { // three down, one up
+        Tool({"xdotool", "click", wheel});
+        usleep(100000);
+    }
+    usleep(300000);
+    EXPECT_EQ(run.CopyOut(kVertical.dstX, kVertical.dstY), "Hello world")
+        << "the wheel emptied the translation";
+    Click(run.id, kVertical.btnX, kVertical.btnY);
+    ASSERT_TRUE(run.WaitForTranslations(2));
+    auto t = run.Translations();
+    EXPECT_EQ(t[1].form["target_lang"], t[0].form["target_lang"]) << "the wheel changed the language";
+
+    // Open the list on the chosen entry and take it again.
+    Click(run.id, kChooserX, kChooserY);
+    usleep(300000);
+    Tool({"xdotool", "key", "Return"});
+    usleep(300000);
+    EXPECT_EQ(run.CopyOut(kVertical.dstX, kVertical.dstY), "(leer)")
+        << "picking the chosen entry again left the translation";
+
+    RunResult end = run.Quit();
+    EXPECT_EQ(end.exitCode, 0) << end.Describe();
+}
+
+// A paste of more than 5000 characters is kept whole, and the translate
+// button refuses it with the length message instead of sending a part.
+TEST(EndToEndPaste, TextBeyondTheLimitIsKeptAndRefused)
+{
+    ProgramRun run;
+    ASSERT_NO_FATAL_FAILURE(run.Start({}));
+    const std::string text(5200, 'a');
+    SetClipboard(text);
+    Click(run.id, kVertical.srcX, kVertical.srcY);
+    Tool({"xdotool", "key", "ctrl+v"});
+    usleep(500000);
+    Click(run.id, kVertical.btnX, kVertical.btnY);
+
+    std::string req = ProgramRun::FindWindow("^Tolkara$", 50);
+    EXPECT_FALSE(req.empty()) << "no requester said why nothing was sent";
+    if (!req.empty()) {
+        Tool({"xdotool", "windowactivate", "--sync", req});
+        Tool({"xdotool", "key", "Return"});
+        usleep(500000);
+    }
+    EXPECT_TRUE(run.Translations().empty()) << "a cut text was sent";
+    std::string kept = run.CopyOut(kVertical.srcX, kVertical.srcY);
+    EXPECT_EQ(kept.size(), text.size()) << "the paste was cut";
+    EXPECT_EQ(kept, text);
+
+    RunResult end = run.Quit();
+    EXPECT_EQ(end.exitCode, 0) << end.Describe();
+}
+
+// ---- the window as a screen reader reads it --------------------------------
+
+// A private D-Bus session bus for one test: the accessibility bus is
+// started from it on demand (at-spi-bus-launcher), as in a desktop session.
+class SessionBus {
+public:
+    SessionBus()
+    {
+        char tmpl[] = "/tmp/tolkara-bus-XXXXXX";
+        if (!mkdtemp(tmpl))
+            return;
+        dir_ = tmpl;
+        std::string path = dir_ + "/bus";
+        RunOptions o;
+        o.program = "dbus-daemon";
+        o.args = {"--session", "--nofork", "--nosyslog", "--address=unix:path=" + path};
+        o.timeoutMs = 600000;
+        if (!daemon_.Start(o))
+            return;
+        for (int i = 0; i < 100; i++) {
+            struct stat st;
+            if (stat(path.c_str(), &st) == 0) {
+                address_ = "unix:path=" + path;
+                return;
+            }
+            usleep(50000);
+        }
+    }
+    ~SessionBus()
+    {
+        // The daemon's process group holds the services it started.
+        if (daemon_.Pid() > 0)
+            kill(-daemon_.Pid(), SIGTERM);
+        daemon_.Wait();
+        if (!dir_.empty())
+            Tool({"rm", "-rf", dir_});
+    }
+    const std::string &Address() const { return address_; }
+
+private:
+    std::string dir_, address_;
+    Subprocess daemon_;
+};
+
+struct A11yNode {
+    std::string role, name, text; // text: the Text interface's content
+    int depth = 0;
+    bool showing = false;
+    AtspiRect box{}; // screen coordinates, when it has the Component interface
+    bool hasBox = false;
+};
+
+// Reads every object below a as a screen reader does when it walks the
+// window: role, name, state and, where there is one, place and text.
+void WalkA11y(AtspiAccessible *a, int depth, std::vector<A11yNode> &out)
+{
+    if (!a || depth > 40 || out.size() > 2000)
+        return;
+    A11yNode n;
+    n.depth = depth;
+    gchar *role = atspi_accessible_get_role_name(a, nullptr);
+    gchar *name = atspi_accessible_get_name(a, nullptr);
+    n.role = role ? role : "";
+    n.name = name ? name : "";
+    g_free(role);
+    g_free(name);
+    if (AtspiStateSet *st = atspi_accessible_get_state_set(a)) {
+        n.showing = atspi_state_set_contains(st, ATSPI_STATE_SHOWING);
+        g_object_unref(st);
+    }
+    if (AtspiComponent *c = atspi_accessible_get_component_iface(a)) {
+        if (AtspiRect *r = atspi_component_get_extents(c, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
+            n.box = *r;
+            n.hasBox = true;
+            g_free(r);
+        }
+        g_object_unref(c);
+    }
+    if (AtspiText *t = atspi_accessible_get_text_iface(a)) {
+        gint count = atspi_text_get_character_count(t, nullptr);
+        gchar *text = atspi_text_get_text(t, 0, count, nullptr);
+        n.text = text ? text : "";
+        g_free(text);
+        g_object_unref(t);
+    }
+    out.push_back(n);
+    gint kids = atspi_accessible_get_child_count(a, nullptr);
+    for (gint i = 0; i < kids; i++) {
+        AtspiAccessible *k = atspi_accessible_get_child_at_index(a, i, nullptr);
+        WalkA11y(k, depth + 1, out);
+        if (k)
+            g_object_unref(k);
+    }
+}
+
+// The program's application object on the accessibility bus, or null.
+AtspiAccessible *FindA11yApp(const char *name)
+{
+    AtspiAccessible *desktop = atspi_get_desktop(0);
+    if (!desktop)
+        return nullptr;
+    AtspiAccessible *found = nullptr;
+    gint apps = atspi_accessible_get_child_count(desktop, nullptr);
+    for (gint i = 0; i < apps && !found; i++) {
+        AtspiAccessible *app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+        gchar *n = app ? atspi_accessible_get_name(app, nullptr) : nullptr;
+        if (n && std::string(n) == name)
+            found = app;
+        else if (app)
+            g_object_unref(app);
+        g_free(n);
+    }
+    g_object_unref(desktop);
+    return found;
+}
+
+std::vector<std::string> NamesOfRole(const std::vector<A11yNode> &nodes, const std::string &role)
+{
+    std::vector<std::string> out;
+    for (const auto &n : nodes)
+        if (n.role == role)
+            out.push_back(n.name);
+    return out;
+}
+
+bool Has(const std::vector<std::string> &v, const std::string &s)
+{
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+// What is shown lies on the screen (1280x1024).  G_MININT is the
+// toolkit's answer for "not on the screen now" (a row scrolled out of the
+// open list, a menu that is closed), which a screen reader knows.
+void ExpectShownOnScreen(const std::vector<A11yNode> &nodes, const char *when)
+{
+    for (const auto &n : nodes) {
+        if (!n.showing || !n.hasBox || n.box.x == G_MININT)
+            continue;
+        EXPECT_TRUE(n.box.x >= 0 && n.box.y >= 0 && n.box.width >= 0 && n.box.height >= 0 &&
+                    n.box.x + n.box.width <= 1280 && n.box.y + n.box.height <= 1024)
+            << when << ": " << n.role << " \"" << n.name << "\" at " << n.box.x << "," << n.box.y
+            << " " << n.box.width << "x" << n.box.height;
+    }
+}
+
+// Every widget, the chooser's rows included, is read with its visible text
+// as its name and a sane place, and the program prints no GTK warning
+// meanwhile.  The service detects "EN", which its list has only as EN-GB
+// and EN-US: the display reads "English".
+TEST(EndToEndAccessibility, AScreenReaderReadsEveryWidgetByItsText)
+{
+    for (const char *tool : {"dbus-daemon", "/usr/libexec/at-spi-bus-launcher"})
+        if (Tool({"sh", "-c", std::string("command -v ") + tool}).exitCode != 0)
+            GTEST_SKIP() << tool << " is not installed";
+    SessionBus bus;
+    if (bus.Address().empty())
+        GTEST_SKIP() << "no D-Bus session bus could be started";
+    ProgramRun run;
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().c_str(), 1);
+    ASSERT_TRUE(run.svc.Start());
+    ASSERT_TRUE(run.svc.SetReply("/v2/translate", "translate_detected_en"));
+    // The program must not be told to leave the bridge out.
+    unsetenv("NO_AT_BRIDGE");
+    ASSERT_NO_FATAL_FAILURE(run.Start({}, {{"DBUS_SESSION_BUS_ADDRESS", bus.Address()}}));
+    ASSERT_EQ(atspi_init(), 0);
+    if (!atspi_get_a11y_bus())
+        GTEST_SKIP() << "the accessibility bus could not be started";
+
+    Click(run.id, kVertical.srcX, kVertical.srcY);
+    Tool({"xdotool", "type", "--delay", "20", "Hello world"});
+    Click(run.id, kVertical.btnX, kVertical.btnY);
+    ASSERT_TRUE(run.WaitForTranslations(1));
+
+    AtspiAccessible *app = nullptr;
+    for (int i = 0; i < 100 && !app; i++) {
+        app = FindA11yApp("tolkara");
+        if (!app)
+            usleep(100000);
+    }
+    ASSERT_NE(app, nullptr) << "the program did not show on the accessibility bus";
+    std::vector<A11yNode> nodes;
+    WalkA11y(app, 0, nodes);
+    g_object_unref(app);
+
+    std::ostringstream tree;
+    for (const auto &n : nodes)
+        tree << std::string(2 * n.depth, ' ') << n.role << " \"" << n.name << "\"" << (n.showing ? " showing" : "")
+             << " " << n.box.x << "," << n.box.y << " " << n.box.width << "x" << n.box.height << "\n";
+
+    std::vector<std::string> labels = NamesOfRole(nodes, "label");
+    for (const char *want : {"Quellsprache (erkannt):", "Zielsprache:", "English"})
+        EXPECT_TRUE(Has(labels, want)) << want << "\n" << tree.str();
+    EXPECT_TRUE(Has(NamesOfRole(nodes, "push button"), "> Übersetzen <")) << tree.str();
+    for (const char *want : {"Zu übersetzender Text:", "Übersetzter Text:"})
+        EXPECT_TRUE(Has(NamesOfRole(nodes, "panel"), want) || Has(NamesOfRole(nodes, "frame"), want))
+            << want << "\n" << tree.str();
+    EXPECT_TRUE(Has(NamesOfRole(nodes, "menu"), "Projekt")) << tree.str();
+    for (const char *want : {"Über ...", "Beenden"})
+        EXPECT_TRUE(Has(NamesOfRole(nodes, "menu item"), want)) << want << "\n" << tree.str();
+    EXPECT_TRUE(Has(NamesOfRole(nodes, "combo box"), "Afrikaans")) << tree.str();
+
+    // The chooser's rows: one cell each, named by its label, in order.
+    std::vector<std::string> cells = NamesOfRole(nodes, "table cell");
+    ASSERT_EQ(cells.size(), 106u) << tree.str();
+    EXPECT_EQ(cells.front(), "Afrikaans");
+    EXPECT_TRUE(Has(cells, "English (British)"));
+    EXPECT_TRUE(Has(cells, "German"));
+    for (const auto &c : cells)
+        EXPECT_FALSE(c.empty()) << "a row without a name\n" << tree.str();
+
+    // Both editors read their texts.
+    std::vector<std::string> texts;
+    for (const auto &n : nodes)
+        if (n.role == "text")
+            texts.push_back(n.text);
+    EXPECT_TRUE(Has(texts, "Hello world")) << tree.str();
+    EXPECT_TRUE(Has(texts, "Hallo Welt")) << tree.str();
+
+    ExpectShownOnScreen(nodes, "list closed");
+
+    // With the list open, its rows are shown, where they stand on the screen.
+    Click(run.id, kChooserX, kChooserY);
+    usleep(500000);
+    app = FindA11yApp("tolkara");
+    ASSERT_NE(app, nullptr);
+    std::vector<A11yNode> open;
+    WalkA11y(app, 0, open);
+    g_object_unref(app);
+    Tool({"xdotool", "key", "Escape"});
+    usleep(300000);
+    int placedRows = 0;
+    for (const auto &n : open)
+        placedRows += n.role == "table cell" && n.showing && n.box.x != G_MININT;
+    EXPECT_GT(placedRows, 3) << "the open list has no rows on the screen";
+    ExpectShownOnScreen(open, "list open");
+
+    RunResult end = run.Quit();
+    EXPECT_EQ(end.exitCode, 0) << end.Describe();
+    std::string err = run.Stderr();
+    EXPECT_EQ(err.find("CRITICAL"), std::string::npos) << err;
+    EXPECT_EQ(err.find("WARNING"), std::string::npos) << err;
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
 
 } // namespace

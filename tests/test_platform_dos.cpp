@@ -214,6 +214,12 @@ const VarCase kVarCases[] = {
     {"longer_than_buffer", "0123456789012345678901234567890123456789012345", 40, 0, 39,
      "012345678901234567890123456789012345678"},
     {"local_only_finds_nothing", "abc", 40, GVF_LOCAL_ONLY, -1, ""},
+    {"crlf_ends_the_value", "abc:fx\r\n", 40, GVF_GLOBAL_ONLY, 6, "abc:fx"},
+    {"crlf_first_line_only", "one\r\ntwo\r\n", 40, 0, 3, "one"},
+    {"crlf_whose_lf_is_past_the_buffer", "abc\r\n", 5, 0, 3, "abc"},
+    {"lone_cr_stays", "ab\rc", 40, 0, 4, "ab\rc"},
+    {"lone_cr_in_the_last_byte_stays", "abc\rd", 5, 0, 4, "abc\r"},
+    {"binary_keeps_crlf", "ab\r\n", 40, GVF_BINARY_VAR, 4, "ab\r\n"},
 };
 
 class GetVarCases : public ::testing::TestWithParam<VarCase> {};

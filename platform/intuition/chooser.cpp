@@ -21,6 +21,18 @@ struct ChooserObject : Object {
     int count = 0;
     ULONG wanted = 0;     // CHOOSER_Selected as given while being made
     int quiet = 0;        // > 0 while the program itself changes the choice
+    GtkWidget *list = nullptr; // the pop-up list (GtkTreeView), once GTK made it
+    bool pickArmed = false;       // a pick in the list waits for GTK to settle
+    bool changedSincePick = false;
+    guint pickIdle = 0;
+
+    ~ChooserObject() override
+    {
+        if (pickIdle)
+            g_source_remove(pickIdle);
+        if (list)
+            g_signal_handlers_disconnect_by_data(list, this);
+    }
 
     // GTK measures every row of a chooser up to three times (width, height,
     // height for the width), in the chooser and again in its list, each
@@ -135,14 +147,98 @@ struct ChooserObject : Object {
     }
 };
 
-void OnChanged(GtkComboBox *, gpointer data)
+void Report(ChooserObject *c)
 {
-    auto *c = static_cast<ChooserObject *>(data);
-    if (c->quiet || !c->relVerify)
+    if (!c->relVerify)
         return;
     if (WindowObject *w = IntuitionSysWindowOf(c))
         w->Queue(WMHI_GADGETUP | c->gadgetId);
 }
+
+void OnChanged(GtkComboBox *, gpointer data)
+{
+    auto *c = static_cast<ChooserObject *>(data);
+    c->changedSincePick = true;
+    if (!c->quiet)
+        Report(c);
+}
+
+// The wheel does not change the choice: a user scrolling past the chooser
+// would pick languages unawares.  The event goes on to the parents.
+gboolean OnScroll(GtkWidget *w, GdkEvent *, gpointer)
+{
+    g_signal_stop_emission_by_name(w, "scroll-event");
+    return FALSE;
+}
+
+// A pick of the entry that is already chosen changes nothing in GTK and
+// so sends no "changed"; it is reported all the same, as every pick is.
+// A pick is a button release over a row of the pop-up list, or Return or
+// space in it; once GTK has handled it (the list is down), PickSettled
+// reports it unless "changed" already did.
+gboolean PickSettled(gpointer data)
+{
+    auto *c = static_cast<ChooserObject *>(data);
+    c->pickIdle = 0;
+    gboolean shown = FALSE;
+    g_object_get(c->main, "popup-shown", &shown, nullptr);
+    if (c->pickArmed && !c->changedSincePick && !shown)
+        Report(c);
+    c->pickArmed = false;
+    return G_SOURCE_REMOVE;
+}
+
+gboolean OnListEvent(GtkWidget *tree, GdkEvent *ev, gpointer data)
+{
+    auto *c = static_cast<ChooserObject *>(data);
+    bool pick = false;
+    if (ev->type == GDK_BUTTON_RELEASE && ev->button.window == gtk_tree_view_get_bin_window(GTK_TREE_VIEW(tree))) {
+        pick = gtk_tree_view_get_path_at_pos(GTK_TREE_VIEW(tree), static_cast<gint>(ev->button.x),
+                                             static_cast<gint>(ev->button.y), nullptr, nullptr,
+                                             nullptr, nullptr);
+    } else if (ev->type == GDK_KEY_PRESS) {
+        switch (ev->key.keyval) {
+        case GDK_KEY_Return: case GDK_KEY_ISO_Enter: case GDK_KEY_KP_Enter:
+        case GDK_KEY_space: case GDK_KEY_KP_Space:
+            pick = true;
+            break;
+        default: break;
+        }
+    }
+    if (pick) {
+        c->pickArmed = true;
+        c->changedSincePick = false;
+        if (!c->pickIdle)
+            c->pickIdle = g_idle_add(PickSettled, c);
+    }
+    return FALSE;
+}
+
+// In list mode GTK makes the pop-up list (a GtkTreeView in a pop-up
+// window) when the chooser gets its style, and hands that list to the
+// accessibility bus as the chooser's child.  A screen reader reads the
+// list's rows (their names, states and places) while the pop-up is
+// closed; a list that was never realized answers those questions with
+// GTK criticals and made-up places, so the list is realized (not shown)
+// as soon as the chooser is.  The list's events are watched for picks.
+void AttachList(ChooserObject *c)
+{
+    AtkObject *acc = gtk_combo_box_get_popup_accessible(GTK_COMBO_BOX(c->main));
+    GtkWidget *list = acc && GTK_IS_ACCESSIBLE(acc) ? gtk_accessible_get_widget(GTK_ACCESSIBLE(acc))
+                                                    : nullptr;
+    if (!list || !GTK_IS_TREE_VIEW(list))
+        return;
+    if (list != c->list) {
+        if (c->list)
+            g_signal_handlers_disconnect_by_data(c->list, c);
+        c->list = list;
+        g_signal_connect(list, "event", G_CALLBACK(OnListEvent), c);
+    }
+    if (gtk_widget_get_realized(c->main) && !gtk_widget_get_realized(list))
+        gtk_widget_realize(list);
+}
+
+void OnStyleOrRealize(GtkWidget *, gpointer data) { AttachList(static_cast<ChooserObject *>(data)); }
 
 GtkCssProvider *ListModeCss()
 {
@@ -165,6 +261,9 @@ Object *MakeChooser(IClass *cl, const TagItem *tags)
     gtk_combo_box_set_wrap_width(GTK_COMBO_BOX(c->main), 0);
     c->SetOuter(c->main);
     g_signal_connect(c->main, "changed", G_CALLBACK(OnChanged), c);
+    g_signal_connect(c->main, "scroll-event", G_CALLBACK(OnScroll), nullptr);
+    g_signal_connect_after(c->main, "style-updated", G_CALLBACK(OnStyleOrRealize), c);
+    g_signal_connect_after(c->main, "realize", G_CALLBACK(OnStyleOrRealize), c);
     c->SetAll(tags, true);
     c->Select(c->wanted);
     return c;

@@ -110,6 +110,8 @@ bool IsInput(const GdkEvent *ev)
     }
 }
 
+void ShowBusyCursor();
+
 // Every GDK event passes here.  While a command runs, input is copied into
 // a queue instead of being handled, so that a click or key made meanwhile
 // is acted on after the command, in order; painting goes on as usual.
@@ -120,6 +122,10 @@ void EventHandler(GdkEvent *ev, gpointer)
         return;
     }
     gtk_main_do_event(ev);
+    // The pointer moving over an editor lets it show its own cursor again
+    // (after typing hid it): cover that one too.
+    if (busyDepth > 0 && (ev->type == GDK_MOTION_NOTIFY || ev->type == GDK_ENTER_NOTIFY))
+        ShowBusyCursor();
 }
 
 gboolean FdReady(gint, GIOCondition, gpointer data)
@@ -150,15 +156,54 @@ void WaitFd(int fd)
 
 GdkCursor *busyCursor = nullptr;
 
-void SetCursors(GdkCursor *c)
+// While a command runs, the busy cursor shows over the whole window: on
+// its toplevel GDK window and on every window inside it that has a cursor
+// of its own (the editors' text areas have the I-beam, which would
+// otherwise win over the toplevel's).  Each cursor replaced is kept here,
+// with a reference to its window, and put back at the end.
+struct SavedCursor {
+    GdkWindow *window;
+    GdkCursor *cursor; // null: the window had none of its own
+};
+std::vector<SavedCursor> savedCursors;
+
+void CoverWithBusy(GdkWindow *w, bool toplevel)
+{
+    GdkCursor *own = gdk_window_get_cursor(w);
+    if (own != busyCursor && (own || toplevel)) {
+        savedCursors.push_back({GDK_WINDOW(g_object_ref(w)),
+                                own ? GDK_CURSOR(g_object_ref(own)) : nullptr});
+        gdk_window_set_cursor(w, busyCursor);
+    }
+    GList *kids = gdk_window_get_children(w);
+    for (GList *l = kids; l; l = l->next)
+        CoverWithBusy(GDK_WINDOW(l->data), false);
+    g_list_free(kids);
+}
+
+void ShowBusyCursor()
 {
     GList *tops = gtk_window_list_toplevels();
     for (GList *l = tops; l; l = l->next) {
         GtkWidget *w = GTK_WIDGET(l->data);
         if (g_object_get_data(G_OBJECT(w), "tolkara-window") && gtk_widget_get_window(w))
-            gdk_window_set_cursor(gtk_widget_get_window(w), c);
+            CoverWithBusy(gtk_widget_get_window(w), true);
     }
     g_list_free(tops);
+    gdk_display_flush(gdk_display_get_default());
+}
+
+// A cursor that a widget set again meanwhile is left as the widget set it.
+void RestoreCursors()
+{
+    for (const SavedCursor &c : savedCursors) {
+        if (!gdk_window_is_destroyed(c.window) && gdk_window_get_cursor(c.window) == busyCursor)
+            gdk_window_set_cursor(c.window, c.cursor);
+        if (c.cursor)
+            g_object_unref(c.cursor);
+        g_object_unref(c.window);
+    }
+    savedCursors.clear();
     gdk_display_flush(gdk_display_get_default());
 }
 
@@ -168,7 +213,7 @@ void BusyBegin()
         return;
     if (!busyCursor)
         busyCursor = gdk_cursor_new_from_name(gdk_display_get_default(), "wait");
-    SetCursors(busyCursor);
+    ShowBusyCursor();
 }
 
 // GDK paces a window's frames at the display's rate: a frame asked for
@@ -205,7 +250,7 @@ void BusyEnd()
 {
     if (busyDepth == 0 || --busyDepth > 0)
         return;
-    SetCursors(nullptr);
+    RestoreCursors();
     // Runs at the next turn of the main loop, when the caller has shown
     // the command's result.
     g_idle_add_full(G_PRIORITY_HIGH_IDLE, HurryFrames, nullptr, nullptr);

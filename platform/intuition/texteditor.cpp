@@ -14,10 +14,12 @@ namespace {
 struct EditorObject : Object {
     using Object::Object;
     GtkTextBuffer *buffer = nullptr;
-    ULONG maxLength = 0;  // 0: no limit
+    // GA_TEXTEDITOR_MaxLength, kept for GetAttr.  The editor takes a typed
+    // or pasted text whole, also past it: a text cut here would be lost
+    // without the user seeing it.  The program checks the length.
+    ULONG maxLength = 0;
     bool hasChanged = false;
     int quiet = 0;        // > 0 while the program sets the text
-    int capping = 0;      // > 0 while OnInsert puts in the part that fits
     uintptr_t target = 0; // ICA_TARGET
 
     ~EditorObject() override
@@ -80,29 +82,6 @@ struct EditorObject : Object {
     }
 };
 
-// Caps what the user inserts at maxLength characters: the part that fits
-// goes in whole characters, the rest is dropped.
-void OnInsert(GtkTextBuffer *buf, GtkTextIter *at, gchar *text, gint len, gpointer data)
-{
-    auto *e = static_cast<EditorObject *>(data);
-    if (e->quiet || e->capping || e->maxLength == 0)
-        return;
-    glong have = gtk_text_buffer_get_char_count(buf);
-    glong adding = g_utf8_strlen(text, len);
-    if (have + adding <= static_cast<glong>(e->maxLength))
-        return;
-    g_signal_stop_emission_by_name(buf, "insert-text");
-    glong room = static_cast<glong>(e->maxLength) - have;
-    if (room <= 0) {
-        gtk_widget_error_bell(e->main);
-        return;
-    }
-    const gchar *end = g_utf8_offset_to_pointer(text, room);
-    e->capping++;
-    gtk_text_buffer_insert(buf, at, text, static_cast<gint>(end - text));
-    e->capping--;
-}
-
 void OnChanged(GtkTextBuffer *, gpointer data)
 {
     auto *e = static_cast<EditorObject *>(data);
@@ -138,7 +117,6 @@ Object *MakeEditor(IClass *cl, const TagItem *tags)
     gtk_container_add(GTK_CONTAINER(sw), e->main);
     e->SetOuter(sw);
     e->buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(e->main));
-    g_signal_connect(e->buffer, "insert-text", G_CALLBACK(OnInsert), e);
     g_signal_connect(e->buffer, "changed", G_CALLBACK(OnChanged), e);
     e->SetAll(tags, true);
     return e;

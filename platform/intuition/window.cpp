@@ -86,10 +86,11 @@ struct WindowImpl : WindowObject {
             return true;
         case WA_ScreenTitle:
             // No screen title on this desktop: the text becomes the window's
-            // role and the tooltip of its contents.
+            // role (what the window manager and session tools see).  No
+            // tooltip: one that pops up wherever the pointer rests would
+            // cover the window's own texts.
             screenTitle = s ? s : "";
             gtk_window_set_role(GTK_WINDOW(main), screenTitle.c_str());
-            gtk_widget_set_tooltip_text(vbox, screenTitle.c_str());
             return false;
         case WINDOW_Position:
             if (data == WPOS_CENTERSCREEN)
