@@ -5,7 +5,11 @@
 set -euo pipefail
 
 run_pkgs=(g++ cmake make pkg-config libgtk-3-dev libjansson-dev curl)
-test_pkgs=(libgtest-dev xvfb xdotool xclip x11-utils imagemagick python3 xauth util-linux clang libclang-rt-14-dev)
+# The end-to-end suite reads the window over the accessibility bus: a
+# session bus of its own (dbus-daemon), the bus launcher (at-spi2-core)
+# and the client library (libatspi2.0-dev).
+test_pkgs=(libgtest-dev xvfb xdotool xclip x11-utils imagemagick python3 xauth util-linux clang libclang-rt-14-dev
+           dbus-daemon at-spi2-core libatspi2.0-dev)
 
 want=("${run_pkgs[@]}")
 if [ "${1:-run}" = test ]; then

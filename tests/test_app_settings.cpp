@@ -58,6 +58,15 @@ const StartCase kCases[] = {
     {"ArgKeywordAnyCase", "envkey", SHELL, "auth_key argkey", nullptr, "argkey", 0, false, END_WINDOW_RUN},
     {"ArgWithoutEnv", nullptr, SHELL, "AUTH_KEY=argkey", nullptr, "argkey", 0, false, END_WINDOW_RUN},
     {"EmptyArgEmptiesKey", "envkey", SHELL, "AUTH_KEY=\"\"", nullptr, "", 0, false, END_MISSING_KEY},
+    // What each form of an empty value does (the lines as the program gets
+    // them from a shell: bash passes AUTH_KEY="" on as AUTH_KEY=).
+    {"ArgEqualsNothing", "envkey", SHELL, "AUTH_KEY=", nullptr, "", 0, false, END_MISSING_KEY},
+    {"ArgEmptyQuotedWord", "envkey", SHELL, "AUTH_KEY \"\"", nullptr, "", 0, false, END_MISSING_KEY},
+    {"ArgQuotesKeptByTheShellAreTheKey", "envkey", SHELL, "AUTH_KEY=\"*\"*\"\"", nullptr, "\"\"", 0,
+     false, END_WINDOW_RUN},
+    {"ToolTypeQuotesAreTheKey", "envkey", DESKTOP, "", "AUTH_KEY=\"\"\n", "\"\"", 0, false,
+     END_WINDOW_RUN},
+    {"EnvKeyWithCrlf", "envkey\r\n", SHELL, "", nullptr, "envkey", 0, false, END_WINDOW_RUN},
     {"ArgKey40CutTo39", nullptr, SHELL, "AUTH_KEY=" + k40, nullptr, k39, 0, false, END_WINDOW_RUN},
     {"ToolTypeReplacesEnv", "envkey", DESKTOP, "", "AUTH_KEY=ttkey\n", "ttkey", 0, false, END_WINDOW_RUN},
     {"EmptyToolTypeEmptiesKey", "envkey", DESKTOP, "", "AUTH_KEY=\n", "", 0, false, END_MISSING_KEY},

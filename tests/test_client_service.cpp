@@ -179,6 +179,26 @@ TEST_F(ServiceTest, TheTraceShowsTheWholeLineWithoutTheKey)
     EXPECT_EQ(out.find("k3y"), std::string::npos) << out;
 }
 
+// NEUERTEXT shows the text as the reply holds it, escapes and all, and
+// LÄNGE its bytes there; the decoded text follows as "umgebrochen".
+TEST_F(ServiceTest, TheTraceShowsTheRepliesTextAsItStands)
+{
+    std::string body = TempEnv::ReadFile(TOLKARA_FIXTURES "/translate_escapes/body");
+    const std::string open = "\"text\":\"";
+    size_t from = body.find(open) + open.size();
+    std::string raw = body.substr(from, body.rfind("\"}]}") - from);
+    ASSERT_NE(raw.find("\\n"), std::string::npos) << "the fixture holds escapes";
+    fake.SetReply("/v2/translate", "translate_escapes");
+    gb_Debug = DEBUG_TRANSLATE;
+    testing::internal::CaptureStdout();
+    std::string got = Translate("x", LangNum(0));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("LÄNGE = " + std::to_string(raw.size()) + "\nNEUERTEXT: " + raw + "\n"),
+              std::string::npos) << out;
+    EXPECT_NE(out.find("NEUERTEXT umgebrochen: " + got + "\n"), std::string::npos) << out;
+    EXPECT_NE(got.find('\n'), std::string::npos) << "decoded";
+}
+
 TEST_F(ServiceTest, KeyWithALineBreakIsNeverSent)
 {
     Strlcpy(gb_AuthKey, "abc\n-o /tmp/x", sizeof gb_AuthKey);

@@ -251,6 +251,64 @@ const LookupCase kLookups[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Builtin, BuiltinLookupTest, ::testing::ValuesIn(kLookups), CaseName());
 
+// The service detects base codes ("EN", "PT") and lists only their
+// variants as targets ("EN-GB", "PT-BR"): the first variant's label is
+// shown without its part in parentheses.  An exact code comes first.
+struct VariantCase {
+    const char *name, *code, *label;
+};
+class VariantLookupTest : public ClientTest, public ::testing::WithParamInterface<VariantCase> {
+protected:
+    void SetUp() override
+    {
+        ClientTest::SetUp();
+        static const char *rows[][2] = {
+            {"DE", "German"},
+            {"EN-GB", "English (British)"},
+            {"EN-US", "English (American)"},
+            {"PT-BR", "Portuguese (Brazilian)"},
+            {"PT-PT", "Portuguese (European)"},
+            {"ZH-HANS", "Chinese (simplified)"},
+            {"ZH", "Chinese (simplified)"},
+            {"XX-A", "Plain"},
+            {"YY-A", "Klammer (offen"},
+            {"QQ-A", "Ä (ä) (Ö)"},
+        };
+        int i = 0;
+        for (auto &r : rows) {
+            mLangIntern[i] = r[0];
+            mLangLabels[i] = r[1];
+            i++;
+        }
+        mLangIntern[i] = mLangLabels[i] = nullptr;
+    }
+};
+
+TEST_P(VariantLookupTest, ExactCodeFirstThenTheFirstVariant)
+{
+    const VariantCase &c = GetParam();
+    client.InternSetLang(c.code);
+    EXPECT_STREQ(client.mDetectedLang, c.label) << c.name;
+}
+
+const VariantCase kVariants[] = {
+    {"english", "EN", "English"},
+    {"english_lower_case", "en", "English"},
+    {"portuguese", "PT", "Portuguese"},
+    {"exact_code", "DE", "German"},
+    {"exact_code_before_a_variant", "ZH", "Chinese (simplified)"},
+    {"variant_itself", "EN-US", "English (American)"},
+    {"no_parentheses", "XX", "Plain"},
+    {"unclosed_parenthesis_kept", "YY", "Klammer (offen"},
+    {"only_the_last_parentheses_go", "QQ", "Ä (ä)"},
+    {"prefix_without_dash", "E", ""},
+    {"second_part_is_no_code", "GB", ""},
+    {"unknown", "JA", ""},
+    {"empty", "", ""},
+};
+INSTANTIATE_TEST_SUITE_P(Variants, VariantLookupTest, ::testing::ValuesIn(kVariants),
+                         [](const auto &i) { return std::string(i.param.name); });
+
 TEST_F(ClientTest, LookupEdgesOfTheTable)
 {
     EXPECT_EQ(mObj, 0);
@@ -273,6 +331,14 @@ TEST_F(ClientTest, LookupEdgesOfTheTable)
     mLangLabels[3] = "abcdefghijklmnopqrstuvwxyz0123";
     client.InternSetLang("C3");
     EXPECT_STREQ(client.mDetectedLang, "abcdefghijklmnopqrstuvwxyz012");
+    // A character across the 29th byte goes whole: "ä" would take bytes 29
+    // and 30.  Without a cut inside it, the label stays valid UTF-8.
+    mLangLabels[3] = "abcdefghijklmnopqrstuvwxyz01ä";
+    client.InternSetLang("C3");
+    EXPECT_STREQ(client.mDetectedLang, "abcdefghijklmnopqrstuvwxyz01");
+    mLangLabels[3] = "abcdefghijklmnopqrstuvwxyz0ä";
+    client.InternSetLang("C3");
+    EXPECT_STREQ(client.mDetectedLang, "abcdefghijklmnopqrstuvwxyz0ä") << "29 bytes fit";
 
     // A table without rows.
     mLangIntern[0] = mLangLabels[0] = nullptr;

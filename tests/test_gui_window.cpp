@@ -217,6 +217,21 @@ TEST_F(GuiTest, TextsMenuAndEditorsAsBuilt)
     }
     EXPECT_TRUE(GTK_IS_SEPARATOR_MENU_ITEM(g_list_nth_data(items, 1)));
     g_list_free(items);
+
+    // No tooltip anywhere: one that pops up where the pointer rests would
+    // cover the group titles and the translation.
+    std::vector<GtkWidget *> todo{win};
+    while (!todo.empty()) {
+        GtkWidget *w = todo.back();
+        todo.pop_back();
+        EXPECT_FALSE(gtk_widget_get_has_tooltip(w)) << G_OBJECT_TYPE_NAME(w) << " has a tooltip";
+        if (GTK_IS_CONTAINER(w)) {
+            GList *kids = gtk_container_get_children(GTK_CONTAINER(w));
+            for (GList *l = kids; l; l = l->next)
+                todo.push_back(GTK_WIDGET(l->data));
+            g_list_free(kids);
+        }
+    }
 }
 
 // ---- chooser entries ----------------------------------------------------------
@@ -397,6 +412,19 @@ TEST_F(GuiTest, TranslationShownWithTheDetectedLanguage)
     ASSERT_EQ(t.size(), 1u);
     EXPECT_EQ(t[0].form["text"], std::vector<std::string>{"Hallo Welt"});
     EXPECT_EQ(t[0].form["target_lang"], std::vector<std::string>{mLangIntern[2]});
+}
+
+// The service detects "EN" and lists only "EN-GB" and "EN-US" among its
+// targets: the display shows "English".
+TEST_F(GuiTest, ADetectedBaseCodeShowsItsLanguage)
+{
+    ASSERT_TRUE(svc->SetReply("/v2/translate", "translate_detected_en"));
+    Build(1);
+    SetEditorAsUser(mGui.mSourceEditGad, "Hello world");
+    Press(mGui.mTranslateGad);
+    mGui.HandleMsg(true);
+    EXPECT_EQ(EditorText(mGui.mTargetEditGad), "Hallo Welt");
+    EXPECT_EQ(DisplayText(mGui.mDetectedLangGad), "English");
 }
 
 struct RefusalCase {

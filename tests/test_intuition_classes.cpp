@@ -89,23 +89,27 @@ TEST(Requester, UnderscoreMarksTheShortcut)
 
 // ---- texteditor.gadget ---------------------------------------------------
 
-struct CapCase {
+struct InsertCase {
     const char *name;
-    const char *before; // set by the program (not capped)
-    const char *typed;  // inserted as the user would
+    const char *before; // set by the program
+    const char *typed;  // inserted as the user would (typing or pasting)
     const char *after;
 };
-PRINTS_AS_CASE_NAME(CapCase)
+PRINTS_AS_CASE_NAME(InsertCase)
 
-class EditorCap : public ::testing::TestWithParam<CapCase> {};
+class EditorInsert : public ::testing::TestWithParam<InsertCase> {};
 
-// The cap counts characters: "ä" is two bytes but one character.
-TEST_P(EditorCap, UserInsertStopsAtMaxLength)
+// GA_TEXTEDITOR_MaxLength does not cut what the user puts in: a text cut
+// there would be lost without the user seeing it.
+TEST_P(EditorInsert, UserInsertIsKeptWholePastMaxLength)
 {
-    const CapCase &c = GetParam();
+    const InsertCase &c = GetParam();
     Object *ed = NewObject(TEXTEDITOR_GetClass(), nullptr, GA_TEXTEDITOR_MaxLength, 5,
                            GA_TEXTEDITOR_Contents, c.before, TAG_DONE);
     ASSERT_NE(ed, nullptr);
+    uintptr_t max = 0;
+    GetAttr(GA_TEXTEDITOR_MaxLength, ed, &max);
+    EXPECT_EQ(max, 5u) << c.name;
     GtkTextBuffer *buf = gtk_text_view_get_buffer(GTK_TEXT_VIEW(IntuitionSysWidget(ed)));
     GtkTextIter end;
     gtk_text_buffer_get_end_iter(buf, &end);
@@ -114,15 +118,14 @@ TEST_P(EditorCap, UserInsertStopsAtMaxLength)
     DisposeObject(ed);
 }
 
-const CapCase kCapCases[] = {
+const InsertCase kInserts[] = {
     {"fits", "", "abc", "abc"},
     {"exactly_full", "ab", "cde", "abcde"},
-    {"one_over", "ab", "cdef", "abcde"},
-    {"already_full", "abcde", "x", "abcde"},
-    {"umlauts_cut_whole", "", "äöüßÄÖ", "äöüßÄ"},
-    {"program_sets_more", "abcdefg", "", "abcdefg"},
+    {"one_over", "ab", "cdef", "abcdef"},
+    {"already_full", "abcde", "x", "abcdex"},
+    {"umlauts_past_the_limit", "", "äöüßÄÖ", "äöüßÄÖ"},
 };
-INSTANTIATE_TEST_SUITE_P(Lengths, EditorCap, ::testing::ValuesIn(kCapCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Lengths, EditorInsert, ::testing::ValuesIn(kInserts), CaseName());
 
 TEST(Editor, ContentsExportAndChangedFlag)
 {
@@ -331,6 +334,28 @@ TEST_F(SmallWindow, InputDuringABusyCommandIsHeldBackThenReplayed)
     EXPECT_FALSE(IntuitionSysBusy());
     EXPECT_EQ(gdk_window_get_cursor(gtk_widget_get_window(top)), nullptr);
     EXPECT_EQ(EditorText(editor), "ab");
+}
+
+// While a command runs the busy cursor shows over the whole window, also
+// over the editor, whose text area has its own I-beam cursor; afterwards
+// the editor has its I-beam again.
+TEST_F(SmallWindow, BusyCursorCoversTheEditorsToo)
+{
+    GtkWidget *top = IntuitionSysWidget(win);
+    GdkWindow *text = gtk_text_view_get_window(GTK_TEXT_VIEW(IntuitionSysWidget(editor)),
+                                               GTK_TEXT_WINDOW_TEXT);
+    ASSERT_NE(text, nullptr);
+    GdkCursor *ibeam = gdk_window_get_cursor(text);
+    ASSERT_NE(ibeam, nullptr) << "the text area has a cursor of its own";
+    const ExecSysWaiter *w = ExecSysGetWaiter();
+    ASSERT_NE(w, nullptr);
+    w->busy_begin();
+    GdkCursor *busy = gdk_window_get_cursor(gtk_widget_get_window(top));
+    ASSERT_NE(busy, nullptr);
+    EXPECT_EQ(gdk_window_get_cursor(text), busy) << "the I-beam stayed over the editor";
+    w->busy_end();
+    EXPECT_EQ(gdk_window_get_cursor(gtk_widget_get_window(top)), nullptr);
+    EXPECT_EQ(gdk_window_get_cursor(text), ibeam);
 }
 
 // GDK holds a frame back until about 16.7 ms after the last one; the
