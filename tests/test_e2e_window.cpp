@@ -316,6 +316,26 @@ TEST(EndToEndChooser, WheelKeepsTheChoiceAndARePickEmptiesTheTarget)
     EXPECT_EQ(run.CopyOut(kVertical.dstX, kVertical.dstY), "(leer)")
         << "picking the chosen entry again left the translation";
 
+    // The same with the mouse.  With the window at the top of the screen
+    // the list opens below the chooser, the chosen (first) entry on top;
+    // a click on it takes it again.
+    Click(run.id, kVertical.btnX, kVertical.btnY);
+    ASSERT_TRUE(run.WaitForTranslations(3));
+    ASSERT_EQ(run.CopyOut(kVertical.dstX, kVertical.dstY), "Hello world");
+    Tool({"xdotool", "windowmove", "--sync", run.id, "0", "0"});
+    usleep(300000);
+    Click(run.id, kChooserX, kChooserY);
+    usleep(300000);
+    Tool({"xdotool", "mousemove_relative", "0", "28"});
+    Tool({"xdotool", "click", "1"});
+    usleep(300000);
+    EXPECT_EQ(run.CopyOut(kVertical.dstX, kVertical.dstY), "(leer)")
+        << "clicking the chosen entry again left the translation";
+    Click(run.id, kVertical.btnX, kVertical.btnY);
+    ASSERT_TRUE(run.WaitForTranslations(4));
+    t = run.Translations();
+    EXPECT_EQ(t[3].form["target_lang"], t[0].form["target_lang"]) << "the click picked another entry";
+
     RunResult end = run.Quit();
     EXPECT_EQ(end.exitCode, 0) << end.Describe();
 }
@@ -353,10 +373,14 @@ TEST(EndToEndPaste, TextBeyondTheLimitIsKeptAndRefused)
 
 // A private D-Bus session bus for one test: the accessibility bus is
 // started from it on demand (at-spi-bus-launcher), as in a desktop session.
+// While it lives, DBUS_SESSION_BUS_ADDRESS names it.
 class SessionBus {
 public:
     SessionBus()
     {
+        if (const char *old = getenv("DBUS_SESSION_BUS_ADDRESS"))
+            saved_ = old;
+        hadSaved_ = getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
         char tmpl[] = "/tmp/tolkara-bus-XXXXXX";
         if (!mkdtemp(tmpl))
             return;
@@ -372,6 +396,7 @@ public:
             struct stat st;
             if (stat(path.c_str(), &st) == 0) {
                 address_ = "unix:path=" + path;
+                setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
                 return;
             }
             usleep(50000);
@@ -379,6 +404,10 @@ public:
     }
     ~SessionBus()
     {
+        if (hadSaved_)
+            setenv("DBUS_SESSION_BUS_ADDRESS", saved_.c_str(), 1);
+        else
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
         // The daemon's process group holds the services it started.
         if (daemon_.Pid() > 0)
             kill(-daemon_.Pid(), SIGTERM);
@@ -389,7 +418,8 @@ public:
     const std::string &Address() const { return address_; }
 
 private:
-    std::string dir_, address_;
+    std::string dir_, address_, saved_;
+    bool hadSaved_ = false;
     Subprocess daemon_;
 };
 
@@ -503,11 +533,14 @@ TEST(EndToEndAccessibility, AScreenReaderReadsEveryWidgetByItsText)
     for (const char *tool : {"dbus-daemon", "/usr/libexec/at-spi-bus-launcher"})
         if (Tool({"sh", "-c", std::string("command -v ") + tool}).exitCode != 0)
             GTEST_SKIP() << tool << " is not installed";
+    // The display first: the bus and the accessibility bus it starts take
+    // it from the environment (the launcher announces the accessibility
+    // bus on that display's root window).
+    ProgramRun run;
+    ASSERT_TRUE(run.display.Ok()) << "Xvfb could not be started";
     SessionBus bus;
     if (bus.Address().empty())
         GTEST_SKIP() << "no D-Bus session bus could be started";
-    ProgramRun run;
-    setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().c_str(), 1);
     ASSERT_TRUE(run.svc.Start());
     ASSERT_TRUE(run.svc.SetReply("/v2/translate", "translate_detected_en"));
     // The program must not be told to leave the bridge out.
@@ -590,7 +623,6 @@ TEST(EndToEndAccessibility, AScreenReaderReadsEveryWidgetByItsText)
     std::string err = run.Stderr();
     EXPECT_EQ(err.find("CRITICAL"), std::string::npos) << err;
     EXPECT_EQ(err.find("WARNING"), std::string::npos) << err;
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 } // namespace

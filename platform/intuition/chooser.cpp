@@ -30,9 +30,11 @@ struct ChooserObject : Object {
     {
         if (pickIdle)
             g_source_remove(pickIdle);
-        if (list)
-            g_signal_handlers_disconnect_by_data(list, this);
+        WatchList(nullptr);
     }
+    // Follows the pop-up list: its events come to this object; a weak
+    // pointer clears `list` when GTK drops that list.
+    void WatchList(GtkWidget *l);
 
     // GTK measures every row of a chooser up to three times (width, height,
     // height for the width), in the chooser and again in its list, each
@@ -192,7 +194,8 @@ gboolean OnListEvent(GtkWidget *tree, GdkEvent *ev, gpointer data)
 {
     auto *c = static_cast<ChooserObject *>(data);
     bool pick = false;
-    if (ev->type == GDK_BUTTON_RELEASE && ev->button.window == gtk_tree_view_get_bin_window(GTK_TREE_VIEW(tree))) {
+    if (ev->type == GDK_BUTTON_RELEASE &&
+        ev->button.window == gtk_tree_view_get_bin_window(GTK_TREE_VIEW(tree))) {
         pick = gtk_tree_view_get_path_at_pos(GTK_TREE_VIEW(tree), static_cast<gint>(ev->button.x),
                                              static_cast<gint>(ev->button.y), nullptr, nullptr,
                                              nullptr, nullptr);
@@ -228,14 +231,24 @@ void AttachList(ChooserObject *c)
                                                     : nullptr;
     if (!list || !GTK_IS_TREE_VIEW(list))
         return;
-    if (list != c->list) {
-        if (c->list)
-            g_signal_handlers_disconnect_by_data(c->list, c);
-        c->list = list;
-        g_signal_connect(list, "event", G_CALLBACK(OnListEvent), c);
-    }
+    c->WatchList(list);
     if (gtk_widget_get_realized(c->main) && !gtk_widget_get_realized(list))
         gtk_widget_realize(list);
+}
+
+void ChooserObject::WatchList(GtkWidget *l)
+{
+    if (l == list)
+        return;
+    if (list) {
+        g_signal_handlers_disconnect_by_data(list, this);
+        g_object_remove_weak_pointer(G_OBJECT(list), reinterpret_cast<gpointer *>(&list));
+    }
+    list = l;
+    if (list) {
+        g_object_add_weak_pointer(G_OBJECT(list), reinterpret_cast<gpointer *>(&list));
+        g_signal_connect(list, "event", G_CALLBACK(OnListEvent), this);
+    }
 }
 
 void OnStyleOrRealize(GtkWidget *, gpointer data) { AttachList(static_cast<ChooserObject *>(data)); }
