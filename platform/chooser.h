@@ -1,6 +1,9 @@
 // chooser.gadget over GtkComboBoxText: a pop-up list of texts with one
-// selected.  A pick is reported as WMHI_GADGETUP with its GA_ID.  A list of
-// more entries than CHOOSER_MaxLabels (or than fit the screen) scrolls.
+// selected.  Every pick with the mouse or the keys is reported as
+// WMHI_GADGETUP with its GA_ID, also a pick of the entry already selected;
+// the mouse wheel over the chooser picks nothing.  A list of more entries
+// than CHOOSER_MaxLabels (or than fit the screen) scrolls.  Screen readers
+// can read every entry over the accessibility bus.
 #pragma once
 
 #include "intuition.h"

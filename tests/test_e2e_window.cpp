@@ -281,6 +281,19 @@ INSTANTIATE_TEST_SUITE_P(Arrangements, EndToEnd, ::testing::ValuesIn(kCases), Ca
 const E2ECase &kVertical = kCases[0];
 const double kChooserX = 0.45, kChooserY = 0.63;
 
+// Presses "> Übersetzen <" in the vertical window and returns the target
+// language of the request it sent, or "" when none came.
+std::string PressTranslate(ProgramRun &run)
+{
+    size_t before = run.Translations().size();
+    Click(run.id, kVertical.btnX, kVertical.btnY);
+    if (!run.WaitForTranslations(before + 1))
+        return "";
+    auto t = run.Translations();
+    auto lang = t.back().form["target_lang"];
+    return lang.empty() ? "" : lang[0];
+}
+
 // The wheel over the chooser changes nothing; picking the entry that is
 // already chosen (opening its list, Return) empties the translation.
 TEST(EndToEndChooser, WheelKeepsTheChoiceAndARePickEmptiesTheTarget)
@@ -289,8 +302,8 @@ TEST(EndToEndChooser, WheelKeepsTheChoiceAndARePickEmptiesTheTarget)
     ASSERT_NO_FATAL_FAILURE(run.Start({}));
     Click(run.id, kVertical.srcX, kVertical.srcY);
     Tool({"xdotool", "type", "--delay", "20", "Hallo Welt"});
-    Click(run.id, kVertical.btnX, kVertical.btnY);
-    ASSERT_TRUE(run.WaitForTranslations(1));
+    const std::string first = PressTranslate(run);
+    ASSERT_FALSE(first.empty()) << "no translate request";
 
     Geometry g = WindowGeometry(run.id);
     Tool({"xdotool", "mousemove", "--window", run.id, std::to_string(int(g.w * kChooserX)),
@@ -303,10 +316,7 @@ TEST(EndToEndChooser, WheelKeepsTheChoiceAndARePickEmptiesTheTarget)
     usleep(300000);
     EXPECT_EQ(run.CopyOut(kVertical.dstX, kVertical.dstY), "Hello world")
         << "the wheel emptied the translation";
-    Click(run.id, kVertical.btnX, kVertical.btnY);
-    ASSERT_TRUE(run.WaitForTranslations(2));
-    auto t = run.Translations();
-    EXPECT_EQ(t[1].form["target_lang"], t[0].form["target_lang"]) << "the wheel changed the language";
+    EXPECT_EQ(PressTranslate(run), first) << "the wheel changed the language";
 
     // Open the list on the chosen entry and take it again.
     Click(run.id, kChooserX, kChooserY);
@@ -319,8 +329,7 @@ TEST(EndToEndChooser, WheelKeepsTheChoiceAndARePickEmptiesTheTarget)
     // The same with the mouse.  With the window at the top of the screen
     // the list opens below the chooser, the chosen (first) entry on top;
     // a click on it takes it again.
-    Click(run.id, kVertical.btnX, kVertical.btnY);
-    ASSERT_TRUE(run.WaitForTranslations(3));
+    ASSERT_EQ(PressTranslate(run), first);
     ASSERT_EQ(run.CopyOut(kVertical.dstX, kVertical.dstY), "Hello world");
     Tool({"xdotool", "windowmove", "--sync", run.id, "0", "0"});
     usleep(300000);
@@ -331,10 +340,7 @@ TEST(EndToEndChooser, WheelKeepsTheChoiceAndARePickEmptiesTheTarget)
     usleep(300000);
     EXPECT_EQ(run.CopyOut(kVertical.dstX, kVertical.dstY), "(leer)")
         << "clicking the chosen entry again left the translation";
-    Click(run.id, kVertical.btnX, kVertical.btnY);
-    ASSERT_TRUE(run.WaitForTranslations(4));
-    t = run.Translations();
-    EXPECT_EQ(t[3].form["target_lang"], t[0].form["target_lang"]) << "the click picked another entry";
+    EXPECT_EQ(PressTranslate(run), first) << "the click picked another entry";
 
     RunResult end = run.Quit();
     EXPECT_EQ(end.exitCode, 0) << end.Describe();
