@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atspi/atspi.h>
+#include <gio/gio.h>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -422,6 +423,38 @@ public:
             Tool({"rm", "-rf", dir_});
     }
     const std::string &Address() const { return address_; }
+    // Starts the accessibility bus as a desktop session does, by asking
+    // the session bus for it (org.a11y.Bus activates the launcher).  Its
+    // address, or "" with *why saying what went wrong.
+    std::string StartA11yBus(std::string *why) const
+    {
+        GError *err = nullptr;
+        GDBusConnection *c = g_dbus_connection_new_for_address_sync(
+            address_.c_str(),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, &err);
+        GVariant *reply = c ? g_dbus_connection_call_sync(c, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                                          "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
+                                                          G_DBUS_CALL_FLAGS_NONE, 20000, nullptr, &err)
+                            : nullptr;
+        std::string address;
+        if (reply) {
+            const gchar *a = nullptr;
+            g_variant_get(reply, "(&s)", &a);
+            address = a ? a : "";
+            g_variant_unref(reply);
+        }
+        if (err) {
+            *why = err->message;
+            g_error_free(err);
+        }
+        if (c) {
+            g_dbus_connection_close_sync(c, nullptr, nullptr);
+            g_object_unref(c);
+        }
+        return address;
+    }
 
 private:
     std::string dir_, address_, saved_;
@@ -547,14 +580,16 @@ TEST(EndToEndAccessibility, AScreenReaderReadsEveryWidgetByItsText)
     SessionBus bus;
     if (bus.Address().empty())
         GTEST_SKIP() << "no D-Bus session bus could be started";
+    std::string why;
+    if (bus.StartA11yBus(&why).empty())
+        GTEST_SKIP() << "the accessibility bus could not be started: " << why;
     ASSERT_TRUE(run.svc.Start());
     ASSERT_TRUE(run.svc.SetReply("/v2/translate", "translate_detected_en"));
     // The program must not be told to leave the bridge out.
     unsetenv("NO_AT_BRIDGE");
     ASSERT_NO_FATAL_FAILURE(run.Start({}, {{"DBUS_SESSION_BUS_ADDRESS", bus.Address()}}));
     ASSERT_EQ(atspi_init(), 0);
-    if (!atspi_get_a11y_bus())
-        GTEST_SKIP() << "the accessibility bus could not be started";
+    ASSERT_NE(atspi_get_a11y_bus(), nullptr) << "the accessibility bus runs, but cannot be reached";
 
     Click(run.id, kVertical.srcX, kVertical.srcY);
     Tool({"xdotool", "type", "--delay", "20", "Hello world"});
