@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/utf8text.h"
+#include "support/cases.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ struct FitCase {
     std::string text;
     size_t room, kept;
 };
+PRINTS_AS_CASE_NAME(FitCase)
 class Utf8Fit : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(Utf8Fit, CutsBeforeTheFirstCharacterThatDoesNotFitWhole)
@@ -46,8 +48,7 @@ const FitCase kFits[] = {
     {"lone_lead_byte_dropped", "ab\xC3", 2, 2},
     {"lone_lead_at_the_cut", "a\xC3z", 2, 1},
 };
-INSTANTIATE_TEST_SUITE_P(Cuts, Utf8Fit, ::testing::ValuesIn(kFits),
-                         [](const auto &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cuts, Utf8Fit, ::testing::ValuesIn(kFits), CaseName());
 
 TEST(Utf8Chars, CountsCharactersNotBytes)
 {

@@ -257,6 +257,7 @@ INSTANTIATE_TEST_SUITE_P(Builtin, BuiltinLookupTest, ::testing::ValuesIn(kLookup
 struct VariantCase {
     const char *name, *code, *label;
 };
+PRINTS_AS_CASE_NAME(VariantCase)
 class VariantLookupTest : public ClientTest, public ::testing::WithParamInterface<VariantCase> {
 protected:
     void SetUp() override
@@ -306,8 +307,7 @@ const VariantCase kVariants[] = {
     {"unknown", "JA", ""},
     {"empty", "", ""},
 };
-INSTANTIATE_TEST_SUITE_P(Variants, VariantLookupTest, ::testing::ValuesIn(kVariants),
-                         [](const auto &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Variants, VariantLookupTest, ::testing::ValuesIn(kVariants), CaseName());
 
 TEST_F(ClientTest, LookupEdgesOfTheTable)
 {

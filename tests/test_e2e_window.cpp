@@ -235,7 +235,8 @@ public:
     std::string id, errFile;
 };
 
-class EndToEnd : public ::testing::TestWithParam<E2ECase> {
+// Every test here drives the window with these tools.
+class NeedsDesktopTools : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -243,8 +244,15 @@ protected:
             if (!OnPath(tool))
                 GTEST_SKIP() << tool << " is not installed";
     }
+};
+
+class EndToEnd : public NeedsDesktopTools, public ::testing::WithParamInterface<E2ECase> {
+protected:
     ProgramRun run;
 };
+class EndToEndChooser : public NeedsDesktopTools {};
+class EndToEndPaste : public NeedsDesktopTools {};
+class EndToEndAccessibility : public NeedsDesktopTools {};
 
 TEST_P(EndToEnd, TypePressReadBack)
 {
@@ -297,7 +305,7 @@ std::string PressTranslate(ProgramRun &run)
 
 // The wheel over the chooser changes nothing; picking the entry that is
 // already chosen (opening its list, Return) empties the translation.
-TEST(EndToEndChooser, WheelKeepsTheChoiceAndARePickEmptiesTheTarget)
+TEST_F(EndToEndChooser, WheelKeepsTheChoiceAndARePickEmptiesTheTarget)
 {
     ProgramRun run;
     ASSERT_NO_FATAL_FAILURE(run.Start({}));
@@ -349,7 +357,7 @@ TEST(EndToEndChooser, WheelKeepsTheChoiceAndARePickEmptiesTheTarget)
 
 // A paste of more than 5000 characters is kept whole, and the translate
 // button refuses it with the length message instead of sending a part.
-TEST(EndToEndPaste, TextBeyondTheLimitIsKeptAndRefused)
+TEST_F(EndToEndPaste, TextBeyondTheLimitIsKeptAndRefused)
 {
     ProgramRun run;
     ASSERT_NO_FATAL_FAILURE(run.Start({}));
@@ -567,11 +575,12 @@ void ExpectShownOnScreen(const std::vector<A11yNode> &nodes, const char *when)
 // as its name and a sane place, and the program prints no GTK warning
 // meanwhile.  The service detects "EN", which its list has only as EN-GB
 // and EN-US: the display reads "English".
-TEST(EndToEndAccessibility, AScreenReaderReadsEveryWidgetByItsText)
+TEST_F(EndToEndAccessibility, AScreenReaderReadsEveryWidgetByItsText)
 {
-    for (const char *tool : {"dbus-daemon", "/usr/libexec/at-spi-bus-launcher"})
-        if (Tool({"sh", "-c", std::string("command -v ") + tool}).exitCode != 0)
-            GTEST_SKIP() << tool << " is not installed";
+    if (!OnPath("dbus-daemon"))
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    if (access("/usr/libexec/at-spi-bus-launcher", X_OK) != 0)
+        GTEST_SKIP() << "at-spi2-core (at-spi-bus-launcher) is not installed";
     // The display first: the bus and the accessibility bus it starts take
     // it from the environment (the launcher announces the accessibility
     // bus on that display's root window).
