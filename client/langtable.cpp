@@ -2,6 +2,7 @@
 #include "langtable.h"
 
 #include <cstring>
+#include <vector>
 
 #include "../app/globals.h"
 #include "../json/jsonwalk.h"
@@ -23,27 +24,65 @@ LONG mObj = 0;
 UBYTE gb_defnum = 0;
 LONG mLangDropped = 0;
 
-void LangCollectString(const char *text)
+namespace {
+
+// One open object of the walk: the entry's code and label so far.
+struct OpenEntry {
+    const char *code = nullptr;
+    const char *label = nullptr;
+};
+
+// The objects the walk is in, innermost last.  Only the walk's own calls
+// change it; it is empty between walks.
+std::vector<OpenEntry> sOpen;
+
+long EntryBegins(void *)
 {
-    if (!text || !mLastKey)
-        return;
-    if (strcmp(mLastKey, "language") == 0) {
-        // The code waits in row mObj for its name.  Slot LANG_MAXROWS is
-        // the end slot and is never written here.
-        if (mObj < LANG_MAXROWS)
-            mLangIntern[mObj] = text;
-        return;
-    }
-    if (strcmp(mLastKey, "name") != 0)
-        return;
-    if (strstr(gb_hiddenlangtxt, text))
-        return; // hidden: no row; its code is overwritten by the next one
+    sOpen.emplace_back();
+    return static_cast<long>(mObj) + 1;
+}
+
+void AddRow(const char *code, const char *label)
+{
+    if (strstr(gb_hiddenlangtxt, label))
+        return; // hidden: no row
     if (mObj >= LANG_MAXROWS) {
         mLangDropped++;
         return;
     }
-    if (Stricmp(gb_defaultlangtxt, text) == 0)
+    if (Stricmp(gb_defaultlangtxt, label) == 0)
         gb_defnum = static_cast<UBYTE>(mObj);
-    mLangLabels[mObj] = text;
+    mLangIntern[mObj] = code;
+    mLangLabels[mObj] = label;
     mObj++;
+}
+
+void EntryEnds(void *)
+{
+    if (sOpen.empty())
+        return;
+    OpenEntry e = sOpen.back();
+    sOpen.pop_back();
+    if (e.code && e.label)
+        AddRow(e.code, e.label);
+}
+
+void EntryString(void *, const char *key, const char *value, bool member)
+{
+    if (!member || !key || !value || sOpen.empty())
+        return;
+    if (strcmp(key, "language") == 0)
+        sOpen.back().code = value;
+    else if (strcmp(key, "name") == 0)
+        sOpen.back().label = value;
+}
+
+} // namespace
+
+const JsonWalkUser *LangCollection(bool dump)
+{
+    static JsonWalkUser user;
+    user = {dump, EntryBegins, EntryEnds, EntryString, nullptr};
+    sOpen.clear();
+    return &user;
 }

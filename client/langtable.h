@@ -13,9 +13,18 @@ extern const char *mLangIntern[LANG_MAXROWS + 1];
 extern LONG mObj;
 extern UBYTE gb_defnum; // 8 bits index every one of the LANG_MAXROWS rows
 
-// The language collection: the JSON walk hands it every string value it
-// meets; it reads mLastKey to tell a code ("language") from a label
-// ("name") and fills row mObj.  Rows past LANG_MAXROWS are counted in
-// mLangDropped and left out; the end slot is never written here.
-void LangCollectString(const char *text);
+// The language collection, as the user of the JSON walk: each object of
+// the document is one entry, and its row comes from its own members, the
+// code from "language" and the label from "name" (each a string that is
+// the member's value itself; keys compared with case), in whichever
+// order they stand.  An object that lacks either adds no row; nor does
+// one whose name is hidden (it occurs in gb_hiddenlangtxt).  A name equal
+// to gb_defaultlangtxt (case ignored) makes its row gb_defnum.  Rows are
+// added at mObj when their object ends; rows past LANG_MAXROWS are counted
+// in mLangDropped and left out; the end slot is never written here.  The
+// object lines of the dump show mObj + 1.  dump: the walk's debug dump.
+// The walk must be run to its end with the same user (the collection
+// keeps which objects are open).
+struct JsonWalkUser;
+const JsonWalkUser *LangCollection(bool dump);
 extern LONG mLangDropped;

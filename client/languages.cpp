@@ -110,7 +110,7 @@ bool ParseJsonLang()
     // it and is simply never released.
     if (sLangDocs && json_array_append(sLangDocs, root) == 0)
         json_decref(root);
-    print_json_aux(root, 0);
+    print_json_aux(root, 0, LangCollection((gb_Debug & DEBUG_JSON) != 0));
 
     mLangLabels[mObj] = nullptr;
     mLangIntern[mObj] = nullptr;

@@ -10,6 +10,11 @@
 // that is removed as soon as it is open.
 //
 // curl's options (kCurlOptions):
+//   -q                 read no curl settings file (~/.curlrc and the like):
+//                      only these options apply; curl takes it only as its
+//                      very first argument
+//   -g                 no URL globbing: "{a,b}" and "[1-9]" in the URL
+//                      stand for themselves, never for further URLs
 //   -N                 no output buffering, so a body comes before curl's
 //                      own error line in the shared result file
 //   -sS                no progress meter, but curl's error messages
@@ -19,9 +24,14 @@
 //   --connect-timeout 10, --max-time 60   a dead network cannot block for ever
 //   --proto =http,https  the SERVER setting cannot name another protocol
 //   -A "Tolkara/<version>"  the User-Agent
+// and, in ServiceUrlWord, for plain http (this machine only) "--noproxy *":
+// no proxy from the environment ever sees the key in the clear.  Over
+// https curl honours the user's proxy; the key travels inside TLS.
 #include "mytranslate.h"
 
 #include <cstdlib>
+#include <curl/curl.h>
+#include <initializer_list>
 #include <jansson.h>
 #include <cstring>
 #include <strings.h>
@@ -34,7 +44,7 @@
 #include "../platform/utility.h"
 
 const char *const kCurlOptions =
-    "-N -sS --fail-with-body --connect-timeout 10 --max-time 60 "
+    "-q -g -N -sS --fail-with-body --connect-timeout 10 --max-time 60 "
     "--proto =http,https -A \"Tolkara/" TOLKARA_VERSION "\" -K -";
 
 myTranslate::myTranslate()
@@ -84,46 +94,37 @@ const char *ServiceBaseUrl()
     return "https://api.deepl.com";
 }
 
-void ServiceUrlWord(const char *path, char *url, ULONG size)
+const char *ServiceUrlWord(const char *path, char *word, ULONG size)
 {
-    char full[SERVER_SIZE + 16];
-    SNPrintf(full, sizeof full, "%s%s", ServiceBaseUrl(), path);
-    if (QuoteWord(full, url, size) >= size && size > 0)
-        url[0] = '\0';
+    if (!word || size == 0)
+        return "Tolkara: keine Adresse des Dienstes.\n";
+    word[0] = '\0';
+    char url[URL_SIZE];
+    bool direct = false;
+    const char *why = ServiceRoute(ServiceBaseUrl(), path, url, sizeof url, direct);
+    if (why)
+        return why;
+    // Plain http goes to this machine only: no proxy may stand between.
+    const char *head = direct ? "--noproxy * --url " : "--url ";
+    ULONG headLen = Strlen(head);
+    if (headLen >= size || QuoteWord(url, word + headLen, size - headLen) >= size - headLen) {
+        word[0] = '\0';
+        return "Tolkara: SERVER ist zu lang; es wird nichts gesendet.\n";
+    }
+    memcpy(word, head, headLen);
+    return nullptr;
 }
 
-bool KeyMayTravelTo(const char *baseUrl)
+// Whether host (as libcurl's parser gives it: an IPv4 address in dotted
+// form, an IPv6 address in brackets, or a name) is this machine itself.
+static bool IsLoopbackHost(const char *host)
 {
-    if (!baseUrl)
-        return false;
-    if (Strnicmp(baseUrl, "https://", 8) == 0)
-        return true;
-    if (Strnicmp(baseUrl, "http://", 7) != 0)
-        return false;
-    // The host is what stands between the last '@' of the authority and
-    // its port; "http://127.0.0.1@example.com" goes to example.com.
-    const char *auth = baseUrl + 7;
-    size_t authLen = strcspn(auth, "/?#");
-    const char *host = auth;
-    for (const char *p = auth; p < auth + authLen; p++)
-        if (*p == '@')
-            host = p + 1;
-    size_t hostLen = static_cast<size_t>(auth + authLen - host);
-    if (hostLen > 0 && host[0] == '[') {
-        const char *close = static_cast<const char *>(memchr(host, ']', hostLen));
-        if (!close)
-            return false;
-        return static_cast<size_t>(close - host) == 4 && strncmp(host, "[::1", 4) == 0;
-    }
-    const char *colon = static_cast<const char *>(memchr(host, ':', hostLen));
-    if (colon)
-        hostLen = static_cast<size_t>(colon - host);
-    if (hostLen == 9 && Strnicmp(host, "localhost", 9) == 0)
+    if (Stricmp(host, "localhost") == 0 || strcmp(host, "[::1]") == 0)
         return true;
     // 127.0.0.0/8 in dotted form: four decimal parts, the first 127.
     unsigned parts = 0, value = 0, digits = 0;
-    for (size_t i = 0; i <= hostLen; i++) {
-        char c = i < hostLen ? host[i] : '.';
+    for (const char *p = host;; p++) {
+        char c = *p ? *p : '.';
         if (c >= '0' && c <= '9') {
             value = value * 10 + static_cast<unsigned>(c - '0');
             if (++digits > 3 || value > 255)
@@ -136,8 +137,110 @@ bool KeyMayTravelTo(const char *baseUrl)
         } else {
             return false;
         }
+        if (!*p)
+            break;
     }
     return parts == 4;
+}
+
+// The part of a parsed URL, or null when it has none; free with curl_free.
+static char *UrlPart(CURLU *u, CURLUPart part)
+{
+    char *v = nullptr;
+    if (curl_url_get(u, part, &v, 0) != CURLUE_OK)
+        return nullptr;
+    return v;
+}
+
+// Glob characters of curl's command line: braces anywhere, brackets
+// anywhere but around the host of an IPv6 address ("http://[::1]:8080").
+static bool HasGlobCharacters(const char *text)
+{
+    if (strpbrk(text, "{}"))
+        return true;
+    const char *open = strchr(text, '[');
+    const char *close = strchr(text, ']');
+    if (!open && !close)
+        return false;
+    const char *sep = strstr(text, "://");
+    if (!sep || open != sep + 3 || !close || close < open)
+        return true;
+    return strpbrk(open + 1, "[") != nullptr || strchr(close + 1, ']') != nullptr;
+}
+
+const char *ServiceRoute(const char *baseUrl, const char *path, char *url, ULONG size,
+                         bool &direct)
+{
+    static const char notSent[] = "; es wird nichts gesendet.\n";
+    direct = false;
+    if (url && size > 0)
+        url[0] = '\0';
+    if (!baseUrl || !path || !url || size == 0)
+        return "Tolkara: keine Adresse des Dienstes.\n";
+    char full[SERVER_SIZE + 32];
+    if (SNPrintf(full, sizeof full, "%s%s", baseUrl, path) >= static_cast<LONG>(sizeof full))
+        return "Tolkara: SERVER ist zu lang; es wird nichts gesendet.\n";
+    if (HasGlobCharacters(full))
+        return "Tolkara: SERVER enthält eines der Zeichen { } [ ] (erlaubt nur um eine "
+               "IPv6-Adresse); es wird nichts gesendet.\n";
+
+    static char why[160];
+    const char *refusal = nullptr;
+    CURLU *u = curl_url();
+    if (!u)
+        return "Tolkara: zu wenig Speicher für die Adresse.\n";
+    CURLUcode rc = curl_url_set(u, CURLUPART_URL, full, 0);
+    char *scheme = nullptr, *host = nullptr, *user = nullptr, *password = nullptr,
+         *options = nullptr, *query = nullptr, *fragment = nullptr, *whole = nullptr;
+    if (rc != CURLUE_OK) {
+        SNPrintf(why, sizeof why, "Tolkara: SERVER ist keine gültige Adresse (%s)%s",
+                 curl_url_strerror(rc), notSent);
+        refusal = why;
+    } else {
+        scheme = UrlPart(u, CURLUPART_SCHEME);
+        host = UrlPart(u, CURLUPART_HOST);
+        user = UrlPart(u, CURLUPART_USER);
+        password = UrlPart(u, CURLUPART_PASSWORD);
+        options = UrlPart(u, CURLUPART_OPTIONS);
+        query = UrlPart(u, CURLUPART_QUERY);
+        fragment = UrlPart(u, CURLUPART_FRAGMENT);
+        whole = UrlPart(u, CURLUPART_URL);
+        const bool https = scheme && Stricmp(scheme, "https") == 0;
+        const bool http = scheme && Stricmp(scheme, "http") == 0;
+        if (!scheme || !host || !host[0] || !whole)
+            refusal = "Tolkara: SERVER ist keine gültige Adresse; es wird nichts gesendet.\n";
+        else if (user || password || options)
+            refusal = "Tolkara: SERVER darf weder Benutzer noch Passwort enthalten (…@); "
+                      "es wird nichts gesendet.\n";
+        else if (query)
+            refusal = "Tolkara: SERVER darf keine Abfrage (?…) enthalten; es wird nichts "
+                      "gesendet.\n";
+        else if (fragment)
+            refusal = "Tolkara: SERVER darf keinen Anker (#…) enthalten; es wird nichts "
+                      "gesendet.\n";
+        else if (!https && !(http && IsLoopbackHost(host)))
+            refusal = "Tolkara: der Schlüssel wird nur über https oder an diesen "
+                      "Rechner (http://127.0.0.1) gesendet.\n";
+        else if (Strlcpy(url, whole, size) >= size)
+            refusal = "Tolkara: SERVER ist zu lang; es wird nichts gesendet.\n";
+        else
+            direct = http;
+    }
+    for (char *p : {scheme, host, user, password, options, query, fragment, whole})
+        curl_free(p);
+    curl_url_cleanup(u);
+    if (refusal) {
+        url[0] = '\0';
+        direct = false;
+    }
+    return refusal;
+}
+
+bool KeyMayTravelTo(const char *baseUrl)
+{
+    char url[SERVER_SIZE + 32];
+    bool direct;
+    return ServiceRoute(baseUrl, "", url, sizeof url, direct) == nullptr;
 }
 
 bool CurlKeyConfig(const char *key, char *buf, ULONG size)
@@ -360,13 +463,13 @@ static void WriteRefusal(const char *resultFile, const char *why)
 }
 
 // Runs mComBuf with curl's configuration (the key's header) on its input.
-// A key that cannot be written safely, or would travel unencrypted to
-// another machine, is not sent.
-void myTranslate::RunWithKey(const char *resultFile)
+// refusal, when given, is why the URL was refused (ServiceUrlWord): then
+// nothing runs and the reason becomes the reply.  A key that cannot be
+// written safely is not sent either.
+void myTranslate::RunWithKey(const char *resultFile, const char *refusal)
 {
-    if (!KeyMayTravelTo(ServiceBaseUrl())) {
-        WriteRefusal(resultFile, "Tolkara: der Schlüssel wird nur über https oder an diesen "
-                                 "Rechner (http://127.0.0.1) gesendet.\n");
+    if (refusal) {
+        WriteRefusal(resultFile, refusal);
         return;
     }
     char conf[KEYCONF_SIZE];
@@ -382,9 +485,9 @@ void myTranslate::RunWithKey(const char *resultFile)
 void myTranslate::RunTargetTypeRequest(const char *path, const char *resultFile)
 {
     char url[URL_WORD_SIZE];
-    ServiceUrlWord(path, url, sizeof url);
-    SNPrintf(mComBuf, COM_BUFSIZE, "APPDIR:curl %s --url %s -d type=target", kCurlOptions, url);
-    RunWithKey(resultFile);
+    const char *refusal = ServiceUrlWord(path, url, sizeof url);
+    SNPrintf(mComBuf, COM_BUFSIZE, "APPDIR:curl %s %s -d type=target", kCurlOptions, url);
+    RunWithKey(resultFile, refusal);
 }
 
 void myTranslate::ReadReply(const char *resultFile, char *buf)

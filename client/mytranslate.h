@@ -54,7 +54,7 @@ public:
 
 private:
     bool GrowTransBuf(ULONG need);
-    void RunWithKey(const char *resultFile);
+    void RunWithKey(const char *resultFile, const char *refusal);
     // The language list and the usage query: "<path> -d type=target", run
     // into resultFile.
     void RunTargetTypeRequest(const char *path, const char *resultFile);
@@ -73,15 +73,29 @@ extern myTranslate mTrans;
 // "https://api.deepl.com" otherwise).
 const char *ServiceBaseUrl();
 
-// The service's URL for path ("/v2/usage"), as one quoted word for the
-// command line (see QuoteWord); url should hold URL_WORD_SIZE bytes.
-#define URL_WORD_SIZE (2 * SERVER_SIZE + 32)
-void ServiceUrlWord(const char *path, char *url, ULONG size);
+// The service's URL for path ("/v2/usage") as curl's command line gets
+// it: "--url <word>" (the URL as one quoted word, see QuoteWord), with
+// "--noproxy *" in front for plain http.  Returns null, or the reason the
+// URL is refused (see ServiceRoute; word is then empty).  word should
+// hold URL_WORD_SIZE bytes.
+#define URL_SIZE (SERVER_SIZE + 64) // a base URL, a path and what parsing adds
+#define URL_WORD_SIZE (2 * URL_SIZE + 32)
+const char *ServiceUrlWord(const char *path, char *word, ULONG size);
 
-// Whether the key may be sent to this base URL: always over https; over
-// plain http only to this machine itself (a loopback address: 127.x.x.x,
-// [::1] or localhost), since on any other link the key would travel in
-// the clear.  Any other scheme is refused.
+// Judges baseUrl followed by path by libcurl's URL parser, the one the
+// curl program itself uses, so the host judged is the host curl
+// contacts.  Refused, with the reason as a German text ending in a line
+// break: a URL that does not parse, has user info ("user@"), a query
+// ("?"), a fragment ("#"), a brace or a bracket not around an IPv6 host
+// (curl's glob characters), another scheme than https or http, or plain
+// http to any host but this machine (127.x.x.x, [::1], localhost; curl
+// writes other IPv4 forms such as 127.1 in dotted form first).  On
+// success returns null, puts the URL as the parser writes it into url
+// (size bytes) and sets direct for plain http.
+const char *ServiceRoute(const char *baseUrl, const char *path, char *url, ULONG size,
+                         bool &direct);
+
+// Whether the key may be sent to this base URL (ServiceRoute accepts it).
 bool KeyMayTravelTo(const char *baseUrl);
 
 // The options every request gives curl, in front of its URL.

@@ -134,9 +134,9 @@ const char *myTranslate::DoTranslate(const char *text, LangNum lang, const char 
     FormEncode(code, encCode);
 
     char url[URL_WORD_SIZE];
-    ServiceUrlWord("/v2/translate", url, sizeof url);
+    const char *refusal = ServiceUrlWord("/v2/translate", url, sizeof url);
     LONG lineLen = SNPrintf(mComBuf, COM_BUFSIZE,
-                            "APPDIR:curl %s --url %s -d \"text=%s\" -d \"target_lang=%s\"",
+                            "APPDIR:curl %s %s -d \"text=%s\" -d \"target_lang=%s\"",
                             kCurlOptions, url, mTransBuf, encCode);
     if (lineLen < 0 || lineLen >= COM_BUFSIZE) {
         // Never send a cut line: its last field would be lost.
@@ -149,7 +149,7 @@ const char *myTranslate::DoTranslate(const char *text, LangNum lang, const char 
     if (trace)
         Printf("AUFRUF: %s\n", mComBuf);
 
-    RunWithKey("t:transout");
+    RunWithKey("t:transout", refusal);
     if (trace)
         Printf("Antwort auswerten ...\n");
 

@@ -2,7 +2,8 @@
 // parsed by jansson (as the request does with "t:languages"), walked by
 // print_json_aux from depth 0, which hands every string to the collection,
 // and the table is ended as ParseJsonLang ends it.  The table must stay
-// within its rows and end slot, every collected row must have its label,
+// within its rows and end slot, every collected row must have its label
+// and its code,
 // and the default row must be a collected one.  The document is released
 // afterwards and the table put back to its built-in rows (the program
 // keeps both for its whole run; here each input starts afresh).
@@ -58,14 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!root)
         return 0;
     ResetTable();
-    print_json_aux(root, 0);
+    print_json_aux(root, 0, LangCollection((gb_Debug & DEBUG_JSON) != 0));
     if (mObj < 0 || mObj > LANG_MAXROWS)
         fuzzsetup::Fail("mObj outside the table");
     mLangLabels[mObj] = nullptr;
     mLangIntern[mObj] = nullptr;
     for (LONG i = 0; i < mObj; i++)
-        if (!mLangLabels[i])
-            fuzzsetup::Fail("collected row without label");
+        if (!mLangLabels[i] || !mLangIntern[i])
+            fuzzsetup::Fail("collected row without label or code");
     if (mObj > 0 && gb_defnum >= mObj)
         fuzzsetup::Fail("default row beyond the collected rows");
     if (mObj == 0 && gb_defnum != 0)

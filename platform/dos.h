@@ -23,7 +23,7 @@
 #define DOSFALSE 0
 
 // ---- files -------------------------------------------------------------
-#define MODE_OLDFILE 1005 // open an existing file for reading
+#define MODE_OLDFILE 1005 // open an existing file for reading (in T: never through a symlink)
 #define MODE_NEWFILE 1006 // create or empty a file, for writing (mode 0600)
 #define MODE_READWRITE 1004
 

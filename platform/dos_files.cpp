@@ -158,8 +158,10 @@ bool DosSysFindOnPath(const std::string &name, std::string &out)
     return false;
 }
 
-bool DosSysPath(const char *name, std::string &out)
+bool DosSysPath(const char *name, std::string &out, bool *inTemp)
 {
+    if (inTemp)
+        *inTemp = false;
     if (!name || !*name) {
         DosSysSetIoErr(ERROR_OBJECT_NOT_FOUND);
         return false;
@@ -183,6 +185,8 @@ bool DosSysPath(const char *name, std::string &out)
         if (!TempDir(dir))
             return false;
         out = Join(dir, rest);
+        if (inTemp)
+            *inTemp = true;
         return true;
     }
     if (Stricmp(vol.c_str(), "NIL") == 0) {
@@ -213,12 +217,16 @@ bool DosSysPath(const char *name, std::string &out)
 BPTR Open(CONST_STRPTR name, LONG mode)
 {
     std::string path;
-    if (!DosSysPath(name, path))
+    bool inTemp = false;
+    if (!DosSysPath(name, path, &inTemp))
         return 0;
     int flags;
     switch (mode) {
     case MODE_OLDFILE:
-        flags = O_RDONLY;
+        // In T: a symlink planted under a result file's name is not read
+        // through either (ELOOP: ERROR_OBJECT_WRONG_TYPE).  Elsewhere, as
+        // for the settings folder, a link is followed as the user set it.
+        flags = inTemp ? O_RDONLY | O_NOFOLLOW : O_RDONLY;
         break;
     case MODE_NEWFILE:
         // O_NOFOLLOW: a symlink planted under the name is not written through.

@@ -4,7 +4,7 @@
 # are not fetched again, so this is quick on a machine that has them.
 set -euo pipefail
 
-run_pkgs=(g++ cmake make pkg-config libgtk-3-dev libjansson-dev curl)
+run_pkgs=(g++ cmake make pkg-config libgtk-3-dev libjansson-dev libcurl4-openssl-dev curl)
 # The end-to-end suite reads the window over the accessibility bus: a
 # session bus of its own (dbus-daemon), the bus launcher (at-spi2-core)
 # and the client library (libatspi2.0-dev).

@@ -41,7 +41,7 @@ protected:
         docs.push_back(doc);
         gb_Debug = debug;
         testing::internal::CaptureStdout();
-        print_json_aux(doc, 0);
+        print_json_aux(doc, 0, LangCollection((debug & DEBUG_JSON) != 0));
         return testing::internal::GetCapturedStdout();
     }
     std::vector<json_t *> docs;
@@ -113,7 +113,7 @@ TEST_F(WalkTest, WithoutTheDumpNothingIsPrintedAndTheTableIsTheSame)
     EXPECT_STREQ(mLangLabels[1], "German");
 }
 
-TEST_F(WalkTest, LastKeyRulesTheCollection)
+TEST_F(WalkTest, LastKeyIsTheMemberKeyEnteredLast)
 {
     // Strings before any key: mLastKey is still empty, nothing is collected.
     Walk("[\"German\",\"DE\"]", 0);
@@ -124,13 +124,36 @@ TEST_F(WalkTest, LastKeyRulesTheCollection)
     Walk("{\"language\":\"XX\"}", 0);
     Walk("{}", 0);
     EXPECT_STREQ(mLastKey, "language");
+}
 
-    // Strings of an array under "name" are each taken as a name.
-    Walk("{\"name\":[\"One\",\"Two\"]}", 0);
-    EXPECT_EQ(mObj, 2);
-    EXPECT_STREQ(mLangLabels[0], "One");
-    EXPECT_STREQ(mLangLabels[1], "Two");
-    EXPECT_STREQ(mLangIntern[0], "XX");
+// What the walk hands its user: each string with the key entered last,
+// whether it is a member's own value, and the objects around it.
+TEST_F(WalkTest, HandsEachStringWithItsKeyAndTheObjectsAroundIt)
+{
+    json_error_t err;
+    json_t *doc = json_loads("[{\"a\":\"x\",\"b\":[\"y\",{\"c\":\"z\"}]},\"w\"]", 0, &err);
+    ASSERT_NE(doc, nullptr);
+    docs.push_back(doc);
+    std::string log;
+    JsonWalkUser user = {
+        false,
+        [](void *d) { *static_cast<std::string *>(d) += "{"; return 7L; },
+        [](void *d) { *static_cast<std::string *>(d) += "}"; },
+        [](void *d, const char *key, const char *value, bool member) {
+            *static_cast<std::string *>(d) +=
+                std::string(key) + (member ? "=" : "~") + value + " ";
+        },
+        &log};
+    testing::internal::CaptureStdout();
+    print_json_aux(doc, 0, &user);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(log, "{a=x b~y {c=z }}c~w ");
+
+    // The dump shows the number the user gives for an object.
+    user.dump = true;
+    testing::internal::CaptureStdout();
+    print_json_aux(json_array_get(doc, 0), 0, &user);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().substr(0, 31), "JSON Objekt 7 mit 2 Elementen:\n");
 }
 
 } // namespace

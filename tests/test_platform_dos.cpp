@@ -131,7 +131,7 @@ TEST_P(TFolderRefused, EveryPathFailsToOpen)
 
 INSTANTIATE_TEST_SUITE_P(Traps, TFolderRefused, ::testing::ValuesIn(kTraps), CaseName());
 
-TEST_F(Dos, NewFileDoesNotWriteThroughASymlink)
+TEST_F(Dos, ASymlinkInTIsNeitherWrittenNorReadThrough)
 {
     BPTR fh = Open("T:probe", MODE_NEWFILE); // makes T:
     ASSERT_NE(fh, 0);
@@ -141,6 +141,14 @@ TEST_F(Dos, NewFileDoesNotWriteThroughASymlink)
     ASSERT_EQ(symlink(victim.c_str(), (env.TDir() + "/transout").c_str()), 0);
     EXPECT_EQ(Open("T:transout", MODE_NEWFILE), 0);
     EXPECT_EQ(TempEnv::ReadFile(victim), "keep");
+    EXPECT_EQ(Open("T:transout", MODE_OLDFILE), 0) << "read through a planted link";
+    EXPECT_EQ(IoErr(), ERROR_OBJECT_WRONG_TYPE);
+
+    // Outside T: (the settings folder) a link is the user's own and is followed.
+    ASSERT_EQ(symlink(victim.c_str(), (env.ConfigDir() + "/AUTH_KEY").c_str()), 0);
+    char buf[16];
+    EXPECT_EQ(GetVar("ENVARC:AUTH_KEY", buf, sizeof buf, GVF_GLOBAL_ONLY), 4);
+    EXPECT_STREQ(buf, "keep");
 }
 
 TEST_F(Dos, FilesReadWriteSeekDupAndDelete)

@@ -8,8 +8,9 @@
 // The Linux path of a platform path ("T:x", "ENVARC:AUTH_KEY", "NIL:",
 // "PROGDIR:x", "APPDIR:curl", or a plain relative or absolute path).
 // Returns false when the volume is unknown, T: is refused, or an APPDIR:
-// program is not on PATH.
-bool DosSysPath(const char *name, std::string &out);
+// program is not on PATH.  inTemp, when given, tells whether the path lies
+// in T:.
+bool DosSysPath(const char *name, std::string &out, bool *inTemp = nullptr);
 
 // Splits a command or argument line into words by the platform shell's
 // rules (blanks and tabs separate; a word in double quotes may hold blanks;
