@@ -1,54 +1,127 @@
 // Where the key may travel: https anywhere, plain http only to this
-// machine.  A SERVER setting that names another host over http must not
-// put the key on the wire in the clear.
+// machine, and never through a proxy, curl's URL globbing or curl's own
+// settings file.  The way from SERVER to curl: the host check, the URL as
+// curl's command line gets it, the splitting of that line, and the host
+// curl then contacts.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <curl/curl.h>
 #include <string>
+#include <vector>
 
 #include "client/mytranslate.h"
 #include "app/globals.h"
 #include "platform/dos.h"
+#include "platform/sys/dos_sys.h"
 #include "platform/utility.h"
 #include "support/cases.h"
+#include "support/fake_service.h"
+#include "support/run_program.h"
 #include "support/tempenv.h"
 
 namespace {
 
 struct RouteCase {
     const char *name;
-    const char *url;
-    bool allowed;
+    const char *server;
+    const char *refused; // part of the reason, or null when the key may go
+    const char *url;     // the URL curl gets for "/v2/usage"
+    const char *host;    // the host curl contacts
+    bool direct;         // plain http: no proxy
 };
 PRINTS_AS_CASE_NAME(RouteCase)
 
+const char kNotHere[] = "nur über https oder an diesen Rechner";
+const char kBadUrl[] = "keine gültige Adresse";
+const char kUser[] = "weder Benutzer noch Passwort";
+const char kGlob[] = "eines der Zeichen { } [ ]";
+
 const RouteCase kRoutes[] = {
-    {"https_service", "https://api-free.deepl.com", true},
-    {"https_any_host", "https://example.com:8443/base", true},
-    {"https_upper_case", "HTTPS://api.deepl.com", true},
-    {"http_loopback", "http://127.0.0.1:8080", true},
-    {"http_loopback_range", "http://127.45.6.7", true},
-    {"http_localhost", "http://LocalHost:9/x", true},
-    {"http_ipv6_loopback", "http://[::1]:8080", true},
-    {"http_other_host", "http://example.com", false},
-    {"http_private_address", "http://192.168.1.10:8080", false},
-    {"http_loopback_lookalike", "http://127.0.0.1.example.com", false},
-    {"http_userinfo_trick", "http://127.0.0.1@example.com/", false},
-    {"http_userinfo_to_loopback", "http://user@127.0.0.1:80", true},
-    {"http_ipv6_other", "http://[::2]:80", false},
-    {"http_five_parts", "http://127.0.0.1.1", false},
-    {"http_part_too_big", "http://127.0.0.256", false},
-    {"http_empty_host", "http://", false},
-    {"other_scheme", "ftp://127.0.0.1", false},
-    {"no_scheme", "127.0.0.1:8080", false},
+    {"https_service", "https://api-free.deepl.com", nullptr,
+     "https://api-free.deepl.com/v2/usage", "api-free.deepl.com", false},
+    {"https_any_host", "https://example.com:8443/base", nullptr,
+     "https://example.com:8443/base/v2/usage", "example.com", false},
+    {"https_upper_case", "HTTPS://api.deepl.com", nullptr, "https://api.deepl.com/v2/usage",
+     "api.deepl.com", false},
+    {"https_quote_and_star_in_path", "https://example.com/a\"b*c", nullptr,
+     "https://example.com/a\"b*c/v2/usage", "example.com", false},
+    {"http_loopback", "http://127.0.0.1:8080", nullptr, "http://127.0.0.1:8080/v2/usage",
+     "127.0.0.1", true},
+    {"http_loopback_range", "http://127.45.6.7", nullptr, "http://127.45.6.7/v2/usage",
+     "127.45.6.7", true},
+    {"http_loopback_short_form", "http://127.1:9", nullptr, "http://127.0.0.1:9/v2/usage",
+     "127.0.0.1", true},
+    {"http_loopback_as_number", "http://2130706433", nullptr, "http://127.0.0.1/v2/usage",
+     "127.0.0.1", true},
+    {"http_localhost", "http://LocalHost:9/x", nullptr, "http://LocalHost:9/x/v2/usage",
+     "LocalHost", true},
+    {"http_ipv6_loopback", "http://[::1]:8080", nullptr, "http://[::1]:8080/v2/usage", "[::1]",
+     true},
+    {"http_other_host", "http://example.com", kNotHere, nullptr, nullptr, false},
+    {"http_private_address", "http://192.168.1.10:8080", kNotHere, nullptr, nullptr, false},
+    {"http_loopback_lookalike", "http://127.0.0.1.example.com", kNotHere, nullptr, nullptr, false},
+    {"http_ipv6_other", "http://[::2]:80", kNotHere, nullptr, nullptr, false},
+    {"http_five_parts", "http://127.0.0.1.1", kNotHere, nullptr, nullptr, false},
+    {"http_part_too_big", "http://127.0.0.256", kNotHere, nullptr, nullptr, false},
+    {"other_scheme", "ftp://127.0.0.1", kNotHere, nullptr, nullptr, false},
+    {"userinfo_trick", "http://127.0.0.1@example.com/", kUser, nullptr, nullptr, false},
+    {"userinfo_to_loopback", "http://user@127.0.0.1:80", kUser, nullptr, nullptr, false},
+    {"userinfo_over_https", "https://user:pw@api.deepl.com", kUser, nullptr, nullptr, false},
+    {"glob_braces_to_another_host", "http://127.0.0.1:8080{/,@example.com:80/}", kGlob, nullptr,
+     nullptr, false},
+    {"glob_range", "http://127.0.0.1:8080/[1-2]", kGlob, nullptr, nullptr, false},
+    {"glob_bracket_after_ipv6", "http://[::1]:8080/[1-2]", kGlob, nullptr, nullptr, false},
+    {"query", "https://api.deepl.com/?x=1", "keine Abfrage", nullptr, nullptr, false},
+    {"fragment", "https://api.deepl.com#top", "keinen Anker", nullptr, nullptr, false},
+    {"blank", "http://127.0.0.1:8080/a b", kBadUrl, nullptr, nullptr, false},
+    {"line_break", "http://127.0.0.1:8080/\n-o x", kBadUrl, nullptr, nullptr, false},
+    // curl reads "http:///v2/usage" as the host "v2".
+    {"empty_host_makes_the_path_the_host", "http://", kNotHere, nullptr, nullptr, false},
+    {"no_scheme", "127.0.0.1:8080", kBadUrl, nullptr, nullptr, false},
 };
 
-class KeyRouteTest : public ::testing::TestWithParam<RouteCase> {};
+class KeyRouteTest : public ::testing::TestWithParam<RouteCase> {
+protected:
+    void TearDown() override { gb_Server[0] = '\0'; }
+};
 
-TEST_P(KeyRouteTest, HttpsAnywherePlainHttpOnlyToThisMachine)
+TEST_P(KeyRouteTest, ServerBecomesTheUrlCurlContacts)
 {
     const RouteCase &c = GetParam();
-    EXPECT_EQ(KeyMayTravelTo(c.url), c.allowed) << c.name << ": " << c.url;
+    Strlcpy(gb_Server, c.server, sizeof gb_Server);
+    char word[URL_WORD_SIZE];
+    const char *why = ServiceUrlWord("/v2/usage", word, sizeof word);
+    EXPECT_EQ(KeyMayTravelTo(c.server), c.refused == nullptr) << c.name;
+    if (c.refused) {
+        ASSERT_NE(why, nullptr) << c.name << ": accepted as " << word;
+        EXPECT_NE(strstr(why, c.refused), nullptr) << c.name << ": " << why;
+        EXPECT_STREQ(word, "") << c.name;
+        return;
+    }
+    ASSERT_EQ(why, nullptr) << c.name << ": " << why;
+
+    // The words curl gets, as the runner splits the line.
+    std::string line = std::string("APPDIR:curl ") + kCurlOptions + " " + word + " -d type=target";
+    std::vector<std::string> words;
+    ASSERT_TRUE(DosSysSplit(line.c_str(), words)) << c.name << ": " << line;
+    ASSERT_GE(words.size(), 3u) << c.name;
+    EXPECT_EQ(words[1], "-q") << c.name << ": curl reads -q only as its first argument";
+    std::vector<std::string> want = {"--url", c.url, "-d", "type=target"};
+    if (c.direct)
+        want.insert(want.begin(), {"--noproxy", "*"});
+    EXPECT_EQ(std::vector<std::string>(words.end() - static_cast<long>(want.size()), words.end()),
+              want) << c.name << ": " << line;
+    EXPECT_EQ(std::count(words.begin(), words.end(), "--noproxy"), c.direct ? 1 : 0) << c.name;
+
+    // The host curl's own parser finds in that word.
+    CURLU *u = curl_url();
+    ASSERT_EQ(curl_url_set(u, CURLUPART_URL, words.end()[-3].c_str(), 0), CURLUE_OK) << c.name;
+    char *host = nullptr;
+    ASSERT_EQ(curl_url_get(u, CURLUPART_HOST, &host, 0), CURLUE_OK) << c.name;
+    EXPECT_STREQ(host, c.host) << c.name;
+    curl_free(host);
+    curl_url_cleanup(u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, KeyRouteTest, ::testing::ValuesIn(kRoutes), CaseName());
@@ -66,6 +139,62 @@ TEST(KeyRoute, RefusedRouteSendsNothingAndSaysWhy)
     EXPECT_NE(reply.find("nur über https"), std::string::npos) << reply;
     EXPECT_EQ(reply.find("secret-key"), std::string::npos) << reply;
     gb_AuthKey[0] = gb_Server[0] = '\0';
+}
+
+// The real program and the real curl against two fakes: the service and
+// "another host" that must never see the key.
+class KeyLeakTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(service.Start());
+        ASSERT_TRUE(other.Start());
+        ASSERT_TRUE(other.SetReply("/v2/usage", "usage_limit_first"));
+    }
+    RunResult Count(const std::string &server, std::map<std::string, std::string> setEnv = {})
+    {
+        RunOptions o;
+        o.args = {"COUNT", "SERVER=" + server, "AUTH_KEY=leak-test-key:fx"};
+        o.unsetEnv = {"DISPLAY", "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                      "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"};
+        o.setEnv = setEnv;
+        return RunProgram(o);
+    }
+    TempEnv env;
+    FakeService service, other;
+};
+
+TEST_F(KeyLeakTest, GlobbedServerIsRefusedAndNoHostGetsTheKey)
+{
+    std::string server = service.BaseUrl() + "{/,@127.0.0.1:" + std::to_string(other.Port()) + "/}";
+    RunResult r = Count(server);
+    EXPECT_EQ(r.exitCode, 20) << r.Describe();
+    EXPECT_NE(r.out.find("FEHLER: Tolkara: SERVER enthält eines der Zeichen { } [ ]"),
+              std::string::npos) << r.Describe();
+    EXPECT_TRUE(service.Requests().empty());
+    EXPECT_TRUE(other.Requests().empty()) << "the other host got the key";
+}
+
+TEST_F(KeyLeakTest, PlainHttpGoesDirectWhateverProxyTheEnvironmentNames)
+{
+    std::string proxy = other.BaseUrl();
+    RunResult r = Count(service.BaseUrl(), {{"http_proxy", proxy}, {"HTTP_PROXY", proxy},
+                                            {"all_proxy", proxy}, {"ALL_PROXY", proxy}});
+    EXPECT_EQ(r.out, "Anzahl übersetzter Zeichen: 180118 von 500000 möglichen\n") << r.Describe();
+    EXPECT_EQ(service.Requests().size(), 1u);
+    EXPECT_TRUE(other.Requests().empty()) << "the proxy got the key";
+}
+
+TEST_F(KeyLeakTest, CurlsOwnSettingsFileIsNotRead)
+{
+    // A settings file that would write the headers, key included, to a file.
+    std::string trace = env.Root() + "/trace.txt";
+    std::string rc = "trace-ascii = \"" + trace + "\"\n";
+    env.WriteFile(env.Root() + "/home/.curlrc", rc);
+    env.WriteFile(env.Root() + "/config/.curlrc", rc);
+    RunResult r = Count(service.BaseUrl(), {{"CURL_HOME", env.Root() + "/home"}});
+    EXPECT_EQ(r.out, "Anzahl übersetzter Zeichen: 180118 von 500000 möglichen\n") << r.Describe();
+    EXPECT_FALSE(TempEnv::Exists(trace)) << TempEnv::ReadFile(trace);
 }
 
 } // namespace

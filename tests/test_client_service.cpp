@@ -149,6 +149,7 @@ TEST_F(ServiceTest, KeyTravelsOnlyInTheHeaderAndLeavesNoTrace)
 
     // curl's arguments: its limits and no character run of the key.
     std::string args = Slurp(env.Root() + "/curl-args");
+    EXPECT_EQ(args.rfind("-q\n-g\n", 0), 0u) << "-q must be curl's first argument:\n" << args;
     EXPECT_EQ(args.find("k3y"), std::string::npos) << args;
     EXPECT_EQ(args.find("odd:fx"), std::string::npos) << args;
     for (const char *want : {"\n-sS\n", "\n--connect-timeout\n10\n", "\n--max-time\n60\n",
