@@ -15,17 +15,17 @@ void myTranslate::ErmittleSprachen()
 {
     if (!mComBuf)
         return;
-    RunTargetTypeRequest("/v2/languages", "t:languages");
+    RunTargetTypeRequest("/v2/languages", ResultFile(RESULT_LANGUAGES));
 
     char reply[REPLY_SIZE + 1];
-    ReadReply("t:languages", reply);
+    ReadReply(ResultFile(RESULT_LANGUAGES), reply);
     if (!reply[0])
         return;
     ParseJsonLang();
 }
 
-// jansson reads the file through the platform's Read, since "t:languages"
-// is a platform path.
+// jansson reads the file through the platform's Read, since the result
+// file is a platform path.
 static size_t ReadCallback(void *buffer, size_t buflen, void *data)
 {
     LONG n = Read(*static_cast<BPTR *>(data), buffer, static_cast<LONG>(buflen));
@@ -89,9 +89,9 @@ bool ParseJsonLang()
 {
     json_error_t error;
     json_t *root = nullptr;
-    BPTR f = Open("t:languages", MODE_OLDFILE);
+    BPTR f = Open(ResultFile(RESULT_LANGUAGES), MODE_OLDFILE);
     if (!f) {
-        Printf("%s\n", "unable to open t:languages");
+        Printf("unable to open %s\n", ResultFile(RESULT_LANGUAGES));
         return false;
     }
     root = json_load_callback(ReadCallback, &f, 0, &error);

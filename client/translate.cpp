@@ -149,11 +149,11 @@ const char *myTranslate::DoTranslate(const char *text, LangNum lang, const char 
     if (trace)
         Printf("AUFRUF: %s\n", mComBuf);
 
-    RunWithKey("t:transout", refusal);
+    RunWithKey(ResultFile(RESULT_TRANSOUT), refusal);
     if (trace)
         Printf("Antwort auswerten ...\n");
 
-    BPTR f = Open("t:transout", MODE_OLDFILE);
+    BPTR f = Open(ResultFile(RESULT_TRANSOUT), MODE_OLDFILE);
     if (!f) {
         mTransBuf[0] = '\0';
         return mTransBuf;

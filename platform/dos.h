@@ -61,6 +61,23 @@ LONG IoErr(void);
 #define ERROR_READ_PROTECTED 224
 #define ERROR_BAD_TEMPLATE 114
 
+// ---- locks -------------------------------------------------------------
+#define SHARED_LOCK (-2)
+#define EXCLUSIVE_LOCK (-1)
+#define ERROR_OBJECT_IN_USE 202
+
+// A lock on an existing file or folder; returns it, or 0 (IoErr():
+// ERROR_OBJECT_IN_USE when the object is locked against it,
+// ERROR_OBJECT_NOT_FOUND when it does not exist).  An exclusive lock is
+// refused while any other lock on the object is held, a shared one while
+// an exclusive one is, also between two locks of one process.  On Linux
+// a lock is flock(2) on a descriptor of its own, held until UnLock or the
+// end of the process, however it ends.  Departs from the platform: the
+// lock guards only against other locks, not against opening the file.
+BPTR Lock(CONST_STRPTR name, LONG mode);
+// Gives a lock back; 0 is ignored.
+void UnLock(BPTR lock);
+
 // ---- folders -----------------------------------------------------------
 // Makes the folder behind the lock the current one (fchdir) and returns
 // the lock of the previous current folder, so the caller can go back.

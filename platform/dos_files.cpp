@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -345,6 +346,44 @@ LONG DeleteFile(CONST_STRPTR name)
         return DOSFALSE;
     }
     return DOSTRUE;
+}
+
+// ---- locks -------------------------------------------------------------
+BPTR Lock(CONST_STRPTR name, LONG mode)
+{
+    if (mode != SHARED_LOCK && mode != EXCLUSIVE_LOCK) {
+        DosSysSetIoErr(ERROR_OBJECT_WRONG_TYPE);
+        return 0;
+    }
+    std::string path;
+    if (!DosSysPath(name, path))
+        return 0;
+    int fd;
+    do {
+        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        DosSysSetIoErr(DosSysErrnoCode(errno));
+        return 0;
+    }
+    int how = (mode == EXCLUSIVE_LOCK ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    int rc;
+    do {
+        rc = flock(fd, how);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        int e = errno;
+        close(fd);
+        DosSysSetIoErr(e == EWOULDBLOCK ? ERROR_OBJECT_IN_USE : DosSysErrnoCode(e));
+        return 0;
+    }
+    return Handle(fd);
+}
+
+void UnLock(BPTR lock)
+{
+    if (lock > 0)
+        close(Fd(lock)); // closing the descriptor ends its flock
 }
 
 LONG IoErr(void)

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "app/globals.h"
 #include "client/mytranslate.h"
@@ -83,6 +84,22 @@ TEST_F(ClientTest, RunnerInputIsReadableOnceAndLeavesNoFile)
 
     client.RunServiceCommand("t:transout"); // no input: NIL:
     EXPECT_EQ(TempEnv::ReadFile(env.TDir() + "/transout"), "");
+}
+
+TEST_F(ClientTest, AResultFilePlantedAsALinkIsNotReadThrough)
+{
+    // Someone links the usage file to a reply of their own: the run cannot
+    // write through the link, and its reading must not take that reply.
+    WritePlatformFile("t:probe", "");
+    std::string planted = env.Root() + "/planted";
+    env.WriteFile(planted, "{\"character_count\":666,\"character_limit\":777}");
+    ASSERT_EQ(symlink(planted.c_str(), (env.TDir() + "/usage").c_str()), 0);
+    testing::internal::CaptureStdout();
+    client.ErmittleZeichen();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    std::vector<char> buf(REPLY_SIZE + 1, 'X');
+    client.ReadReply("t:usage", buf.data());
+    EXPECT_STREQ(buf.data(), "");
 }
 
 struct ReplySize {
@@ -404,6 +421,55 @@ const CollectCase kCollect[] = {
     {"empty_list", {}, "", "", {}, 0},
 };
 INSTANTIATE_TEST_SUITE_P(Collect, CollectTest, ::testing::ValuesIn(kCollect), CaseName());
+
+// Each row's label and code come from one and the same object, in either
+// order; an object that lacks either gives no row.
+struct PairCase {
+    const char *name;
+    const char *json;
+    const char *hidden;
+    std::vector<std::string> rows; // "code=label", in order
+};
+class PairTest : public ClientTest, public ::testing::WithParamInterface<PairCase> {};
+
+TEST_P(PairTest, LabelAndCodeComeFromTheSameObject)
+{
+    const PairCase &c = GetParam();
+    Strlcpy(gb_hiddenlangtxt, c.hidden, sizeof gb_hiddenlangtxt);
+    WritePlatformFile("t:languages", c.json);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(ParseJsonLang()) << c.name;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
+    std::vector<std::string> got;
+    for (int i = 0; i < LANG_MAXROWS && mLangLabels[i]; i++)
+        got.push_back(std::string(mLangIntern[i] ? mLangIntern[i] : "(null)") + "=" + mLangLabels[i]);
+    EXPECT_EQ(got, c.rows) << c.name;
+    EXPECT_EQ(mObj, static_cast<LONG>(c.rows.size())) << c.name;
+    EXPECT_EQ(mLangIntern[mObj], nullptr) << c.name;
+}
+
+const PairCase kPairs[] = {
+    {"name_before_language",
+     "[{\"name\":\"German\",\"language\":\"DE\"},{\"name\":\"English\",\"language\":\"EN\"}]", "",
+     {"DE=German", "EN=English"}},
+    {"entry_without_code",
+     "[{\"language\":\"BG\",\"name\":\"Bulgarian\"},{\"name\":\"German\"},"
+     "{\"language\":\"ET\",\"name\":\"Estonian\"}]", "",
+     {"BG=Bulgarian", "ET=Estonian"}},
+    {"entry_without_name", "[{\"language\":\"BG\"},{\"language\":\"DE\",\"name\":\"German\"}]", "",
+     {"DE=German"}},
+    {"names_only", "[{\"name\":\"German\"},{\"name\":\"English\"}]", "", {}},
+    {"code_not_a_string", "[{\"language\":5,\"name\":\"German\"}]", "", {}},
+    {"name_of_an_inner_object",
+     "[{\"language\":\"DE\",\"extra\":{\"name\":\"Fake\"},\"name\":\"German\"}]", "",
+     {"DE=German"}},
+    {"names_in_an_array", "[{\"language\":\"DE\",\"name\":[\"German\",\"X\"]}]", "", {}},
+    {"hidden_with_name_first",
+     "[{\"name\":\"Bulgarian\",\"language\":\"BG\"},{\"name\":\"German\",\"language\":\"DE\"}]",
+     "Bulgarian", {"DE=German"}},
+};
+INSTANTIATE_TEST_SUITE_P(Pairs, PairTest, ::testing::ValuesIn(kPairs),
+                         [](const auto &i) { return std::string(i.param.name); });
 
 TEST_F(ClientTest, TableStopsAtItsLastRowAndSaysSo)
 {

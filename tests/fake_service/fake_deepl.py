@@ -23,6 +23,8 @@ with one line "OK" (or "ERR <why>"):
 
   REPLY <path> <fixture>   answer <path> from tests/fixtures/<fixture>/
   RESET                    every path back to its default fixture
+  DELAY <ms>               wait at least this long before every answer
+                           (0: only the fixtures' own delay_ms)
   CLEAR                    forget the recorded requests
   REQUESTS                 the recorded requests, then "OK":
                              REQ
@@ -70,6 +72,7 @@ class State:
         self.lock = threading.Lock()
         self.replies = dict(DEFAULTS)
         self.requests = []
+        self.delay_ms = 0
         self.stopping = threading.Event()
 
 
@@ -149,6 +152,7 @@ def make_handler(state):
             with state.lock:
                 state.requests.append(record)
                 fixture = state.replies.get(path)
+                delay_ms = state.delay_ms
 
             if any(name == "auth_key" for name, _ in form):
                 self.send_reply(403, LEGACY_MESSAGE)
@@ -163,8 +167,9 @@ def make_handler(state):
                 state.stopping.wait(HANG_LIMIT_S)
                 self.close_connection = True
                 return
-            if fx["delay_ms"]:
-                time.sleep(fx["delay_ms"] / 1000.0)
+            delay_ms = max(delay_ms, fx["delay_ms"])
+            if delay_ms:
+                time.sleep(delay_ms / 1000.0)
             if fx["close"]:
                 self.close_connection = True
                 return
@@ -190,6 +195,10 @@ def serve_commands(state, server):
                 with state.lock:
                     state.replies[words[1]] = words[2]
                 out.write("OK\n")
+        elif cmd == "DELAY" and len(words) == 2 and words[1].isdigit():
+            with state.lock:
+                state.delay_ms = int(words[1])
+            out.write("OK\n")
         elif cmd == "RESET":
             with state.lock:
                 state.replies = dict(DEFAULTS)

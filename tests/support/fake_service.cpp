@@ -151,6 +151,11 @@ bool FakeService::SetReply(const std::string &path, const std::string &fixture)
     return Command("REPLY " + path + " " + fixture, nullptr);
 }
 
+bool FakeService::SetDelay(int ms)
+{
+    return Command("DELAY " + std::to_string(ms), nullptr);
+}
+
 void FakeService::ResetReplies() { Command("RESET", nullptr); }
 
 void FakeService::Clear() { Command("CLEAR", nullptr); }

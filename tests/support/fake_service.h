@@ -26,6 +26,9 @@ public:
     // "/v2/usage") are answered from tests/fixtures/<fixture>/.  Returns
     // false when the fake refused (no such fixture or path).
     bool SetReply(const std::string &path, const std::string &fixture);
+    // From now on every answer waits at least ms milliseconds (0: only a
+    // fixture's own delay_ms).
+    bool SetDelay(int ms);
     // Every path back to its default fixture (translate_plain,
     // languages_106, usage_plain).
     void ResetReplies();
