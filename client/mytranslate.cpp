@@ -154,8 +154,10 @@ static char *UrlPart(CURLU *u, CURLUPart part)
 }
 
 // Glob characters of curl's command line: braces anywhere, brackets
-// anywhere but around the host of an IPv6 address ("http://[::1]:8080").
-static bool HasGlobCharacters(const char *text)
+// anywhere but around the host of an IPv6 address ("http://[::1]:8080"):
+// host is the host the parser found, so brackets count as the host's only
+// when it is an IPv6 address and the text holds no other bracket.
+static bool HasGlobCharacters(const char *text, const char *host)
 {
     if (strpbrk(text, "{}"))
         return true;
@@ -163,10 +165,9 @@ static bool HasGlobCharacters(const char *text)
     const char *close = strchr(text, ']');
     if (!open && !close)
         return false;
-    const char *sep = strstr(text, "://");
-    if (!sep || open != sep + 3 || !close || close < open)
+    if (!host || host[0] != '[' || !open || !close)
         return true;
-    return strpbrk(open + 1, "[") != nullptr || strchr(close + 1, ']') != nullptr;
+    return strchr(open + 1, '[') != nullptr || strchr(close + 1, ']') != nullptr;
 }
 
 const char *ServiceRoute(const char *baseUrl, const char *path, char *url, ULONG size,
@@ -181,9 +182,10 @@ const char *ServiceRoute(const char *baseUrl, const char *path, char *url, ULONG
     char full[SERVER_SIZE + 32];
     if (SNPrintf(full, sizeof full, "%s%s", baseUrl, path) >= static_cast<LONG>(sizeof full))
         return "Tolkara: SERVER ist zu lang; es wird nichts gesendet.\n";
-    if (HasGlobCharacters(full))
-        return "Tolkara: SERVER enthält eines der Zeichen { } [ ] (erlaubt nur um eine "
-               "IPv6-Adresse); es wird nichts gesendet.\n";
+    static const char glob[] = "Tolkara: SERVER enthält eines der Zeichen { } [ ] (erlaubt "
+                               "nur um eine IPv6-Adresse); es wird nichts gesendet.\n";
+    if (HasGlobCharacters(full, "["))
+        return glob; // braces, or brackets that no host can explain
 
     static char why[160];
     const char *refusal = nullptr;
@@ -208,7 +210,9 @@ const char *ServiceRoute(const char *baseUrl, const char *path, char *url, ULONG
         whole = UrlPart(u, CURLUPART_URL);
         const bool https = scheme && Stricmp(scheme, "https") == 0;
         const bool http = scheme && Stricmp(scheme, "http") == 0;
-        if (!scheme || !host || !host[0] || !whole)
+        if (HasGlobCharacters(full, host))
+            refusal = glob;
+        else if (!scheme || !host || !host[0] || !whole)
             refusal = "Tolkara: SERVER ist keine gültige Adresse; es wird nichts gesendet.\n";
         else if (user || password || options)
             refusal = "Tolkara: SERVER darf weder Benutzer noch Passwort enthalten (…@); "

@@ -158,14 +158,17 @@ const char *myTranslate::DoTranslate(const char *text, LangNum lang, const char 
         mTransBuf[0] = '\0';
         return mTransBuf;
     }
-    // The whole reply into mTransBuf, growing it; at most TRANS_REPLY_MAX.
+    // The whole reply into mTransBuf, growing it; at most TRANS_REPLY_MAX bytes.
     ULONG n = 0;
     for (;;) {
         if (n + 1 >= mTransSize) {
-            if (mTransSize >= TRANS_REPLY_MAX)
+            if (mTransSize > TRANS_REPLY_MAX)
                 break;
-            // Grow, keeping what was read.
+            // Grow, keeping what was read: doubling, but never beyond
+            // TRANS_REPLY_MAX bytes of reply and the terminator.
             ULONG bigger = mTransSize * 2;
+            if (bigger > TRANS_REPLY_MAX + 1)
+                bigger = TRANS_REPLY_MAX + 1;
             char *p = static_cast<char *>(AllocVecTags(bigger, AVT_Type, MEMF_SHARED, TAG_DONE));
             if (!p)
                 break;

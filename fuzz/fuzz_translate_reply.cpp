@@ -5,8 +5,12 @@
 // by fuzz/requester_stub.cpp and shown nowhere.
 //
 // Checked beyond the sanitizers: the result is a text inside mTransBuf,
-// the detected label is one of the table's labels (or empty), and the
-// command line still holds the encoded text whole.
+// the detected label is one of the table's labels (or empty), the command
+// line still holds the encoded text whole, and the reply buffer never
+// grew beyond TRANS_REPLY_MAX bytes and a terminator.  scripts/fuzz.sh
+// runs this target with inputs up to past TRANS_REPLY_MAX (-max_len in
+// fuzz/translate_reply.options) and adds seeds beyond TRANS_BUFSIZE and
+// TRANS_REPLY_MAX, so the growing read and its cap are run.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -62,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzzsetup::Fail("mDetectedLang not terminated");
     if (detected[0] && !IsTableLabel(detected))
         fuzzsetup::Fail("detected label is not a label of the table");
+    if (g_client->mTransSize > TRANS_REPLY_MAX + 1)
+        fuzzsetup::Fail("reply buffer grew beyond TRANS_REPLY_MAX");
     if (FuzzLastCommand().find("text=Hallo Welt, %22gr") == std::string::npos)
         fuzzsetup::Fail("the command line lost the encoded text");
     return 0;

@@ -10,6 +10,12 @@
 # New inputs that the fuzzer finds go to <build>/corpus/<target>/, never
 # into the repository's seed corpus.
 #
+# fuzz/<name>.options holds further libFuzzer flags of one target (such
+# as a larger -max_len).  Seeds too large to keep in the repository are
+# made here, into <build>/seeds/<target>/: for the translate reply one
+# beyond the reply buffer's first size (the growing read) and one beyond
+# TRANS_REPLY_MAX (its cap).
+#
 # Usage: bash scripts/fuzz.sh [target ...]     (default: every target)
 #   FUZZ_SECONDS    seconds of fuzzing per target (default 60)
 #   FUZZ_BUILD_DIR  build folder (default build-fuzz)
@@ -38,6 +44,24 @@ fi
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
+# Large seeds of the translate reply: real replies whose text is a little
+# over 70000 bytes, and over 4 MiB and 64 KiB.
+big="$build/seeds/fuzz_translate_reply"
+mkdir -p "$big"
+python3 - "$big" <<'PY'
+import sys, os
+d = sys.argv[1]
+def reply(n):
+    head = b'{"translations":[{"detected_source_language":"DE","text":"'
+    unit = b"Hallo Welt \\n "  # whole units: no escape is cut in two
+    return head + unit * (n // len(unit) + 1) + b'"}]}'
+for name, n in (("grow_70k", 70000), ("over_cap_4m", 4 * 1024 * 1024 + 65536)):
+    p = os.path.join(d, name)
+    if not os.path.exists(p):
+        with open(p, "wb") as f:
+            f.write(reply(n))
+PY
+
 mkdir -p "$build/artifacts"
 failed=()
 for t in "${targets[@]}"; do
@@ -46,6 +70,10 @@ for t in "${targets[@]}"; do
   dict=()
   name=${t#fuzz_}
   [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
+  opts=()
+  [ -f "fuzz/$name.options" ] && read -r -a opts < "fuzz/$name.options"
+  seeds=()
+  [ -d "$build/seeds/$t" ] && seeds=("$build/seeds/$t")
 
   reg="fuzz/regressions/$t"
   if [ -d "$reg" ] && [ -n "$(ls -A "$reg")" ]; then
@@ -61,9 +89,9 @@ for t in "${targets[@]}"; do
   echo "== $t: ${seconds}s from fuzz/corpus/$t"
   work="$build/corpus/$t"
   mkdir -p "$work"
-  if ! "$bin" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
+  if ! "$bin" "${dict[@]}" "${opts[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
        -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" \
-       "$work" "fuzz/corpus/$t" >"$build/artifacts/$t.log" 2>&1; then
+       "$work" "fuzz/corpus/$t" "${seeds[@]}" >"$build/artifacts/$t.log" 2>&1; then
     echo "fuzz: $t found a fault:"
     grep -E 'ERROR|SUMMARY|invariant|Test unit written|#[0-9]+ 0x' "$build/artifacts/$t.log" | head -30
     failed+=("$t")

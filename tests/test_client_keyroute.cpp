@@ -72,6 +72,9 @@ const RouteCase kRoutes[] = {
      nullptr, false},
     {"glob_range", "http://127.0.0.1:8080/[1-2]", kGlob, nullptr, nullptr, false},
     {"glob_bracket_after_ipv6", "http://[::1]:8080/[1-2]", kGlob, nullptr, nullptr, false},
+    // curl takes "https:/e.c" as the host e.c: the brackets stand in its path.
+    {"glob_brackets_in_path_look_like_a_host", "https:/e.c/http://[::1]:9", kGlob, nullptr,
+     nullptr, false},
     {"query", "https://api.deepl.com/?x=1", "keine Abfrage", nullptr, nullptr, false},
     {"fragment", "https://api.deepl.com#top", "keinen Anker", nullptr, nullptr, false},
     {"blank", "http://127.0.0.1:8080/a b", kBadUrl, nullptr, nullptr, false},
