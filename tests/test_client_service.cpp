@@ -388,6 +388,21 @@ TEST_F(ServiceTest, LongestTextGoesWholeAndLongTranslationComesBackWhole)
     EXPECT_EQ(reqs[0].form.at("text")[0], specials);
 }
 
+TEST_F(ServiceTest, AReplyPastTheLimitIsReadOnlyUpToIt)
+{
+    // A "curl" that answers with 5 MB: read up to TRANS_REPLY_MAX, taken
+    // as a failed request.
+    std::string bin = env.Root() + "/bin";
+    mkdir(bin.c_str(), 0700);
+    env.WriteFile(bin + "/curl", "#!/bin/sh\nhead -c 5000000 /dev/zero | tr '\\0' a\n", 0700);
+    setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Translate("Hallo", LangNum(0)), "");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("FEHLER:\nbeim Befehlsaufruf\n\naaaa"), std::string::npos) << out.substr(0, 300);
+    EXPECT_LE(client.mTransSize, static_cast<ULONG>(TRANS_REPLY_MAX + 1));
+}
+
 TEST_F(ServiceTest, CommandLineExactlyFullRunsAndOneOverIsRefused)
 {
     // The line's length for a one-letter text, from the trace.
