@@ -187,6 +187,8 @@ const char *ServiceRoute(const char *baseUrl, const char *path, char *url, ULONG
     if (HasGlobCharacters(full, "["))
         return glob; // braces, or brackets that no host can explain
 
+    // The parser's own reason, behind ours; cut by SNPrintf to the buffer
+    // (its texts are short English sentences).  Kept until the next call.
     static char why[160];
     const char *refusal = nullptr;
     CURLU *u = curl_url();
@@ -562,15 +564,19 @@ void Claim()
     for (int k = 0; k < 3; k++)
         CopyResultName(k, sCopy, sResultNames[k], RESULT_NAME_SIZE);
     // The files of numbers no copy holds: left by a copy that did not end
-    // in order.  Held only for the moment of removing them.
+    // in order.  Held only for the moment of removing them.  Numbers are
+    // taken lowest first, so the lock files run from 1 without a gap: the
+    // first one missing ends the search.
     for (LONG n = 1; n <= MAX_COPIES; n++) {
         if (n == sCopy)
             continue;
         char lockName[RESULT_NAME_SIZE];
         CopyLockName(n, lockName, sizeof lockName);
         BPTR l = Lock(lockName, EXCLUSIVE_LOCK);
+        if (!l && IoErr() == ERROR_OBJECT_NOT_FOUND)
+            break; // no copy ever had this number
         if (!l)
-            continue; // held by a running copy, or never used
+            continue; // held by a running copy
         for (int k = 0; k < 3; k++) {
             char name[RESULT_NAME_SIZE];
             CopyResultName(k, n, name, sizeof name);
