@@ -430,6 +430,7 @@ struct PairCase {
     const char *hidden;
     std::vector<std::string> rows; // "code=label", in order
 };
+PRINTS_AS_CASE_NAME(PairCase)
 class PairTest : public ClientTest, public ::testing::WithParamInterface<PairCase> {};
 
 TEST_P(PairTest, LabelAndCodeComeFromTheSameObject)
@@ -468,8 +469,7 @@ const PairCase kPairs[] = {
      "[{\"name\":\"Bulgarian\",\"language\":\"BG\"},{\"name\":\"German\",\"language\":\"DE\"}]",
      "Bulgarian", {"DE=German"}},
 };
-INSTANTIATE_TEST_SUITE_P(Pairs, PairTest, ::testing::ValuesIn(kPairs),
-                         [](const auto &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pairs, PairTest, ::testing::ValuesIn(kPairs), CaseName());
 
 TEST_F(ClientTest, TableStopsAtItsLastRowAndSaysSo)
 {
