@@ -170,6 +170,27 @@ static bool HasGlobCharacters(const char *text, const char *host)
     return strchr(open + 1, '[') != nullptr || strchr(close + 1, ']') != nullptr;
 }
 
+// Whether url, the parser's own writing of a URL, parses again to the same
+// scheme and host.  curl gets that writing, so only then is the host
+// judged the host curl contacts (the parser may write a host it reads no
+// longer, such as one of '%' signs).
+static bool SameWhenParsedAgain(const char *url, const char *scheme, const char *host)
+{
+    CURLU *u = curl_url();
+    if (!u)
+        return false;
+    bool same = false;
+    if (curl_url_set(u, CURLUPART_URL, url, 0) == CURLUE_OK) {
+        char *s = UrlPart(u, CURLUPART_SCHEME);
+        char *h = UrlPart(u, CURLUPART_HOST);
+        same = s && h && strcmp(s, scheme) == 0 && strcmp(h, host) == 0;
+        curl_free(s);
+        curl_free(h);
+    }
+    curl_url_cleanup(u);
+    return same;
+}
+
 const char *ServiceRoute(const char *baseUrl, const char *path, char *url, ULONG size,
                          bool &direct)
 {
@@ -214,7 +235,7 @@ const char *ServiceRoute(const char *baseUrl, const char *path, char *url, ULONG
         const bool http = scheme && Stricmp(scheme, "http") == 0;
         if (HasGlobCharacters(full, host))
             refusal = glob;
-        else if (!scheme || !host || !host[0] || !whole)
+        else if (!scheme || !host || !host[0] || !whole || !SameWhenParsedAgain(whole, scheme, host))
             refusal = "Tolkara: SERVER ist keine gültige Adresse; es wird nichts gesendet.\n";
         else if (user || password || options)
             refusal = "Tolkara: SERVER darf weder Benutzer noch Passwort enthalten (…@); "

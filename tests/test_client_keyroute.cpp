@@ -82,6 +82,10 @@ const RouteCase kRoutes[] = {
     // curl reads "http:///v2/usage" as the host "v2".
     {"empty_host_makes_the_path_the_host", "http://", kNotHere, nullptr, nullptr, false},
     {"no_scheme", "127.0.0.1:8080", kBadUrl, nullptr, nullptr, false},
+    // The parser reads this host of '%' signs, but writes it back as one it
+    // cannot read again: curl would not contact the host that was judged.
+    {"host_written_unreadable", "https:/%%%0x7f%%%%7f%%%%%%%%%%%%%%%%%%%%%%%%%", kBadUrl,
+     nullptr, nullptr, false},
 };
 
 class KeyRouteTest : public ::testing::TestWithParam<RouteCase> {
