@@ -120,8 +120,15 @@ static void ReadToolTypes(StartState &st, const struct WBStartup *msg)
         !msg->sm_ArgList[0].wa_Name)
         return;
     struct DiskObject *icon = GetDiskObject(msg->sm_ArgList[0].wa_Name);
-    if (!icon)
+    if (!icon) {
+        // Not read, so that it cannot hang the start; the desktop start's
+        // console (the session's log) is told why.
+        if (IoErr() == ERROR_OBJECT_WRONG_TYPE)
+            Printf("Hinweis: das Icon %s.info ist keine gewöhnliche Datei (FIFO oder Gerät) "
+                   "und wird nicht gelesen.\n",
+                   msg->sm_ArgList[0].wa_Name);
         return;
+    }
     for (const Setting &s : kSettings)
         if (s.toolType)
             TakeToolType(icon->do_ToolTypes, s.name, s.buffer(st), s.size);
@@ -158,9 +165,14 @@ void ReadSettings(StartState &st, int argc, char **argv)
     st.desktop = (argc == 0);
 
     // The variables (the key); a missing variable leaves its setting empty.
+    // One that is not a regular file is not read, and a shell start says so.
     for (const Setting &s : kSettings)
-        if (s.variable)
-            GetVar(s.variable, s.buffer(st), static_cast<LONG>(s.size), GVF_GLOBAL_ONLY);
+        if (s.variable &&
+            GetVar(s.variable, s.buffer(st), static_cast<LONG>(s.size), GVF_GLOBAL_ONLY) < 0 &&
+            IoErr() == ERROR_OBJECT_WRONG_TYPE && !st.desktop)
+            Printf("Hinweis: %s ist keine gewöhnliche Datei (FIFO oder Gerät) "
+                   "und wird nicht gelesen.\n",
+                   s.variable);
 
     // Relative names (the icon) resolve in the program's folder.
     st.oldDir = CurrentDir(GetProgramDir());

@@ -15,7 +15,11 @@ void myTranslate::ErmittleSprachen()
 {
     if (!mComBuf)
         return;
-    RunTargetTypeRequest("/v2/languages", ResultFile(RESULT_LANGUAGES));
+    // A request of its own, shorter time limit: the window waits for it.
+    // Broken or failed (the user has been told), the built-in rows stay.
+    if (RunTargetTypeRequest("/v2/languages", ResultFile(RESULT_LANGUAGES), LANGLIST_MAX_TIME) !=
+        RUN_DONE)
+        return;
 
     char reply[REPLY_SIZE + 1];
     ReadReply(ResultFile(RESULT_LANGUAGES), reply);

@@ -39,6 +39,7 @@
 
 #include "../app/globals.h"
 #include "../app/utf8text.h"
+#include "../gui/requester.h"
 #include "../platform/dos.h"
 #include "../platform/exec.h"
 #include "../platform/utility.h"
@@ -53,6 +54,9 @@ myTranslate::myTranslate()
     mComBuf = static_cast<char *>(AllocVecTags(COM_BUFSIZE, AVT_Type, MEMF_SHARED, TAG_DONE));
     mTransSize = mTransBuf ? TRANS_BUFSIZE : 0;
     mDetectedLang[0] = '\0';
+    mExitCode = -1;
+    mConsole = false;
+    mTempTold = false;
 }
 
 myTranslate::~myTranslate()
@@ -356,9 +360,9 @@ ULONG QuoteWord(const char *text, char *dst, ULONG size)
 
 // ---- failure messages ---------------------------------------------------
 
-const char *FailureClass(const char *reply)
+const char *FailureClass(const char *reply, LONG curlCode)
 {
-    if (reply && strlen(reply) >= 4 && Strnicmp(reply, "curl", 4) == 0)
+    if (curlCode != 0 && reply && strlen(reply) >= 4 && Strnicmp(reply, "curl", 4) == 0)
         return "im curl Kommando";
     return "beim Befehlsaufruf";
 }
@@ -387,12 +391,25 @@ static size_t LineLength(const char *p)
     return e ? static_cast<size_t>(e - p) : strlen(p);
 }
 
-void FailureDetails(const char *reply, ULONG len, char *out, ULONG size)
+// Binary data: a NUL byte or a control byte other than tab, line feed
+// and carriage return, in the first kBinaryProbe bytes.
+static bool LooksBinary(const char *reply, ULONG len)
+{
+    const ULONG kBinaryProbe = 4096;
+    for (ULONG i = 0; i < len && i < kBinaryProbe; i++) {
+        unsigned char c = static_cast<unsigned char>(reply[i]);
+        if ((c < 32 && c != '\t' && c != '\n' && c != '\r') || c == 127)
+            return true;
+    }
+    return false;
+}
+
+void FailureDetails(const char *reply, ULONG len, char *out, ULONG size, LONG curlCode)
 {
     if (!out || size == 0)
         return;
     out[0] = '\0';
-    if (!reply || len == 0 || !reply[0]) {
+    if (!reply || len == 0) {
         Utf8CopyWhole(out, size, "keine Antwort erhalten", strlen("keine Antwort erhalten"));
         return;
     }
@@ -404,35 +421,58 @@ void FailureDetails(const char *reply, ULONG len, char *out, ULONG size)
     if (doc && json_is_object(doc))
         message = json_string_value(json_object_get(doc, "message"));
 
-    // curl's own message: its last line that begins with "curl: (".
+    // curl's own message: its last line that begins with "curl: (", and
+    // only when curl itself failed; with -N it is written after the body.
     const char *curlLine = nullptr;
-    for (const char *p = reply; (p = strstr(p, "curl: (")) != nullptr; p++)
-        curlLine = p;
+    if (curlCode != 0) {
+        for (const char *p = reply; (p = strstr(p, "curl: (")) != nullptr; p++)
+            curlLine = p;
+    }
     long status = 0;
     static const char http[] = "The requested URL returned error: ";
-    if (curlLine && strncmp(curlLine, "curl: (22) ", 11) == 0) {
+    if (curlLine && strncmp(curlLine, "curl: (22) ", 11) == 0 &&
+        (curlCode == 22 || curlCode == CURL_CODE_UNKNOWN)) {
         const char *s = strstr(curlLine, http);
         if (s)
             status = strtol(s + sizeof http - 1, nullptr, 10);
     }
 
-    char line[600];
+    // The whole text first (a service message is not cut here: with a
+    // trace on it reaches the console whole), then one cut into out.
+    size_t mlen = message ? strlen(message) : 0;
+    size_t room = mlen + 256;
+    char *line = static_cast<char *>(malloc(room));
+    if (!line) {
+        if (doc)
+            json_decref(doc);
+        return;
+    }
     if (message && status)
-        SNPrintf(line, sizeof line, "%s\n(HTTP-Status %ld: %s)", message, status, StatusMeaning(status));
+        SNPrintf(line, static_cast<ULONG>(room), "%s\n(HTTP-Status %ld: %s)", message, status,
+                 StatusMeaning(status));
     else if (message)
-        SNPrintf(line, sizeof line, "%s", message);
+        SNPrintf(line, static_cast<ULONG>(room), "%s", message);
     else if (status)
-        SNPrintf(line, sizeof line, "HTTP-Status %ld: %s", status, StatusMeaning(status));
+        SNPrintf(line, static_cast<ULONG>(room), "HTTP-Status %ld: %s", status,
+                 StatusMeaning(status));
     else if (curlLine)
-        SNPrintf(line, sizeof line, "%.*s", static_cast<int>(LineLength(curlLine)), curlLine);
+        SNPrintf(line, static_cast<ULONG>(room), "%.*s",
+                 static_cast<int>(LineLength(curlLine) < 200 ? LineLength(curlLine) : 200),
+                 curlLine);
+    else if (LooksBinary(reply, len))
+        SNPrintf(line, static_cast<ULONG>(room),
+                 "unlesbare Antwort erhalten (%lu Bytes Binärdaten, keine Textnachricht)",
+                 static_cast<unsigned long>(len));
     else
         line[0] = '\0';
     if (doc)
         json_decref(doc);
     if (line[0]) {
         Utf8CopyWhole(out, size, line, strlen(line));
+        free(line);
         return;
     }
+    free(line);
     // Something else: show the reply's beginning as it stands.
     size_t n = strnlen(reply, len);
     Utf8CopyWhole(out, size, reply, n > 200 ? 200 : n);
@@ -440,9 +480,77 @@ void FailureDetails(const char *reply, ULONG len, char *out, ULONG size)
 
 // ---- the command runner -------------------------------------------------
 
-void myTranslate::RunServiceCommand(const char *resultFile, const char *inputText)
+static bool BreakPending()
 {
+    return (SetSignal(0, 0) & SIGBREAKF_CTRL_C) != 0;
+}
+
+void myTranslate::ShowFailure(const char *text)
+{
+    if (mConsole)
+        Printf("FEHLER: %s\n", text);
+    else
+        DisplayRequester(0, "FEHLER:\n%s", "_Ok", text);
+}
+
+// Why a write into T: failed, from the dos error code.
+static const char *WriteFailure(LONG code)
+{
+    switch (code) {
+    case ERROR_DISK_FULL: return "der Datenträger ist voll";
+    case ERROR_READ_PROTECTED: return "keine Schreibberechtigung";
+    default: return "Schreibfehler";
+    }
+}
+
+bool myTranslate::TempUsable()
+{
+    char folder[512];
+    ULONG detail = 0;
+    LONG why = CheckTempVolume(folder, sizeof folder, &detail);
+    if (why == TEMP_USABLE)
+        return true;
+    if (mTempTold)
+        return false;
+    mTempTold = true;
+    char text[700];
+    switch (why) {
+    case TEMP_IS_LINK:
+        SNPrintf(text, sizeof text, "T: ist nicht nutzbar: %s ist ein symbolischer Link, kein Ordner.",
+                 folder);
+        break;
+    case TEMP_NOT_FOLDER:
+        SNPrintf(text, sizeof text, "T: ist nicht nutzbar: %s ist kein Ordner.", folder);
+        break;
+    case TEMP_NOT_OWN:
+        SNPrintf(text, sizeof text,
+                 "T: ist nicht nutzbar: der Ordner %s gehört einem anderen Benutzer (UID %lu).",
+                 folder, static_cast<unsigned long>(detail));
+        break;
+    case TEMP_OPEN_TO_OTHERS:
+        SNPrintf(text, sizeof text,
+                 "T: ist nicht nutzbar: der Ordner %s ist für Gruppe oder andere zugänglich "
+                 "(Rechte %03lo, erlaubt sind nur 700).",
+                 folder, static_cast<unsigned long>(detail));
+        break;
+    default:
+        SNPrintf(text, sizeof text,
+                 "T: ist nicht nutzbar: der Ordner %s kann nicht angelegt werden (%s).", folder,
+                 detail == ERROR_OBJECT_NOT_FOUND ? "der übergeordnete Ordner fehlt"
+                                                  : WriteFailure(static_cast<LONG>(detail)));
+        break;
+    }
+    ShowFailure(text);
+    return false;
+}
+
+RunOutcome myTranslate::RunServiceCommand(const char *resultFile, const char *inputText)
+{
+    mExitCode = -1;
+    if (BreakPending())
+        return RUN_BROKEN; // the program is ending: nothing more is written
     BPTR in = 0;
+    LONG writeError = 0;
     if (inputText) {
         // A private file (T: is the user's own 0700 folder, the file is
         // made 0600), removed as soon as it is open: the open handle keeps
@@ -453,30 +561,59 @@ void myTranslate::RunServiceCommand(const char *resultFile, const char *inputTex
         if (w) {
             LONG n = static_cast<LONG>(strlen(inputText));
             LONG written = Write(w, inputText, n);
-            Close(w);
-            if (written == n)
+            if (written != n)
+                writeError = IoErr();
+            if (Close(w) == DOSFALSE && !writeError)
+                writeError = IoErr(); // a full file system may tell only now
+            if (!writeError)
                 in = Open(name, MODE_OLDFILE);
             DeleteFile(name);
+        } else {
+            writeError = IoErr();
         }
     } else {
         in = Open("NIL:", MODE_OLDFILE);
     }
     BPTR out = Open(resultFile, MODE_NEWFILE);
+    if (!out && !writeError)
+        writeError = IoErr();
     BPTR err = out ? DupFileHandle(out) : 0;
     if (out && (in || !inputText)) {
-        SystemTags(mComBuf,
-                   SYS_Input, in,
-                   SYS_Output, out,
-                   SYS_Error, err,
-                   NP_CloseInput, FALSE,
-                   NP_CloseOutput, FALSE,
-                   NP_CloseError, FALSE,
-                   SYS_Asynch, FALSE,
-                   TAG_DONE);
+        mExitCode = SystemTags(mComBuf,
+                               SYS_Input, in,
+                               SYS_Output, out,
+                               SYS_Error, err,
+                               NP_CloseInput, FALSE,
+                               NP_CloseOutput, FALSE,
+                               NP_CloseError, FALSE,
+                               SYS_Asynch, FALSE,
+                               TAG_DONE);
     }
     Close(err);
     Close(out);
     Close(in);
+    if (BreakPending()) {
+        // Ended half-way: no reply of it is left to be read.
+        DeleteFile(resultFile);
+        return RUN_BROKEN;
+    }
+    // curl's exit code 23: it could not write the reply.
+    if (writeError || mExitCode == 23) {
+        char folder[512];
+        CheckTempVolume(folder, sizeof folder, nullptr);
+        char text[700];
+        if (writeError)
+            SNPrintf(text, sizeof text, "Schreiben in T: (%s) fehlgeschlagen: %s.", folder,
+                     WriteFailure(writeError));
+        else
+            SNPrintf(text, sizeof text,
+                     "Schreiben in T: (%s) fehlgeschlagen: curl konnte die Antwort nicht "
+                     "speichern (Datenträger voll?).",
+                     folder);
+        ShowFailure(text);
+        return RUN_FAILED;
+    }
+    return RUN_DONE;
 }
 
 // Puts the reason a request was not sent into its result file, where the
@@ -493,42 +630,56 @@ static void WriteRefusal(const char *resultFile, const char *why)
 // Runs mComBuf with curl's configuration (the key's header) on its input.
 // refusal, when given, is why the URL was refused (ServiceUrlWord): then
 // nothing runs and the reason becomes the reply.  A key that cannot be
-// written safely is not sent either.
-void myTranslate::RunWithKey(const char *resultFile, const char *refusal)
+// written safely is not sent either.  Nothing at all runs while a break
+// is pending or when T: cannot be used (the user is told why).
+RunOutcome myTranslate::RunWithKey(const char *resultFile, const char *refusal)
 {
+    mExitCode = -1;
+    if (BreakPending())
+        return RUN_BROKEN;
+    if (!TempUsable())
+        return RUN_FAILED;
     if (refusal) {
         WriteRefusal(resultFile, refusal);
-        return;
+        return RUN_DONE;
     }
     char conf[KEYCONF_SIZE];
     if (!CurlKeyConfig(gb_AuthKey, conf, sizeof conf)) {
         WriteRefusal(resultFile,
                      "Tolkara: der Schlüssel enthält Steuerzeichen und wird nicht gesendet.\n");
-        return;
+        return RUN_DONE;
     }
-    RunServiceCommand(resultFile, conf);
+    RunOutcome done = RunServiceCommand(resultFile, conf);
     explicit_bzero(conf, sizeof conf);
+    return done;
 }
 
-void myTranslate::RunTargetTypeRequest(const char *path, const char *resultFile)
+RunOutcome myTranslate::RunTargetTypeRequest(const char *path, const char *resultFile,
+                                             LONG maxTime)
 {
     char url[URL_WORD_SIZE];
     const char *refusal = ServiceUrlWord(path, url, sizeof url);
-    SNPrintf(mComBuf, COM_BUFSIZE, "APPDIR:curl %s %s -d type=target", kCurlOptions, url);
-    RunWithKey(resultFile, refusal);
+    // curl takes the last --max-time it is given.
+    char limit[32] = "";
+    if (maxTime > 0)
+        SNPrintf(limit, sizeof limit, " --max-time %ld", static_cast<long>(maxTime));
+    SNPrintf(mComBuf, COM_BUFSIZE, "APPDIR:curl %s%s %s -d type=target", kCurlOptions, limit,
+             url);
+    return RunWithKey(resultFile, refusal);
 }
 
-void myTranslate::ReadReply(const char *resultFile, char *buf)
+LONG myTranslate::ReadReply(const char *resultFile, char *buf)
 {
     buf[0] = '\0';
     BPTR f = Open(resultFile, MODE_OLDFILE);
     if (!f)
-        return;
+        return 0;
     LONG n = Read(f, buf, REPLY_SIZE);
     if (n < 0)
         n = 0;
     buf[n] = '\0';
     Close(f);
+    return n;
 }
 
 // ---- the result files of this copy ---------------------------------------
@@ -660,18 +811,23 @@ void myTranslate::ErmittleZeichen()
 {
     if (!mComBuf)
         return;
-    RunTargetTypeRequest("/v2/usage", ResultFile(RESULT_USAGE));
+    // A start without a window: its failures go to the console.
+    mConsole = true;
+    RunOutcome done = RunTargetTypeRequest("/v2/usage", ResultFile(RESULT_USAGE));
+    mConsole = false;
+    if (done != RUN_DONE)
+        return;
 
     char reply[REPLY_SIZE + 1];
-    ReadReply(ResultFile(RESULT_USAGE), reply);
-    if (!reply[0])
+    LONG got = ReadReply(ResultFile(RESULT_USAGE), reply);
+    if (got <= 0)
         return;
     size_t len = strlen(reply);
-    const char *count = strstr(reply, "character_count");
-    const char *limit = strstr(reply, "character_limit");
+    const char *count = len ? strstr(reply, "character_count") : nullptr;
+    const char *limit = len ? strstr(reply, "character_limit") : nullptr;
     if (!count || !limit) {
         char why[512];
-        FailureDetails(reply, static_cast<ULONG>(len), why, sizeof why);
+        FailureDetails(reply, static_cast<ULONG>(got), why, sizeof why, mExitCode);
         Printf("FEHLER: %s\n", why);
         return;
     }

@@ -26,6 +26,17 @@
 // The curl configuration line with the key: room for a key of 39
 // characters with each character escaped, and the fixed text.
 #define KEYCONF_SIZE 128
+// The language list's own time limit in seconds: the window waits for it,
+// so a service that accepts but never answers must not keep it away for
+// the 60 s of the other requests.
+#define LANGLIST_MAX_TIME 15
+
+// How a run of the command runner ended.
+enum RunOutcome {
+    RUN_DONE,   // the command ran; its reply is in the result file
+    RUN_BROKEN, // the break signal (or a quit) ended it; nothing is left
+    RUN_FAILED, // it could not run or write; the user has been told why
+};
 
 class myTranslate {
 public:
@@ -44,20 +55,35 @@ public:
     // written into a private file in T: that is removed as soon as it has
     // been opened for reading, so it never outlives the request.  Without
     // it the command reads "NIL:".
-    void RunServiceCommand(const char *resultFile, const char *inputText = nullptr);
-    void ReadReply(const char *resultFile, char *buf);
+    //
+    // A break while the command runs ends it (SystemTags) and removes the
+    // result file, so that nothing half-written is left: RUN_BROKEN, and
+    // the request ends without a word.  When the key's file or the result
+    // cannot be written (a full file system), the user is told so.
+    RunOutcome RunServiceCommand(const char *resultFile, const char *inputText = nullptr);
+    // Returns the number of bytes read (the reply may hold NUL bytes).
+    LONG ReadReply(const char *resultFile, char *buf);
 
     char *mTransBuf;
     char *mComBuf;
     char mDetectedLang[DETECTEDLANG_SIZE];
     ULONG mTransSize; // bytes of mTransBuf (TRANS_BUFSIZE or more once grown)
+    LONG mExitCode;   // curl's exit code in the last run, -1 when none ran
+    bool mConsole;    // failures go to the console (the usage query), not a requester
+    bool mTempTold;   // the user has been told why T: cannot be used
 
 private:
     bool GrowTransBuf(ULONG need);
-    void RunWithKey(const char *resultFile, const char *refusal);
+    // Tells the user of a failure: "FEHLER: text" on the console for the
+    // usage query, else the requester "FEHLER:\ntext".
+    void ShowFailure(const char *text);
+    // Whether T: can be used; when not, says why (once a run).
+    bool TempUsable();
+    RunOutcome RunWithKey(const char *resultFile, const char *refusal);
     // The language list and the usage query: "<path> -d type=target", run
-    // into resultFile.
-    void RunTargetTypeRequest(const char *path, const char *resultFile);
+    // into resultFile; maxTime (seconds, 0: the common limit) replaces
+    // curl's time limit.
+    RunOutcome RunTargetTypeRequest(const char *path, const char *resultFile, LONG maxTime = 0);
 };
 
 bool ParseJsonLang();
@@ -143,13 +169,21 @@ void FormEncode(const char *src, char *dst);
 // below size.
 ULONG QuoteWord(const char *text, char *dst, ULONG size);
 
-// What a failed request tells the user.  FailureClass: "im curl Kommando"
-// when the reply begins with "curl" (case ignored), otherwise "beim
-// Befehlsaufruf".  FailureDetails: the service's "message" when the body
-// is JSON with one; the HTTP status and its meaning (from curl's line
-// "curl: (22) The requested URL returned error: N") when there is one;
-// curl's own message for its other errors; else the first bytes of the
-// reply, or "keine Antwort erhalten" for an empty one.  Cut rule: out gets
-// at most size - 1 bytes, never half a UTF-8 character.
-const char *FailureClass(const char *reply);
-void FailureDetails(const char *reply, ULONG len, char *out, ULONG size);
+// What a failed request tells the user.  curlCode is curl's exit code:
+// curl's own lines are believed only when it failed (not 0), since a body
+// may hold any text, "curl: (22) ..." too; CURL_CODE_UNKNOWN believes them
+// whenever they stand at the reply's end.
+//
+// FailureClass: "im curl Kommando" when curl failed and the reply begins
+// with "curl" (case ignored), otherwise "beim Befehlsaufruf".
+// FailureDetails: the service's "message" when the body is JSON with one;
+// the HTTP status and its meaning (from curl's line "curl: (22) The
+// requested URL returned error: N") when there is one; curl's own message
+// for its other errors; "keine Antwort erhalten" for an empty reply; a
+// note with the size for a reply of binary data (NUL or control bytes);
+// else the first 200 bytes of the reply.  Cut rule: out gets at most
+// size - 1 bytes, never half a UTF-8 character.
+#define CURL_CODE_UNKNOWN (-2)
+const char *FailureClass(const char *reply, LONG curlCode = CURL_CODE_UNKNOWN);
+void FailureDetails(const char *reply, ULONG len, char *out, ULONG size,
+                    LONG curlCode = CURL_CODE_UNKNOWN);

@@ -149,7 +149,12 @@ const char *myTranslate::DoTranslate(const char *text, LangNum lang, const char 
     if (trace)
         Printf("AUFRUF: %s\n", mComBuf);
 
-    RunWithKey(ResultFile(RESULT_TRANSOUT), refusal);
+    // Broken (the program ends) or failed (the user has been told): no
+    // further word about this request.
+    if (RunWithKey(ResultFile(RESULT_TRANSOUT), refusal) != RUN_DONE) {
+        mTransBuf[0] = '\0';
+        return mTransBuf;
+    }
     if (trace)
         Printf("Antwort auswerten ...\n");
 
@@ -182,8 +187,21 @@ const char *myTranslate::DoTranslate(const char *text, LangNum lang, const char 
             break;
         n += static_cast<ULONG>(got);
     }
+    // A reply that does not end within the limit is no translation: say
+    // so, rather than show its first bytes as if they were the message.
+    char more;
+    bool tooLarge = n + 1 >= mTransSize && mTransSize >= TRANS_REPLY_MAX && Read(f, &more, 1) > 0;
     Close(f);
     mTransBuf[n] = '\0';
+    if (tooLarge) {
+        if (trace)
+            Printf("übersetzung fehlgeschlagen: Antwort größer als %ld Bytes\n",
+                   static_cast<long>(TRANS_REPLY_MAX));
+        DisplayRequester(0, "FEHLER:\n%s\n\ndie Antwort des Dienstes ist zu groß (mehr als %ld MiB).",
+                         "_Ok", "beim Befehlsaufruf", static_cast<long>(TRANS_REPLY_MAX >> 20));
+        mTransBuf[0] = '\0';
+        return mTransBuf;
+    }
 
     // translations[0].detected_source_language and translations[0].text.
     // The parse stops at the end of the JSON body: curl's own error line
@@ -195,11 +213,21 @@ const char *myTranslate::DoTranslate(const char *text, LangNum lang, const char 
     const char *dlang = json_string_value(json_object_get(first, "detected_source_language"));
 
     if (!dtext) {
-        if (trace)
+        const char *cls = FailureClass(mTransBuf, mExitCode);
+        if (trace) {
+            // The whole of what the requester may show cut: the service's
+            // message can be of any length.
             Printf("übersetzung fehlgeschlagen\n");
-        const char *cls = FailureClass(mTransBuf);
+            ULONG room = n + 1024;
+            char *all = static_cast<char *>(AllocVecTags(room, AVT_Type, MEMF_PRIVATE, TAG_DONE));
+            if (all) {
+                FailureDetails(mTransBuf, n, all, room, mExitCode);
+                Printf("FEHLER: %s\n%s\n", cls, all);
+                FreeVec(all);
+            }
+        }
         char why[600];
-        FailureDetails(mTransBuf, n, why, sizeof why);
+        FailureDetails(mTransBuf, n, why, sizeof why, mExitCode);
         DisplayRequester(0, "FEHLER:\n%s\n\n%s", "_Ok", cls, why);
         if (doc)
             json_decref(doc);

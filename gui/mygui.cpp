@@ -145,6 +145,7 @@ bool myGui::CreateAllObjects()
         WA_AutoAdjust, TRUE,
         WINDOW_Position, WPOS_CENTERSCREEN,
         WINDOW_NewMenu, mMenuDescribe,
+        WINDOW_QuitMenu, MENU_QUIT, // "Beenden" ends a running request too
         WINDOW_Layout, mLayoutObj,
         WINDOW_IDCMPHook, &mHook,
         WINDOW_IDCMPHookBits, IDCMP_IDCMPUPDATE,

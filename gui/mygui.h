@@ -13,6 +13,11 @@ constexpr ULONG GID_TARGET_EDIT = 4;   // the target editor
 constexpr ULONG GID_TARGET_LANG = 5;   // the target-language chooser
 constexpr ULONG GID_TRANSLATE = 6;     // the translate button
 
+// The menu numbers WMHI_MENUPICK reports for the items of mMenuDescribe
+// (mygui.cpp): menu 0 "Projekt", item 0 "Über ...", item 2 "Beenden".
+#define MENU_ABOUT FULLMENUNUM(0, 0, NOSUB) // 0xF800
+#define MENU_QUIT FULLMENUNUM(0, 2, NOSUB)  // 0xF840
+
 class myGui {
 public:
     myGui() {}

@@ -12,11 +12,6 @@
 #include "mygui.h"
 #include "requester.h"
 
-// The menu numbers WMHI_MENUPICK reports for the items of mMenuDescribe
-// (mygui.cpp): menu 0 "Projekt", item 0 "Über ...", item 2 "Beenden".
-#define MENU_ABOUT FULLMENUNUM(0, 0, NOSUB) // 0xF800
-#define MENU_QUIT FULLMENUNUM(0, 2, NOSUB)  // 0xF840
-
 // The longest text the service is given, in characters.
 #define MAX_SOURCE_CHARS 5000
 
@@ -29,7 +24,10 @@ int myGui::run(unsigned long orientation)
 {
     mOrientation = static_cast<ULONG>(orientation);
     if (CreateAllObjects()) {
-        OpenWin();
+        // A break during the language list: the program ends without
+        // showing the window (the loop below sees the signal at once).
+        if (!(SetSignal(0, 0) & SIGBREAKF_CTRL_C))
+            OpenWin();
         bool running = true;
         while (running) {
             ULONG got = Wait(mSigMask | SIGBREAKF_CTRL_C);

@@ -52,6 +52,8 @@ LONG DeleteFile(CONST_STRPTR name);
 LONG IoErr(void);
 
 #define ERROR_NO_FREE_STORE 103
+#define ERROR_DISK_FULL 221
+#define ERROR_BREAK 304 // the break signal ended or prevented the call
 #define ERROR_TOO_MANY_ARGS 118
 #define ERROR_REQUIRED_ARG_MISSING 116
 #define ERROR_KEY_NEEDS_ARG 119 // "/K" keyword given without its value
@@ -78,6 +80,21 @@ BPTR Lock(CONST_STRPTR name, LONG mode);
 // Gives a lock back; 0 is ignored.
 void UnLock(BPTR lock);
 
+// ---- T: -----------------------------------------------------------------
+// Linux addition: whether the folder behind T: can be used, and if not,
+// why.  T: is made on first use (mode 0700) and refused when what stands
+// there is not a real folder of the user's own closed to everyone else.
+// folder receives its Linux path (at most size-1 bytes, cut at the end);
+// detail, when given, the owner's user ID (TEMP_NOT_OWN), the permission
+// bits (TEMP_OPEN_TO_OTHERS) or the IoErr() code (TEMP_CANNOT_MAKE).
+#define TEMP_USABLE 0
+#define TEMP_CANNOT_MAKE 1    // missing and cannot be made
+#define TEMP_IS_LINK 2        // a symbolic link stands there
+#define TEMP_NOT_FOLDER 3     // something other than a folder stands there
+#define TEMP_NOT_OWN 4        // the folder belongs to another user
+#define TEMP_OPEN_TO_OTHERS 5 // group or others have rights on it
+LONG CheckTempVolume(STRPTR folder, LONG size, ULONG *detail);
+
 // ---- folders -----------------------------------------------------------
 // Makes the folder behind the lock the current one (fchdir) and returns
 // the lock of the previous current folder, so the caller can go back.
@@ -96,7 +113,9 @@ BPTR GetProgramDir(void);
 // such as "ENVARC:AUTH_KEY", is that file).  The value ends at its first
 // line break, LF or CR LF, unless GVF_BINARY_VAR is given.  Returns the
 // length stored, or -1 when the variable does not exist (buf then holds
-// the empty text, when size > 0).
+// the empty text, when size > 0).  Only a regular file is read: a FIFO or
+// a device under the name is not opened for reading (it could block for
+// ever) and counts as missing, with IoErr() ERROR_OBJECT_WRONG_TYPE.
 LONG GetVar(CONST_STRPTR name, STRPTR buf, LONG size, ULONG flags);
 
 // ---- arguments ---------------------------------------------------------
@@ -151,8 +170,14 @@ LONG Printf(CONST_STRPTR fmt, ...) __attribute__((format(printf, 1, 2)));
 // given handles as its standard input, output and error (a handle not
 // given, or 0, is /dev/null).  While it runs, an open window keeps
 // painting and its input is held back until the command has ended.
+// The break signal (SIGBREAKF_CTRL_C: SIGINT, SIGTERM, SIGHUP, or a quit
+// from the window while the command runs) ends the command at once: its
+// whole process group gets SIGTERM, and SIGKILL after 300 ms.  A break
+// that is already set starts nothing.  The signal stays set for the
+// caller, who is expected to end.
 // Returns the command's exit code, 128+N when signal N ended it, or -1
-// when it could not be started (no such program, a bad line).
+// when it could not be started (no such program, a bad line) or the break
+// ended it (IoErr() ERROR_BREAK).
 LONG SystemTagList(CONST_STRPTR command, const TagItem *tags);
 template <typename... A>
 inline LONG SystemTags(CONST_STRPTR command, A... tags)

@@ -52,30 +52,59 @@ std::string ConfigDir()
 // real folder (lstat: not a symlink), the effective user's own, with no
 // permission bits for group or others.  Anything else may be another
 // user's trap, so it is refused rather than repaired.
-bool TempDir(std::string &out)
+std::string TempFolder()
 {
     const char *x = getenv("XDG_RUNTIME_DIR");
-    std::string dir = (x && x[0] == '/') ? std::string(x) + "/tolkara"
-                                         : "/tmp/tolkara-" + std::to_string(geteuid());
+    return (x && x[0] == '/') ? std::string(x) + "/tolkara"
+                              : "/tmp/tolkara-" + std::to_string(geteuid());
+}
+
+LONG CheckTemp(const std::string &dir, ULONG &detail)
+{
+    detail = 0;
     if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        DosSysSetIoErr(DosSysErrnoCode(errno));
-        return false;
+        detail = static_cast<ULONG>(DosSysErrnoCode(errno));
+        return TEMP_CANNOT_MAKE;
     }
     struct stat st;
     if (lstat(dir.c_str(), &st) != 0) {
-        DosSysSetIoErr(DosSysErrnoCode(errno));
-        return false;
+        detail = static_cast<ULONG>(DosSysErrnoCode(errno));
+        return TEMP_CANNOT_MAKE;
     }
-    if (!S_ISDIR(st.st_mode)) {
+    if (S_ISLNK(st.st_mode))
+        return TEMP_IS_LINK;
+    if (!S_ISDIR(st.st_mode))
+        return TEMP_NOT_FOLDER;
+    if (st.st_uid != geteuid()) {
+        detail = static_cast<ULONG>(st.st_uid);
+        return TEMP_NOT_OWN;
+    }
+    if ((st.st_mode & 077) != 0) {
+        detail = static_cast<ULONG>(st.st_mode & 07777);
+        return TEMP_OPEN_TO_OTHERS;
+    }
+    return TEMP_USABLE;
+}
+
+bool TempDir(std::string &out)
+{
+    std::string dir = TempFolder();
+    ULONG detail = 0;
+    switch (CheckTemp(dir, detail)) {
+    case TEMP_USABLE:
+        out = dir;
+        return true;
+    case TEMP_CANNOT_MAKE:
+        DosSysSetIoErr(static_cast<long>(detail));
+        return false;
+    case TEMP_IS_LINK:
+    case TEMP_NOT_FOLDER:
         DosSysSetIoErr(ERROR_OBJECT_WRONG_TYPE);
         return false;
-    }
-    if (st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+    default:
         DosSysSetIoErr(ERROR_READ_PROTECTED);
         return false;
     }
-    out = dir;
-    return true;
 }
 
 bool ProgramPath(std::string &out)
@@ -128,6 +157,9 @@ long DosSysErrnoCode(int err)
         return ERROR_OBJECT_WRONG_TYPE;
     case ENOMEM:
         return ERROR_NO_FREE_STORE;
+    case ENOSPC:
+    case EDQUOT:
+        return ERROR_DISK_FULL;
     case ENAMETOOLONG:
         return ERROR_LINE_TOO_LONG;
     default:
@@ -391,6 +423,19 @@ LONG IoErr(void)
     return static_cast<LONG>(g_ioErr);
 }
 
+// ---- T: -----------------------------------------------------------------
+LONG CheckTempVolume(STRPTR folder, LONG size, ULONG *detail)
+{
+    std::string dir = TempFolder();
+    ULONG d = 0;
+    LONG result = CheckTemp(dir, d);
+    if (folder && size > 0)
+        Strlcpy(folder, dir.c_str(), static_cast<ULONG>(size));
+    if (detail)
+        *detail = d;
+    return result;
+}
+
 // ---- folders -----------------------------------------------------------
 namespace {
 
@@ -457,9 +502,28 @@ LONG GetVar(CONST_STRPTR name, STRPTR buf, LONG size, ULONG flags)
     std::string vname = name;
     if (vname.find(':') == std::string::npos)
         vname = "ENV:" + vname;
-    BPTR fh = Open(vname.c_str(), MODE_OLDFILE);
-    if (!fh)
+    // A variable is a regular file.  A FIFO or a device under its name
+    // would block the start (or feed it endless bytes), so it is opened
+    // without blocking and refused: the variable counts as missing, with
+    // IoErr() ERROR_OBJECT_WRONG_TYPE.
+    std::string path;
+    if (!DosSysPath(vname.c_str(), path))
         return -1;
+    int fd;
+    do {
+        fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        DosSysSetIoErr(DosSysErrnoCode(errno));
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        DosSysSetIoErr(ERROR_OBJECT_WRONG_TYPE);
+        return -1;
+    }
+    BPTR fh = Handle(fd);
     if (!buf || size <= 0) {
         Close(fh);
         return 0;

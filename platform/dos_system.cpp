@@ -4,6 +4,7 @@
 // (DosSysSplit) and the program is started with posix_spawn, so nothing in
 // the line -- $(...), backquotes, ';', '|', '\' -- is ever read by a shell.
 #include "dos.h"
+#include "exec.h"
 #include "sys/dos_sys.h"
 #include "sys/exec_sys.h"
 #include "utility.h"
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -67,7 +69,39 @@ int ExitCode(int status)
     return -1;
 }
 
-int WaitBlocking(pid_t pid)
+bool BreakPending()
+{
+    return (SetSignal(0, 0) & SIGBREAKF_CTRL_C) != 0;
+}
+
+// A descriptor that turns readable when the child has ended: its pidfd,
+// or on a kernel without pidfds a 20 ms tick, so that the loop looks
+// again.  -1 when neither can be made (the loop then sleeps 20 ms).
+int ChildWatch(pid_t pid)
+{
+    int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd >= 0) {
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+        return fd;
+    }
+    fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    struct itimerspec its = {{0, 20000000}, {0, 20000000}};
+    if (fd >= 0)
+        timerfd_settime(fd, 0, &its, nullptr);
+    return fd;
+}
+
+// True when the child has ended; it is not reaped yet (WNOWAIT), so its
+// process group cannot be handed to another process meanwhile.
+bool ChildEnded(pid_t pid)
+{
+    siginfo_t si;
+    si.si_pid = 0;
+    return waitid(P_PID, static_cast<id_t>(pid), &si, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           si.si_pid == pid;
+}
+
+int Reap(pid_t pid)
 {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
@@ -77,41 +111,61 @@ int WaitBlocking(pid_t pid)
     return ExitCode(status);
 }
 
-// With a window open: keep its event loop running until the child ends.
-int WaitWithWindow(pid_t pid, const ExecSysWaiter *w)
+// The break signal while the command runs: its whole process group gets
+// SIGTERM; whatever of it is still there after kGraceMs (or after the
+// leader ended) gets SIGKILL.  The leader is reaped last, so the group id
+// stays ours until then.
+const int kGraceMs = 300;
+
+void EndGroup(pid_t pid)
 {
-    int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (fd >= 0)
-        fcntl(fd, F_SETFD, FD_CLOEXEC);
-    else {
-        // No pidfd on this kernel: a 20 ms tick instead.
-        fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-        struct itimerspec its = {{0, 20000000}, {0, 20000000}};
-        if (fd >= 0)
-            timerfd_settime(fd, 0, &its, nullptr);
-    }
-    if (w->busy_begin)
+    kill(-pid, SIGTERM);
+    for (int waited = 0; waited < kGraceMs && !ChildEnded(pid); waited += 5)
+        usleep(5000);
+    kill(-pid, SIGKILL);
+    Reap(pid);
+}
+
+// Waits for the child, with the window's event loop running when a
+// waiter is given (input held back meanwhile), else in poll().  Either way
+// the wake-up pipe is watched too: the break signal (SIGBREAKF_CTRL_C)
+// ends the command at once.  Returns its exit code, or -1 with IoErr()
+// ERROR_BREAK when the break ended it.
+int WaitChild(pid_t pid, const ExecSysWaiter *w)
+{
+    int fd = ChildWatch(pid);
+    int wakeFd = ExecSysWakeFd();
+    if (w && w->busy_begin)
         w->busy_begin();
-    int status = 0;
     int result = -1;
     for (;;) {
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid) {
-            result = ExitCode(status);
+        if (ChildEnded(pid)) {
+            result = Reap(pid);
             break;
         }
-        if (r < 0 && errno != EINTR)
-            break;
-        if (fd < 0) {
-            result = WaitBlocking(pid);
+        if (BreakPending()) {
+            EndGroup(pid);
+            DosSysSetIoErr(ERROR_BREAK);
+            result = -1;
             break;
         }
-        w->wait_fd(fd);
+        if (w) {
+            w->wait_fd(fd);
+        } else {
+            struct pollfd p[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+            // EINTR just goes round again; without any descriptor a 20 ms nap.
+            if (fd < 0 && wakeFd < 0)
+                usleep(20000);
+            else
+                poll(p, 2, fd < 0 ? 20 : -1);
+        }
         uint64_t ticks;
-        ssize_t n = read(fd, &ticks, sizeof ticks); // empties a timerfd; a pidfd refuses
+        ssize_t n = fd >= 0 ? read(fd, &ticks, sizeof ticks) : 0; // empties a timerfd; a pidfd refuses
         (void)n;
+        // The bits stay set; Wait() and the check above look at them.
+        ExecSysDrainWake();
     }
-    if (w->busy_end)
+    if (w && w->busy_end)
         w->busy_end();
     if (fd >= 0)
         close(fd);
@@ -132,6 +186,11 @@ LONG SystemTagList(CONST_STRPTR command, const TagItem *tags)
     std::string program;
     if (!ResolveProgram(words[0], program))
         return -1;
+    if (BreakPending()) {
+        // The program is ending: nothing new is started.
+        DosSysSetIoErr(ERROR_BREAK);
+        return -1;
+    }
 
     std::vector<char *> argv;
     for (std::string &w : words)
@@ -179,5 +238,5 @@ LONG SystemTagList(CONST_STRPTR command, const TagItem *tags)
         return -1;
     }
     const ExecSysWaiter *w = ExecSysGetWaiter();
-    return w && w->wait_fd ? WaitWithWindow(pid, w) : WaitBlocking(pid);
+    return WaitChild(pid, w && w->wait_fd ? w : nullptr);
 }

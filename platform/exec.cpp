@@ -151,6 +151,9 @@ void ExecSysInstallBreakHandlers(void)
     memset(&sa, 0, sizeof sa);
     sa.sa_handler = BreakHandler;
     sigemptyset(&sa.sa_mask);
+    // SA_RESTART keeps the window system's own reads and writes going;
+    // every wait of this layer watches the wake-up pipe instead of relying
+    // on an interrupted call (poll() is never restarted anyway).
     sa.sa_flags = SA_RESTART;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);

@@ -18,14 +18,17 @@ namespace {
 // An icon is a few lines; anything bigger is not one.
 constexpr size_t kMaxIconBytes = 64 * 1024;
 
-bool ReadIconFile(const std::string &path, std::string &out)
+// Only a regular file: a FIFO or a device is opened without blocking,
+// found out and refused (refused is set), so it cannot hang the start.
+bool ReadIconFile(const std::string &path, std::string &out, bool &refused)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
+        refused = true;
         return false;
     }
     char buf[4096];
@@ -63,17 +66,19 @@ struct DiskObject *GetDiskObject(CONST_STRPTR name)
     candidates.push_back(base);
 
     std::string text;
-    bool found = false;
+    bool found = false, refused = false;
     for (const std::string &c : candidates) {
         std::string path;
-        if (DosSysPath(c.c_str(), path) && ReadIconFile(path, text)) {
+        if (DosSysPath(c.c_str(), path) && ReadIconFile(path, text, refused)) {
             found = true;
             break;
         }
         text.clear();
     }
-    if (!found)
+    if (!found) {
+        DosSysSetIoErr(refused ? ERROR_OBJECT_WRONG_TYPE : ERROR_OBJECT_NOT_FOUND);
         return nullptr;
+    }
 
     std::vector<std::string> lines;
     size_t start = 0;

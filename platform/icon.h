@@ -19,7 +19,9 @@ struct DiskObject {
 };
 
 // Reads the icon of "name" (without ".info"); null when there is none or it
-// cannot be read.
+// cannot be read.  Only a regular file is an icon: a FIFO or a device is
+// passed over without blocking, and when no icon is found after one,
+// IoErr() says ERROR_OBJECT_WRONG_TYPE.
 struct DiskObject *GetDiskObject(CONST_STRPTR name);
 void FreeDiskObject(struct DiskObject *dobj); // null is ignored
 

@@ -22,6 +22,13 @@ Class *WINDOW_GetClass(void);
 #define WINDOW_IDCMPHook (WINDOW_Dummy + 21)     // struct Hook *
 #define WINDOW_IDCMPHookBits (WINDOW_Dummy + 22) // IDCMP classes for it
 #define WINDOW_NewMenu (WINDOW_Dummy + 52) // struct NewMenu * table
+// Linux addition: the menu number (FULLMENUNUM) of the item that ends the
+// program.  While a command runs (SystemTags) the window's input is held
+// back, except for its menus and menu command keys: choosing this item,
+// or the close gadget, then raises SIGBREAKF_CTRL_C, which ends the
+// command at once; the event itself is queued as usual.  Other menu
+// choices made meanwhile are queued and handled after the command.
+#define WINDOW_QuitMenu (WINDOW_Dummy + 200)
 
 #define WPOS_CENTERSCREEN 1
 

@@ -115,9 +115,12 @@ void ShowBusyCursor();
 // Every GDK event passes here.  While a command runs, input is copied into
 // a queue instead of being handled, so that a click or key made meanwhile
 // is acted on after the command, in order; painting goes on as usual.
+//
+// The menus stay usable, so that a quit can be chosen while a command runs
+// (see WINDOW_QuitMenu); what they choose is queued, not acted on.
 void EventHandler(GdkEvent *ev, gpointer)
 {
-    if (busyDepth > 0 && IsInput(ev)) {
+    if (busyDepth > 0 && IsInput(ev) && !IntuitionSysMenuInput(ev)) {
         heldEvents.push_back(gdk_event_copy(ev));
         return;
     }
@@ -131,27 +134,32 @@ void EventHandler(GdkEvent *ev, gpointer)
 gboolean FdReady(gint, GIOCondition, gpointer data)
 {
     *static_cast<bool *>(data) = true;
-    return G_SOURCE_REMOVE;
+    return G_SOURCE_CONTINUE; // removed by WaitFd
 }
 
 bool Readable(int fd)
 {
     struct pollfd p = {fd, POLLIN, 0};
-    return poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR));
+    return fd >= 0 && poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR));
 }
 
+// Runs GTK until fd or the wake-up pipe (raised signal bits, the break
+// signal among them) is readable.
 void WaitFd(int fd)
 {
-    if (fd < 0)
-        fd = ExecSysWakeFd();
-    if (fd < 0 || Readable(fd))
+    int wake = ExecSysWakeFd();
+    if ((fd < 0 && wake < 0) || Readable(fd) || Readable(wake))
         return;
     bool ready = false;
-    guint src = g_unix_fd_add(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
-                              FdReady, &ready);
+    const GIOCondition cond = static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR);
+    guint a = fd >= 0 ? g_unix_fd_add(fd, cond, FdReady, &ready) : 0;
+    guint b = wake >= 0 && wake != fd ? g_unix_fd_add(wake, cond, FdReady, &ready) : 0;
     while (!ready)
         g_main_context_iteration(nullptr, TRUE);
-    (void)src; // removed by FdReady returning G_SOURCE_REMOVE
+    if (a)
+        g_source_remove(a);
+    if (b)
+        g_source_remove(b);
 }
 
 GdkCursor *busyCursor = nullptr;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "../exec.h"
 #include "../sys/exec_sys.h"
 #include "../sys/intuition_sys.h"
 
@@ -61,10 +62,12 @@ void BuildMenu(WindowObject *w, const NewMenu *nm)
             auto *pick = new MenuPick{w, static_cast<ULONG>(FULLMENUNUM(menuNum, itemNum, 31))};
             g_signal_connect_data(item, "activate", G_CALLBACK(OnMenuItem), pick, FreePick,
                                   GConnectFlags(0));
-            if (nm->nm_CommKey && nm->nm_CommKey[0])
+            if (nm->nm_CommKey && nm->nm_CommKey[0]) {
                 gtk_widget_add_accelerator(item, "activate", w->accel,
                                            CommandKeyval(nm->nm_CommKey), GDK_CONTROL_MASK,
                                            GTK_ACCEL_VISIBLE);
+                w->commandKeys.push_back(CommandKeyval(nm->nm_CommKey));
+            }
         }
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
         itemNum++;
@@ -111,6 +114,7 @@ struct WindowImpl : WindowObject {
             return true;
         case WINDOW_IDCMPHook: hook = reinterpret_cast<Hook *>(data); return false;
         case WINDOW_IDCMPHookBits: hookBits = static_cast<ULONG>(data); return false;
+        case WINDOW_QuitMenu: quitMenu = static_cast<ULONG>(data) & 0xFFFF; return false;
         default: return false;
         }
     }
@@ -203,6 +207,38 @@ void WindowObject::Queue(ULONG wmhi)
     events.push_back(WindowEvent{wmhi, 0, {}});
     if (sigBit)
         ExecSysRaise(sigBit);
+    // A quit while a command runs must not wait for the command.
+    bool quit = wmhi == WMHI_CLOSEWINDOW ||
+                ((wmhi & WMHI_CLASSMASK) == WMHI_MENUPICK && quitMenu != MENUNULL &&
+                 (wmhi & WMHI_MENUMASK) == quitMenu);
+    if (quit && IntuitionSysBusy())
+        ExecSysRaise(SIGBREAKF_CTRL_C);
+}
+
+bool IntuitionSysMenuInput(const GdkEvent *ev)
+{
+    GtkWidget *w = gtk_get_event_widget(const_cast<GdkEvent *>(ev));
+    if (!w)
+        return false;
+    // The menu bar, an open menu, or the pop-up window that holds one.
+    if (GTK_IS_MENU_SHELL(w) || gtk_widget_get_ancestor(w, GTK_TYPE_MENU_SHELL))
+        return true;
+    if (GTK_IS_WINDOW(w) && GTK_IS_MENU(gtk_bin_get_child(GTK_BIN(w))))
+        return true;
+    if (ev->type != GDK_KEY_PRESS && ev->type != GDK_KEY_RELEASE)
+        return false;
+    if (!(ev->key.state & GDK_CONTROL_MASK))
+        return false;
+    GtkWidget *top = gtk_widget_get_toplevel(w);
+    auto *win = top ? static_cast<WindowObject *>(g_object_get_data(G_OBJECT(top), "tolkara-window"))
+                    : nullptr;
+    if (!win)
+        return false;
+    guint key = gdk_keyval_to_lower(ev->key.keyval);
+    for (guint k : win->commandKeys)
+        if (k == key)
+            return true;
+    return false;
 }
 
 void WindowObject::QueueUpdate(const TagItem *attrs)

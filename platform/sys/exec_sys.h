@@ -24,8 +24,8 @@ void ExecSysDrainWake(void);
 
 // Installed once by the window layer when the window system is open.
 struct ExecSysWaiter {
-    // Runs the window system until fd is readable (or, when fd is -1, until
-    // the wake-up pipe is readable), handling its events meanwhile.
+    // Runs the window system until fd or the wake-up pipe is readable
+    // (fd -1: the wake-up pipe alone), handling its events meanwhile.
     void (*wait_fd)(int fd);
     // Around a blocking command: show a busy cursor and hold back input
     // events of the windows, then hand them on.

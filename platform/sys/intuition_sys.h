@@ -81,6 +81,10 @@ struct WindowObject : Object {
     Object *layout = nullptr;
     Hook *hook = nullptr;
     ULONG hookBits = 0;
+    ULONG quitMenu = MENUNULL; // WINDOW_QuitMenu
+    // The menu command keys (Ctrl + keyval), which pass while input is
+    // held back.
+    std::vector<guint> commandKeys;
     ULONG sigBit = 0;
     bool open = false;
     std::string title, screenTitle;
@@ -104,3 +108,6 @@ GtkWidget *IntuitionSysOpenRequester();
 void IntuitionSysPump();
 // Whether input is being held back (between busy_begin and busy_end).
 bool IntuitionSysBusy();
+// Whether ev, input while it is held back, goes to a menu or is a menu
+// command key of a window, and so is handled at once.
+bool IntuitionSysMenuInput(const GdkEvent *ev);
