@@ -275,6 +275,55 @@ const ChooserCase kChooserCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Tables, ChooserTable, ::testing::ValuesIn(kChooserCases), CaseName());
 
+// Names of any length from the service: the chooser shows them shortened
+// with an ellipsis, its entries and the table keep them whole, and the
+// window stays within the screen (a name of 4000 characters once made it
+// wider than X allows).
+TEST_F(GuiTest, LongLanguageNamesAreShortenedAndTheWindowFitsTheScreen)
+{
+    ASSERT_TRUE(svc->SetReply("/v2/languages", "languages_long_names"));
+    Build(1);
+    GtkWidget *win = IntuitionSysWidget(mGui.mWinObj);
+    GdkRectangle screen;
+    gdk_monitor_get_workarea(
+        gdk_display_get_monitor_at_window(gdk_display_get_default(), gtk_widget_get_window(win)), &screen);
+    int w = 0, h = 0;
+    gtk_window_get_size(GTK_WINDOW(win), &w, &h);
+    EXPECT_LE(w, screen.width);
+    EXPECT_LE(h, screen.height);
+    GtkWidget *combo = IntuitionSysWidget(mGui.mTargetLangGad);
+    EXPECT_LT(gtk_widget_get_allocated_width(combo), screen.width / 2);
+    // The button beside the chooser is on the screen.
+    GtkAllocation button;
+    gtk_widget_get_allocation(IntuitionSysOuter(mGui.mTranslateGad), &button);
+    EXPECT_LE(button.x + button.width, w);
+
+    ASSERT_EQ(std::strlen(mLangLabels[2]), 4000u);
+    GtkTreeModel *model = gtk_combo_box_get_model(GTK_COMBO_BOX(combo));
+    GtkTreeIter it;
+    ASSERT_TRUE(gtk_tree_model_iter_nth_child(model, &it, nullptr, 2));
+    gchar *entry = nullptr;
+    gtk_tree_model_get(model, &it, 0, &entry, -1);
+    EXPECT_STREQ(entry, mLangLabels[2]) << "the entry keeps the whole name";
+    g_free(entry);
+    GList *cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(combo));
+    ASSERT_NE(cells, nullptr);
+    PangoEllipsizeMode mode = PANGO_ELLIPSIZE_NONE;
+    g_object_get(cells->data, "ellipsize", &mode, nullptr);
+    g_list_free(cells);
+    EXPECT_EQ(mode, PANGO_ELLIPSIZE_END);
+
+    // Chosen, the long name is sent by its code.
+    SetEditorAsUser(mGui.mSourceEditGad, "Hallo");
+    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 2);
+    mGui.HandleMsg(true);
+    Press(mGui.mTranslateGad);
+    mGui.HandleMsg(true);
+    auto t = Translations();
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].form["target_lang"], std::vector<std::string>{"XB"});
+}
+
 // ---- the event table ------------------------------------------------------------
 
 TEST_F(GuiTest, CloseGadgetAndBeendenEndTheRun)

@@ -15,6 +15,12 @@ namespace {
 // A selected index that names no entry (the chooser has none).
 const ULONG kNoEntry = ~0UL & 0xFFFFFFFFUL;
 
+// The most a label takes in the chooser: 40 average characters wide (the
+// longest real language name, "Chinese (traditional)", takes about 21), 3
+// lines high.
+const int kMaxLabelChars = 40;
+const int kMaxLabelLines = 3;
+
 struct ChooserObject : Object {
     using Object::Object;
     CONST_STRPTR *labels = nullptr;
@@ -75,6 +81,19 @@ struct ChooserObject : Object {
             width = MAX(width, logical.width);
             height = MAX(height, logical.height);
         }
+        // A label from outside may be of any length: wider than
+        // kMaxLabelChars average characters, or taller than kMaxLabelLines
+        // lines, it is shown shortened (an ellipsis at its end); the entry
+        // itself keeps the whole text.
+        PangoFontMetrics *metrics = pango_context_get_metrics(
+            pango_layout_get_context(layout), pango_context_get_font_description(pango_layout_get_context(layout)),
+            nullptr);
+        int charWidth = PANGO_PIXELS(pango_font_metrics_get_approximate_char_width(metrics));
+        int lineHeight = PANGO_PIXELS(pango_font_metrics_get_ascent(metrics) +
+                                      pango_font_metrics_get_descent(metrics));
+        pango_font_metrics_unref(metrics);
+        width = MIN(width, kMaxLabelChars * MAX(charWidth, 1));
+        height = MIN(height, kMaxLabelLines * MAX(lineHeight, 1));
         g_object_unref(layout);
 
         GList *cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(main));
@@ -84,6 +103,7 @@ struct ChooserObject : Object {
                 continue;
             int xpad = 0, ypad = 0;
             gtk_cell_renderer_get_padding(cell, &xpad, &ypad);
+            g_object_set(cell, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
             if (count > 0)
                 gtk_cell_renderer_set_fixed_size(cell, width + 2 * xpad, height + 2 * ypad);
             else

@@ -115,6 +115,7 @@ struct WindowImpl : WindowObject {
         case WINDOW_IDCMPHook: hook = reinterpret_cast<Hook *>(data); return false;
         case WINDOW_IDCMPHookBits: hookBits = static_cast<ULONG>(data); return false;
         case WINDOW_QuitMenu: quitMenu = static_cast<ULONG>(data) & 0xFFFF; return false;
+        case WA_AutoAdjust: autoAdjust = data != 0; return false;
         default: return false;
         }
     }
@@ -133,6 +134,8 @@ struct WindowImpl : WindowObject {
     {
         switch (msg[0]) {
         case WM_OPEN:
+            if (autoAdjust)
+                FitScreen();
             gtk_widget_show_all(main);
             gtk_window_present(GTK_WINDOW(main));
             open = true;
@@ -145,6 +148,37 @@ struct WindowImpl : WindowObject {
         default: return 0;
         }
     }
+
+    // WA_AutoAdjust: the window is never larger than the work area of the
+    // monitor it opens on (the primary one; it opens centred), whatever its
+    // contents ask for: X cannot make a window wider than 32767 pixels at
+    // all, and one larger than the screen hides its edges.  Contents that
+    // ask for more are put into a scrolling view of the screen's size.
+    void FitScreen()
+    {
+        GdkDisplay *display = gtk_widget_get_display(main);
+        GdkMonitor *monitor = gdk_display_get_primary_monitor(display);
+        if (!monitor)
+            monitor = gdk_display_get_monitor(display, 0);
+        if (!monitor || !layout || !layout->outer)
+            return;
+        GdkRectangle area;
+        gdk_monitor_get_workarea(monitor, &area);
+        gtk_widget_show_all(vbox); // hidden widgets measure 0 x 0
+        GtkRequisition nat;
+        gtk_widget_get_preferred_size(main, nullptr, &nat);
+        if (nat.width <= area.width && nat.height <= area.height)
+            return;
+        if (!scroller) {
+            scroller = gtk_scrolled_window_new(nullptr, nullptr);
+            gtk_container_remove(GTK_CONTAINER(vbox), layout->outer); // outer keeps its reference
+            gtk_container_add(GTK_CONTAINER(scroller), layout->outer);
+            gtk_box_pack_start(GTK_BOX(vbox), scroller, TRUE, TRUE, 0);
+        }
+        gtk_window_set_default_size(GTK_WINDOW(main), MIN(nat.width, area.width),
+                                    MIN(nat.height, area.height));
+    }
+    GtkWidget *scroller = nullptr; // owned by vbox
 
     // The next event; an update notification is handed to the hook here
     // and answers WMHI_IGNORE, as the window consumed it itself.

@@ -82,6 +82,7 @@ struct WindowObject : Object {
     Hook *hook = nullptr;
     ULONG hookBits = 0;
     ULONG quitMenu = MENUNULL; // WINDOW_QuitMenu
+    bool autoAdjust = false;   // WA_AutoAdjust: never larger than the screen
     // The menu command keys (Ctrl + keyval), which pass while input is
     // held back.
     std::vector<guint> commandKeys;
