@@ -22,6 +22,8 @@ struct SeenDialog {
     std::vector<std::string> labels;  // texts of every label inside it
     std::vector<std::string> buttons; // button labels as given (with '_')
     std::vector<bool> underline;      // whether '_' marks the shortcut
+    int width = 0, height = 0;        // the dialog's size when shown
+    GdkRectangle screen = {};         // the work area of its monitor
     int ticks = 0;
 };
 
@@ -73,6 +75,10 @@ gboolean Inspect(gpointer data)
 
     seen->found = true;
     seen->modal = gtk_window_get_modal(GTK_WINDOW(dialog));
+    gtk_window_get_size(GTK_WINDOW(dialog), &seen->width, &seen->height);
+    gdk_monitor_get_workarea(gdk_display_get_monitor_at_window(gtk_widget_get_display(dialog),
+                                                               gtk_widget_get_window(dialog)),
+                             &seen->screen);
     const char *t = gtk_window_get_title(GTK_WINDOW(dialog));
     seen->title = t ? t : "";
     gtk_container_forall(GTK_CONTAINER(dialog), Collect, seen);
@@ -143,5 +149,45 @@ TEST_F(RequesterOnDisplay, LongBodyIsCutOnAWholeCharacter)
     ASSERT_TRUE(seen_.found);
     EXPECT_TRUE(HasLabel(seen_, std::string(1022, 'a'))) << "body cut wrongly";
 }
+
+// A message of any length (a service's message reaches the requester
+// whole up to the body's 1023 bytes): the text wraps, also inside a word
+// that is longer than a line, and the requester fits the screen.
+struct WrapCase {
+    const char *name;
+    std::string body;
+};
+class RequesterWrap : public RequesterOnDisplay, public ::testing::WithParamInterface<WrapCase> {};
+
+TEST_P(RequesterWrap, FitsTheScreen)
+{
+    const WrapCase &c = GetParam();
+    DisplayRequester(0, "FEHLER:\n%s", "_Ok", c.body.c_str());
+    ASSERT_TRUE(seen_.found) << c.name;
+    EXPECT_GT(seen_.screen.width, 0) << c.name;
+    EXPECT_LE(seen_.width, seen_.screen.width) << c.name;
+    EXPECT_LE(seen_.height, seen_.screen.height) << c.name;
+}
+
+std::string Words(int chars)
+{
+    std::string s;
+    while (static_cast<int>(s.size()) < chars)
+        s += "Wort ";
+    return s.substr(0, chars);
+}
+
+const WrapCase kWrapCases[] = {
+    {"one_word_of_5000", std::string(5000, 'x')},
+    {"words_of_5000", Words(5000)},
+    {"lines_of_5000", [] {
+         std::string s;
+         for (int i = 0; i < 500; i++)
+             s += "Zeile\n";
+         return s;
+     }()},
+};
+INSTANTIATE_TEST_SUITE_P(Bodies, RequesterWrap, ::testing::ValuesIn(kWrapCases),
+                         [](const auto &i) { return std::string(i.param.name); });
 
 } // namespace

@@ -1,4 +1,5 @@
 // requester.class over a modal GtkMessageDialog without a parent window.
+// Its body wraps and scrolls, so that the dialog fits the screen.
 #include "../requester.h"
 
 #include <string>
@@ -24,6 +25,49 @@ gboolean BreakWhileOpen(gint, GIOCondition, gpointer dialog)
     if (SetSignal(0, 0) & SIGBREAKF_CTRL_C)
         gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_DELETE_EVENT);
     return G_SOURCE_CONTINUE;
+}
+
+// The body may be of any length: it wraps at word boundaries, inside a
+// word longer than a line too, at most kBodyChars characters wide, and a
+// body taller than three quarters of the screen's work area scrolls.
+const int kBodyChars = 70;
+
+void FitBody(GtkWidget *dlg)
+{
+    GtkWidget *area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dlg));
+    GList *kids = gtk_container_get_children(GTK_CONTAINER(area));
+    GtkWidget *label = kids && GTK_IS_LABEL(kids->data) ? GTK_WIDGET(kids->data) : nullptr;
+    g_list_free(kids);
+    if (!label)
+        return;
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+    gtk_label_set_max_width_chars(GTK_LABEL(label), kBodyChars);
+
+    GdkDisplay *display = gtk_widget_get_display(dlg);
+    GdkMonitor *monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor)
+        monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor)
+        return;
+    GdkRectangle work;
+    gdk_monitor_get_workarea(monitor, &work);
+    GtkWidget *scroll = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll), GTK_POLICY_NEVER,
+                                   GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(scroll), TRUE);
+    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scroll), TRUE);
+    gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scroll), work.height * 3 / 4);
+    gtk_scrolled_window_set_max_content_width(GTK_SCROLLED_WINDOW(scroll), work.width * 3 / 4);
+    // The label moves into the scrolling view; the dialog keeps setting
+    // its text.
+    g_object_ref(label);
+    gtk_container_remove(GTK_CONTAINER(area), label);
+    gtk_container_add(GTK_CONTAINER(scroll), label);
+    g_object_unref(label);
+    gtk_box_pack_start(GTK_BOX(area), scroll, TRUE, TRUE, 0);
+    gtk_box_reorder_child(GTK_BOX(area), scroll, 0);
+    gtk_widget_show_all(scroll);
 }
 
 struct RequesterObject : Object {
@@ -60,6 +104,7 @@ struct RequesterObject : Object {
         GtkWidget *dlg = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
                                                 GTK_BUTTONS_NONE, "%s", body.c_str());
         gtk_window_set_title(GTK_WINDOW(dlg), title.c_str());
+        FitBody(dlg);
         gtk_window_set_position(GTK_WINDOW(dlg), GTK_WIN_POS_CENTER);
         for (size_t i = 0; i < labels.size(); i++) {
             int answer = i + 1 == labels.size() ? 0 : static_cast<int>(i + 1);
