@@ -190,7 +190,7 @@ const char *myTranslate::DoTranslate(const char *text, LangNum lang, const char 
     // A reply that does not end within the limit is no translation: say
     // so, rather than show its first bytes as if they were the message.
     char more;
-    bool tooLarge = n + 1 >= mTransSize && mTransSize >= TRANS_REPLY_MAX && Read(f, &more, 1) > 0;
+    bool tooLarge = n >= TRANS_REPLY_MAX && Read(f, &more, 1) > 0;
     Close(f);
     mTransBuf[n] = '\0';
     if (tooLarge) {

@@ -344,12 +344,64 @@ const ReplyCase kReplies[] = {
      "FEHLER:\nim curl Kommando\n\ncurl: (7) Failed to connect to 127.0.0.1 port 1", false},
     {"time_out", TIMEOUT, "no_answer", "", "",
      "FEHLER:\nim curl Kommando\n\ncurl: (28) Operation timed out", false},
+    // Replies that once got the wrong words.
+    {"nul_first", FIXTURE, "reply_nul_start", "", "",
+     REQ("FEHLER:\nbeim Befehlsaufruf\n\nunlesbare Antwort erhalten (33 Bytes Binärdaten, keine Textnachricht)"),
+     true},
+    {"binary", FIXTURE, "reply_binary", "", "",
+     REQ("FEHLER:\nbeim Befehlsaufruf\n\nunlesbare Antwort erhalten (16 Bytes Binärdaten, keine Textnachricht)"),
+     true},
+    {"over_the_cap", FIXTURE, "reply_oversize", "", "",
+     REQ("FEHLER:\nbeim Befehlsaufruf\n\ndie Antwort des Dienstes ist zu groß (mehr als 4 MiB)."), true},
+    {"body_that_reads_like_curl", FIXTURE, "body_like_curl_22", "", "",
+     REQ("FEHLER:\nbeim Befehlsaufruf\n\ncurl: (22) The requested URL returned error: 500\n"), true},
     {"curl_missing", NO_CURL, nullptr, "", "",
      REQ("FEHLER:\ncurl Kommando nicht vorhanden.") REQ("FEHLER:\nbeim Befehlsaufruf\n\nkeine Antwort erhalten"),
      true},
 };
 #undef REQ
 INSTANTIATE_TEST_SUITE_P(Replies, ReplyTest, ::testing::ValuesIn(kReplies), CaseName());
+
+// A service message of any length: the requester gets what fits its
+// body, the trace the whole message.
+TEST_F(ServiceTest, TheTraceShowsALongServiceMessageWhole)
+{
+    fake.SetReply("/v2/translate", "http_400_long_message");
+    std::string message;
+    for (int i = 0; i < 500; i++)
+        message += "Nachricht ";
+    gb_Debug = DEBUG_TRANSLATE;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Translate("Hallo", LangNum(0)), "");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("FEHLER: beim Befehlsaufruf\n" + message + "\n(HTTP-Status 400: ungültige Anfrage)\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find(kRequester + "FEHLER:\nbeim Befehlsaufruf\n\nNachricht Nachricht"), std::string::npos)
+        << out;
+}
+
+// The language list has a shorter time limit of its own (curl takes the
+// last --max-time), the other requests keep theirs.
+TEST_F(ServiceTest, TheLanguageListGivesUpAfter15Seconds)
+{
+    CurlStandIn();
+    testing::internal::CaptureStdout();
+    client.ErmittleSprachen();
+    std::string lang = Slurp(env.Root() + "/curl-args");
+    unlink((env.Root() + "/curl-args").c_str());
+    Translate("Hallo", LangNum(0));
+    std::string trans = Slurp(env.Root() + "/curl-args");
+    testing::internal::GetCapturedStdout();
+    auto lastLimit = [](const std::string &args) {
+        size_t at = args.rfind("\n--max-time\n");
+        return at == std::string::npos ? std::string("none")
+                                       : args.substr(at + 12, args.find('\n', at + 12) - at - 12);
+    };
+    EXPECT_EQ(lastLimit(lang), "15") << lang;
+    EXPECT_EQ(lastLimit(trans), "60") << trans;
+    EXPECT_NE(lang.find("\n--connect-timeout\n10\n"), std::string::npos) << lang;
+}
 
 TEST_F(ServiceTest, ThreeLetterCodeFindsItsRow)
 {

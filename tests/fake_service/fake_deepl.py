@@ -8,6 +8,7 @@ on standard output.  It answers POST /v2/languages, /v2/usage and
   status      the HTTP status as text (default 200)
   body        the reply's bytes, sent as they stand (default: empty)
   type        the Content-Type (default application/json)
+  repeat      the body is sent this many times in a row (large replies)
   delay_ms    wait this long before answering
   close       present: read the request, then close without any answer
   hang        present: read the request and never answer (the connection
@@ -94,6 +95,9 @@ def read_fixture(folder):
     status = opt("status")
     fx["status"] = int(status.decode().strip()) if status else 200
     fx["body"] = opt("body") or b""
+    repeat = opt("repeat")
+    if repeat:
+        fx["body"] = fx["body"] * int(repeat.decode().strip())
     ctype = opt("type")
     fx["type"] = ctype.decode().strip() if ctype else "application/json"
     delay = opt("delay_ms")

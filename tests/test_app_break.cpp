@@ -1,0 +1,124 @@
+// The real program as a process, ended while a request waits for a
+// service that answers late: SIGINT, SIGTERM and SIGHUP end curl's whole
+// process group and the program within a second, with its usual exit
+// code, and leave nothing half-written in T:.  The time is measured from
+// the signal to the program's end, across the two processes.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "support/fake_service.h"
+#include "support/run_program.h"
+#include "support/tempenv.h"
+
+namespace {
+
+struct BreakCase {
+    const char *name;
+    std::vector<std::string> args; // besides SERVER and AUTH_KEY
+    const char *path;              // the request that waits
+    const char *fixture;           // its late answer
+    int signal;
+    int exitCode;
+    bool window; // a window run: needs a display
+};
+
+const BreakCase kBreakCases[] = {
+    {"count_int", {"COUNT"}, "/v2/usage", "answer_late", SIGINT, 20, false},
+    {"count_term", {"COUNT"}, "/v2/usage", "answer_late", SIGTERM, 20, false},
+    {"count_hup", {"COUNT"}, "/v2/usage", "answer_late", SIGHUP, 20, false},
+    {"window_language_list_term", {}, "/v2/languages", "no_answer", SIGTERM, 0, true},
+    {"window_language_list_int", {}, "/v2/languages", "no_answer", SIGINT, 0, true},
+};
+
+// The files in folder (none when it does not exist).
+std::vector<std::string> FilesIn(const std::string &folder)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(folder.c_str())) {
+        while (struct dirent *e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+class BreakTest : public ::testing::TestWithParam<BreakCase> {};
+
+TEST_P(BreakTest, EndsCurlAndTheProgramWithinASecond)
+{
+    const BreakCase &c = GetParam();
+    if (c.window && (!getenv("DISPLAY") || !*getenv("DISPLAY")))
+        GTEST_SKIP() << "no DISPLAY";
+    TempEnv env;
+    FakeService fake;
+    ASSERT_TRUE(fake.Start());
+    ASSERT_TRUE(fake.SetReply(c.path, c.fixture)) << c.name;
+
+    // curl as started by the program, its process ID noted (exec keeps it).
+    std::string bin = env.Root() + "/bin";
+    mkdir(bin.c_str(), 0700);
+    const std::string pidFile = env.Root() + "/curl-pid";
+    env.WriteFile(bin + "/curl", "#!/bin/sh\necho $$ > '" + pidFile + "'\nexec /usr/bin/curl \"$@\"\n",
+                  0700);
+
+    RunOptions o;
+    o.args = c.args;
+    o.args.push_back("SERVER=" + fake.BaseUrl());
+    o.args.push_back("AUTH_KEY=abc:fx");
+    o.setEnv = {{"PATH", bin + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")}};
+    if (!c.window)
+        o.unsetEnv = {"DISPLAY"};
+    o.timeoutMs = 20000;
+    Subprocess prog;
+    ASSERT_TRUE(prog.Start(o)) << c.name;
+
+    // Until the request has reached the service (and so curl runs).
+    bool reached = false;
+    for (int i = 0; i < 200 && !reached; i++) {
+        for (const RecordedRequest &r : fake.Requests())
+            reached = reached || r.path == c.path;
+        if (!reached)
+            usleep(50 * 1000);
+    }
+    ASSERT_TRUE(reached) << c.name << ": the request never came";
+    pid_t curl = static_cast<pid_t>(std::atoi(TempEnv::ReadFile(pidFile).c_str()));
+    ASSERT_GT(curl, 0) << c.name;
+
+    auto sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(prog.Pid(), c.signal), 0);
+    RunResult r = prog.Wait();
+    long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - sent)
+                                    .count());
+
+    EXPECT_FALSE(r.timedOut) << c.name << ": " << r.Describe();
+    EXPECT_LT(ms, 1000) << c.name << ": the program ended " << ms << " ms after the signal";
+    EXPECT_EQ(r.termSignal, 0) << c.name << ": " << r.Describe();
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.Describe();
+    EXPECT_EQ(r.out.find("FEHLER"), std::string::npos) << c.name << ": " << r.Describe();
+    // curl is gone (reaped by the program, not left to run on).
+    EXPECT_EQ(kill(curl, 0), -1) << c.name << ": curl " << curl << " still runs";
+    EXPECT_EQ(errno, ESRCH) << c.name;
+    // Nothing half-written is left: no result of the ended request, no
+    // key file.
+    std::vector<std::string> left = FilesIn(env.TDir());
+    std::string all;
+    for (const std::string &n : left)
+        all += n + " ";
+    EXPECT_TRUE(left.empty()) << c.name << ": left in T: " << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, BreakTest, ::testing::ValuesIn(kBreakCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+} // namespace
