@@ -10,7 +10,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "support/cases.h"
 #include "support/display.h"
@@ -173,6 +175,147 @@ TEST_P(RequesterBreakTest, BreakClosesTheRequesterAndTheProgramEnds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, RequesterBreakTest, ::testing::ValuesIn(kSignals), CaseName());
+
+// ---- settings files that are not regular files ---------------------------
+
+// A FIFO or a device under the key's or the icon's name is not read (it
+// would block the start for ever, or feed it endless bytes): it counts as
+// missing, and the console says why.
+enum SpecialFile { FIFO, DEVICE };
+struct SettingsFileCase {
+    const char *name;
+    const char *file; // in the settings folder
+    SpecialFile kind;
+    std::vector<std::string> args;
+    const char *said;  // the console line
+    const char *after; // what follows it
+};
+
+const char kKeyNote[] =
+    "Hinweis: ENVARC:AUTH_KEY ist keine gewöhnliche Datei (FIFO oder Gerät) und wird nicht gelesen.\n";
+const char kIconNote[] =
+    "Hinweis: das Icon tolkara.info ist keine gewöhnliche Datei (FIFO oder Gerät) und wird nicht gelesen.\n";
+
+const SettingsFileCase kSettingsFiles[] = {
+    {"key_fifo", "AUTH_KEY", FIFO, {}, kKeyNote, kMissingKey},
+    {"key_device", "AUTH_KEY", DEVICE, {}, kKeyNote, kMissingKey},
+    {"icon_fifo", "tolkara.info", FIFO, {"--desktop-start"}, kIconNote, kFallback},
+    {"icon_device", "tolkara.info", DEVICE, {"--desktop-start"}, kIconNote, kFallback},
+};
+
+class SettingsFileTest : public ::testing::TestWithParam<SettingsFileCase> {};
+
+TEST_P(SettingsFileTest, IsNotReadAndTheConsoleSaysWhy)
+{
+    const SettingsFileCase &c = GetParam();
+    TempEnv env;
+    std::string path = env.ConfigDir() + "/" + c.file;
+    if (c.kind == FIFO) {
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << c.name;
+    } else {
+        ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0) << c.name;
+    }
+    RunOptions o = NoDisplay(c.args);
+    o.timeoutMs = 5000; // a start that blocks on the file never ends by itself
+    RunResult r = RunProgram(o);
+    EXPECT_FALSE(r.timedOut) << c.name << ": " << r.Describe();
+    EXPECT_EQ(r.exitCode, 20) << c.name << ": " << r.Describe();
+    EXPECT_EQ(r.out.rfind(std::string(c.said) + c.after, 0), 0u) << c.name << ": " << r.Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SettingsFileTest, ::testing::ValuesIn(kSettingsFiles),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+// ---- a T: that cannot be used ------------------------------------------------
+
+// COUNT says why T: is refused, naming the folder (its request then sends
+// nothing); a full file system says that writing failed.
+enum TempTrap { LINK, PLAIN_FILE, OPEN_FOLDER, OTHER_OWNER, TMP_PRECREATED, FULL };
+struct TempCase {
+    const char *name;
+    TempTrap trap;
+    const char *said; // %s: the folder
+};
+
+const TempCase kTempCases[] = {
+    {"symlink", LINK, "FEHLER: T: ist nicht nutzbar: %s ist ein symbolischer Link, kein Ordner.\n"},
+    {"not_a_folder", PLAIN_FILE, "FEHLER: T: ist nicht nutzbar: %s ist kein Ordner.\n"},
+    {"open_to_others", OPEN_FOLDER,
+     "FEHLER: T: ist nicht nutzbar: der Ordner %s ist für Gruppe oder andere zugänglich "
+     "(Rechte 755, erlaubt sind nur 700).\n"},
+    {"other_owner", OTHER_OWNER,
+     "FEHLER: T: ist nicht nutzbar: der Ordner %s gehört einem anderen Benutzer (UID 65534).\n"},
+    {"tmp_folder_of_another_user", TMP_PRECREATED,
+     "FEHLER: T: ist nicht nutzbar: der Ordner %s gehört einem anderen Benutzer (UID 0).\n"},
+    {"full_file_system", FULL, "FEHLER: Schreiben in T: (%s) fehlgeschlagen: der Datenträger ist voll.\n"},
+};
+
+class TempRefusedTest : public ::testing::TestWithParam<TempCase> {};
+
+TEST_P(TempRefusedTest, CountSaysWhy)
+{
+    const TempCase &c = GetParam();
+    TempEnv env;
+    std::string folder = env.TDir();
+    RunOptions o = NoDisplay({"COUNT", "SERVER=http://127.0.0.1:9", "AUTH_KEY=abc:fx"});
+    switch (c.trap) {
+    case LINK:
+        mkdir((env.Root() + "/elsewhere").c_str(), 0700);
+        ASSERT_EQ(symlink((env.Root() + "/elsewhere").c_str(), folder.c_str()), 0);
+        break;
+    case PLAIN_FILE:
+        env.WriteFile(folder, "");
+        break;
+    case OPEN_FOLDER:
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        chmod(folder.c_str(), 0755);
+        break;
+    case OTHER_OWNER:
+        if (geteuid() != 0)
+            GTEST_SKIP() << "only root can give a folder to another user";
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+        break;
+    case TMP_PRECREATED: {
+        // Without XDG_RUNTIME_DIR, T: is /tmp/tolkara-<uid>: here of user
+        // 65534, made beforehand by root.
+        if (geteuid() != 0)
+            GTEST_SKIP() << "only root can run the program as another user";
+        folder = "/tmp/tolkara-65534";
+        if (mkdir(folder.c_str(), 0700) != 0)
+            GTEST_SKIP() << folder << " exists already; not touched";
+        o.program = "setpriv";
+        o.args.insert(o.args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", TOLKARA_BIN});
+        o.unsetEnv.push_back("XDG_RUNTIME_DIR");
+        break;
+    }
+    case FULL: {
+        // A tiny file system of its own, filled up, in a private mount
+        // namespace (unshare -rm works without root where user namespaces
+        // are allowed).
+        o.program = "unshare";
+        o.args.insert(o.args.begin(),
+                      {"-rm", "sh", "-c",
+                       "mount -t tmpfs -o size=16k,mode=0700 tmpfs \"$XDG_RUNTIME_DIR\" || exit 77; "
+                       "mkdir -m 700 \"$XDG_RUNTIME_DIR/tolkara\"; "
+                       "cat /dev/zero > \"$XDG_RUNTIME_DIR/tolkara/fill\" 2>/dev/null; exec \"$@\"",
+                       "sh", TOLKARA_BIN});
+        break;
+    }
+    }
+    RunResult r = RunProgram(o);
+    if (c.trap == TMP_PRECREATED)
+        rmdir(folder.c_str());
+    if (c.trap == FULL && r.exitCode != 20)
+        GTEST_SKIP() << "no private tmpfs here: " << r.Describe();
+    char want[512];
+    snprintf(want, sizeof want, c.said, folder.c_str());
+    EXPECT_EQ(r.exitCode, 20) << c.name << ": " << r.Describe();
+    EXPECT_EQ(r.out, want) << c.name << ": " << r.Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Traps, TempRefusedTest, ::testing::ValuesIn(kTempCases),
+                         [](const auto &i) { return std::string(i.param.name); });
 
 // The platform's version command finds "$VER: " behind a NUL byte.
 TEST(ProcessTest, BinaryHoldsVersionString)

@@ -3,8 +3,11 @@
 // translate action against the fake service.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "../app/globals.h"
 #include "../client/langtable.h"
@@ -74,6 +77,7 @@ protected:
         svc->ResetReplies();
         svc->Clear();
         std::memset(static_cast<void *>(&mGui), 0, sizeof mGui);
+        mTrans.mTempTold = false;
     }
     void TearDown() override
     {
@@ -441,6 +445,149 @@ TEST_F(GuiTest, RunEndsOnTheCloseGadget)
     EXPECT_EQ(mGui.mWindow, nullptr);
     EXPECT_EQ(mGui.mSigMask, 0u);
 }
+
+// A T: that cannot be used is explained once, in a requester at the
+// first request that needs it (the language list), and nothing is sent.
+TEST_F(GuiTest, ARefusedTIsExplainedOnceInARequester)
+{
+    ASSERT_EQ(mkdir(env.TDir().c_str(), 0700), 0);
+    chmod(env.TDir().c_str(), 0770);
+    RequesterAnswerer answer;
+    Build(1);
+    SetEditorAsUser(mGui.mSourceEditGad, "Hallo");
+    mGui.DoTranslate();
+    mGui.DoTranslate();
+    ASSERT_EQ(answer.seen.size(), 1u);
+    EXPECT_EQ(answer.seen[0].body, "FEHLER:\nT: ist nicht nutzbar: der Ordner " + env.TDir() +
+                                       " ist für Gruppe oder andere zugänglich (Rechte 770, erlaubt sind nur 700).");
+    EXPECT_TRUE(svc->Requests().empty());
+    EXPECT_EQ(EditorText(mGui.mTargetEditGad), "");
+}
+
+// ---- ending while a translation waits ----------------------------------------------
+
+enum QuitWay { CLOSE_GADGET, MENU_BEENDEN, CTRL_Q, SIGNAL_TERM };
+struct QuitCase {
+    const char *name;
+    QuitWay way;
+    bool quitEvent; // the quit itself is an event that HandleMsg sees
+};
+
+struct QuitScript {
+    FakeService *svc;
+    QuitWay way;
+    gint64 quitAt = 0; // monotonic µs
+};
+
+// A key press as the display would deliver it, through GDK's queue (and so
+// through the platform's holding back of input).
+void PutKey(GtkWidget *win, guint keyval, GdkModifierType state)
+{
+    GdkDisplay *display = gtk_widget_get_display(win);
+    GdkEvent *ev = gdk_event_new(GDK_KEY_PRESS);
+    ev->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(win)));
+    ev->key.send_event = TRUE;
+    ev->key.time = GDK_CURRENT_TIME;
+    ev->key.keyval = keyval;
+    ev->key.state = state;
+    GdkKeymapKey *keys = nullptr;
+    gint n = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &n) && n > 0)
+        ev->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    g_free(keys);
+    gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gdk_display_put_event(display, ev);
+    ev->type = GDK_KEY_RELEASE;
+    gdk_display_put_event(display, ev);
+    gdk_event_free(ev);
+}
+
+gboolean QuitStep(gpointer data)
+{
+    auto *s = static_cast<QuitScript *>(data);
+    bool asked = false;
+    for (auto &r : s->svc->Requests())
+        asked = asked || r.path == "/v2/translate";
+    if (!IntuitionSysBusy() || !asked)
+        return G_SOURCE_CONTINUE;
+    GtkWidget *win = IntuitionSysWidget(mGui.mWinObj);
+    // Typing meanwhile: held back, handled after the request.
+    PutKey(win, GDK_KEY_x, GdkModifierType(0));
+    s->quitAt = g_get_monotonic_time();
+    switch (s->way) {
+    case CLOSE_GADGET: {
+        GdkEvent *ev = gdk_event_new(GDK_DELETE);
+        ev->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(win)));
+        gdk_display_put_event(gtk_widget_get_display(win), ev);
+        gdk_event_free(ev);
+        break;
+    }
+    case MENU_BEENDEN: {
+        // What a click on "Beenden" in the opened menu does.
+        GList *titles = gtk_container_get_children(GTK_CONTAINER(IntuitionSysMenuBar(mGui.mWinObj)));
+        GList *items = gtk_container_get_children(
+            GTK_CONTAINER(gtk_menu_item_get_submenu(GTK_MENU_ITEM(titles->data))));
+        gtk_menu_item_activate(GTK_MENU_ITEM(g_list_nth_data(items, 2)));
+        g_list_free(items);
+        g_list_free(titles);
+        break;
+    }
+    case CTRL_Q:
+        PutKey(win, GDK_KEY_q, GDK_CONTROL_MASK);
+        break;
+    case SIGNAL_TERM:
+        kill(getpid(), SIGTERM);
+        break;
+    }
+    return G_SOURCE_REMOVE;
+}
+
+class QuitDuringRequest : public GuiTest, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(QuitDuringRequest, EndsTheRequestAtOnceAndTheRun)
+{
+    const QuitCase &c = GetParam();
+    ExecSysInstallBreakHandlers();
+    SetSignal(0, SIGBREAKF_CTRL_C);
+    ASSERT_TRUE(svc->SetReply("/v2/translate", "no_answer"));
+    Build(1);
+    SetEditorAsUser(mGui.mSourceEditGad, "Hallo Welt");
+    GtkTextBuffer *buf = gtk_text_view_get_buffer(GTK_TEXT_VIEW(IntuitionSysWidget(mGui.mSourceEditGad)));
+    GtkTextIter end;
+    gtk_text_buffer_get_end_iter(buf, &end);
+    gtk_text_buffer_place_cursor(buf, &end);
+    gtk_widget_grab_focus(IntuitionSysWidget(mGui.mSourceEditGad));
+    mGui.HandleMsg(true);
+
+    RequesterAnswerer answer;
+    QuitScript script{svc, c.way};
+    guint step = g_timeout_add(20, QuitStep, &script);
+    Press(mGui.mTranslateGad);
+    bool running = mGui.HandleMsg(true);
+    gint64 endedAt = g_get_monotonic_time();
+    if (!script.quitAt)
+        g_source_remove(step);
+    ASSERT_NE(script.quitAt, 0) << c.name << ": the request ended before the quit";
+    long ms = static_cast<long>((endedAt - script.quitAt) / 1000);
+    EXPECT_LT(ms, 1000) << c.name << ": the request ended " << ms << " ms after the quit";
+    EXPECT_EQ(running, !c.quitEvent) << c.name;
+    EXPECT_TRUE(SetSignal(0, SIGBREAKF_CTRL_C) & SIGBREAKF_CTRL_C) << c.name << ": the run is to end";
+    EXPECT_TRUE(answer.seen.empty()) << c.name << ": a requester for the abandoned request: "
+                                     << answer.seen[0].body;
+    EXPECT_EQ(EditorText(mGui.mTargetEditGad), "") << c.name;
+    PumpFor(50);
+    EXPECT_EQ(EditorText(mGui.mSourceEditGad), "Hallo Weltx") << c.name << ": the typing made meanwhile";
+    EXPECT_EQ(Translations().size(), 1u) << c.name;
+}
+
+const QuitCase kQuitCases[] = {
+    {"close_gadget", CLOSE_GADGET, true},
+    {"menu_beenden", MENU_BEENDEN, true},
+    {"ctrl_q", CTRL_Q, true},
+    {"sigterm", SIGNAL_TERM, false},
+};
+INSTANTIATE_TEST_SUITE_P(Ways, QuitDuringRequest, ::testing::ValuesIn(kQuitCases),
+                         [](const auto &i) { return std::string(i.param.name); });
 
 // ---- the translate action ---------------------------------------------------------
 

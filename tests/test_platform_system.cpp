@@ -1,14 +1,18 @@
 // dos.library SystemTags: words split by the platform's rules, no shell,
 // handles, exit codes, process group, the window's waiter.
 #include "platform/dos.h"
+#include "platform/exec.h"
 #include "platform/sys/exec_sys.h"
 #include "support/cases.h"
 #include "support/tempenv.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <poll.h>
+#include <thread>
 #include <string>
 #include <unistd.h>
 
@@ -144,6 +148,63 @@ TEST_F(System, ChildHasItsOwnGroupDefaultSignalsAndNoStrayDescriptors)
     // 0, 1, 2 and the folder ls reads for the listing itself.
     EXPECT_EQ(fds, "0\n1\n2\n3\n") << "descriptors leaked into the child";
 }
+
+// The break signal while a command runs: the command's whole group ends
+// (a grandchild that ignores SIGTERM too), the call returns -1 with
+// ERROR_BREAK well within a second, and the signal stays set.  A break
+// already set starts nothing.
+void WaitBoth(int fd)
+{
+    struct pollfd p[2] = {{fd, POLLIN, 0}, {ExecSysWakeFd(), POLLIN, 0}};
+    poll(p, 2, 5000);
+}
+
+struct BreakWaitCase {
+    const char *name;
+    bool window; // through the window's waiter
+};
+class SystemBreak : public System, public ::testing::WithParamInterface<BreakWaitCase> {};
+
+TEST_P(SystemBreak, EndsTheCommandsGroupAtOnce)
+{
+    const BreakWaitCase &c = GetParam();
+    static const ExecSysWaiter waiter = {WaitBoth, nullptr, nullptr};
+    ExecSysInstallBreakHandlers();
+    SetSignal(0, SIGBREAKF_CTRL_C);
+    if (c.window)
+        ExecSysSetWaiter(&waiter);
+    std::thread t([] {
+        usleep(300 * 1000);
+        kill(getpid(), SIGINT);
+    });
+    auto start = std::chrono::steady_clock::now();
+    std::string out;
+    LONG rc = Run("sh -c \"trap '' TERM; sleep 30 & echo $! > grandchild; exec sleep 30\"", out);
+    long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - start)
+                                    .count());
+    t.join();
+    EXPECT_EQ(rc, -1) << c.name;
+    EXPECT_EQ(IoErr(), ERROR_BREAK) << c.name;
+    EXPECT_LT(ms, 300 + 1000) << c.name;
+    EXPECT_TRUE(SetSignal(0, 0) & SIGBREAKF_CTRL_C) << c.name << ": the break stays set";
+    pid_t grandchild = static_cast<pid_t>(std::atoi(TempEnv::ReadFile(env.Root() + "/grandchild").c_str()));
+    ASSERT_GT(grandchild, 0) << c.name;
+    // Ended: gone, or a zombie that waits for whoever reaps orphans here.
+    std::string stat = TempEnv::ReadFile("/proc/" + std::to_string(grandchild) + "/stat");
+    char state = stat.empty() ? 'X' : stat[stat.rfind(')') + 2];
+    EXPECT_TRUE(state == 'Z' || state == 'X') << c.name << ": the command's group lives on: " << stat;
+
+    // The break is still set: nothing new starts.
+    EXPECT_EQ(Run("sh -c \"touch RAN\"", out), -1) << c.name;
+    EXPECT_EQ(IoErr(), ERROR_BREAK) << c.name;
+    EXPECT_FALSE(TempEnv::Exists(env.Root() + "/RAN")) << c.name;
+    SetSignal(0, SIGBREAKF_CTRL_C);
+}
+
+const BreakWaitCase kBreakWaits[] = {{"blocking", false}, {"window", true}};
+INSTANTIATE_TEST_SUITE_P(Waits, SystemBreak, ::testing::ValuesIn(kBreakWaits),
+                         [](const auto &i) { return std::string(i.param.name); });
 
 int g_begin = 0, g_end = 0, g_waits = 0;
 void WaitFd(int fd)
