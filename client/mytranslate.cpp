@@ -440,7 +440,7 @@ void FailureDetails(const char *reply, ULONG len, char *out, ULONG size, LONG cu
     // The whole text first (a service message is not cut here: with a
     // trace on it reaches the console whole), then one cut into out.
     size_t mlen = message ? strlen(message) : 0;
-    size_t room = mlen + 256;
+    size_t room = mlen + (curlLine ? LineLength(curlLine) : 0) + 256;
     char *line = static_cast<char *>(malloc(room));
     if (!line) {
         if (doc)
@@ -456,8 +456,7 @@ void FailureDetails(const char *reply, ULONG len, char *out, ULONG size, LONG cu
         SNPrintf(line, static_cast<ULONG>(room), "HTTP-Status %ld: %s", status,
                  StatusMeaning(status));
     else if (curlLine)
-        SNPrintf(line, static_cast<ULONG>(room), "%.*s",
-                 static_cast<int>(LineLength(curlLine) < 200 ? LineLength(curlLine) : 200),
+        SNPrintf(line, static_cast<ULONG>(room), "%.*s", static_cast<int>(LineLength(curlLine)),
                  curlLine);
     else if (LooksBinary(reply, len))
         SNPrintf(line, static_cast<ULONG>(room),

@@ -20,8 +20,8 @@
 #endif
 #define DETECTEDLANG_SIZE 30
 #define REPLY_SIZE 2000
-// The most of a translate reply that is read (a larger one is taken as a
-// failed request): far beyond the largest real translation.
+// The most of a translate reply that is read (a larger one is refused as
+// too large): far beyond the largest real translation.
 #define TRANS_REPLY_MAX (4L * 1024 * 1024)
 // The curl configuration line with the key: room for a key of 39
 // characters with each character escaped, and the fixed text.
