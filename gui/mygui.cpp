@@ -6,6 +6,7 @@
 #include "../client/mytranslate.h"
 #include "../platform/button.h"
 #include "../platform/chooser.h"
+#include "../platform/exec.h"
 #include "../platform/label.h"
 #include "../platform/layout.h"
 #include "../platform/scroller.h"
@@ -25,6 +26,10 @@ static struct NewMenu mMenuDescribe[] = {
 bool myGui::CreateAllObjects()
 {
     mTrans.ErmittleSprachen();
+    // A break during the language list: the program is ending, so no
+    // window is built at all (run ends at once).
+    if (SetSignal(0, 0) & SIGBREAKF_CTRL_C)
+        return false;
 
     mHook.h_Entry = reinterpret_cast<HOOKFUNC>(reinterpret_cast<void *>(IDCMPHookFunc));
     mHook.h_SubEntry = nullptr;

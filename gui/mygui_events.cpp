@@ -24,10 +24,7 @@ int myGui::run(unsigned long orientation)
 {
     mOrientation = static_cast<ULONG>(orientation);
     if (CreateAllObjects()) {
-        // A break during the language list: the program ends without
-        // showing the window (the loop below sees the signal at once).
-        if (!(SetSignal(0, 0) & SIGBREAKF_CTRL_C))
-            OpenWin();
+        OpenWin();
         bool running = true;
         while (running) {
             ULONG got = Wait(mSigMask | SIGBREAKF_CTRL_C);

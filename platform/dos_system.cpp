@@ -91,14 +91,16 @@ int ChildWatch(pid_t pid)
     return fd;
 }
 
-// True when the child has ended; it is not reaped yet (WNOWAIT), so its
-// process group cannot be handed to another process meanwhile.
-bool ChildEnded(pid_t pid)
+// 1 when the child has ended, 0 while it runs, -1 when it cannot be
+// waited for.  An ended child is not reaped yet (WNOWAIT), so its process
+// group cannot be handed to another process meanwhile.
+int ChildState(pid_t pid)
 {
     siginfo_t si;
     si.si_pid = 0;
-    return waitid(P_PID, static_cast<id_t>(pid), &si, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-           si.si_pid == pid;
+    if (waitid(P_PID, static_cast<id_t>(pid), &si, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return errno == EINTR ? 0 : -1;
+    return si.si_pid == pid ? 1 : 0;
 }
 
 int Reap(pid_t pid)
@@ -120,7 +122,7 @@ const int kGraceMs = 300;
 void EndGroup(pid_t pid)
 {
     kill(-pid, SIGTERM);
-    for (int waited = 0; waited < kGraceMs && !ChildEnded(pid); waited += 5)
+    for (int waited = 0; waited < kGraceMs && ChildState(pid) == 0; waited += 5)
         usleep(5000);
     kill(-pid, SIGKILL);
     Reap(pid);
@@ -139,8 +141,9 @@ int WaitChild(pid_t pid, const ExecSysWaiter *w)
         w->busy_begin();
     int result = -1;
     for (;;) {
-        if (ChildEnded(pid)) {
-            result = Reap(pid);
+        int state = ChildState(pid);
+        if (state != 0) {
+            result = state > 0 ? Reap(pid) : -1;
             break;
         }
         if (BreakPending()) {

@@ -190,9 +190,16 @@ TEST_P(SystemBreak, EndsTheCommandsGroupAtOnce)
     EXPECT_TRUE(SetSignal(0, 0) & SIGBREAKF_CTRL_C) << c.name << ": the break stays set";
     pid_t grandchild = static_cast<pid_t>(std::atoi(TempEnv::ReadFile(env.Root() + "/grandchild").c_str()));
     ASSERT_GT(grandchild, 0) << c.name;
-    // Ended: gone, or a zombie that waits for whoever reaps orphans here.
-    std::string stat = TempEnv::ReadFile("/proc/" + std::to_string(grandchild) + "/stat");
-    char state = stat.empty() ? 'X' : stat[stat.rfind(')') + 2];
+    // Ended (SIGKILL takes effect a moment later): gone, or a zombie that
+    // waits for whoever reaps orphans here.
+    std::string stat;
+    char state = 'R';
+    for (int i = 0; i < 100 && state != 'Z' && state != 'X'; i++) {
+        if (i)
+            usleep(10 * 1000);
+        stat = TempEnv::ReadFile("/proc/" + std::to_string(grandchild) + "/stat");
+        state = stat.empty() ? 'X' : stat[stat.rfind(')') + 2];
+    }
     EXPECT_TRUE(state == 'Z' || state == 'X') << c.name << ": the command's group lives on: " << stat;
 
     // The break is still set: nothing new starts.
