@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/cases.h"
+#include "support/display.h"
 #include "support/fake_service.h"
 #include "support/run_program.h"
 #include "support/tempenv.h"
@@ -30,6 +32,7 @@ struct BreakCase {
     int exitCode;
     bool window; // a window run: needs a display
 };
+PRINTS_AS_CASE_NAME(BreakCase)
 
 const BreakCase kBreakCases[] = {
     {"count_int", {"COUNT"}, "/v2/usage", "answer_late", SIGINT, 20, false},
@@ -57,8 +60,10 @@ class BreakTest : public ::testing::TestWithParam<BreakCase> {};
 TEST_P(BreakTest, EndsCurlAndTheProgramWithinASecond)
 {
     const BreakCase &c = GetParam();
-    if (c.window && (!getenv("DISPLAY") || !*getenv("DISPLAY")))
-        GTEST_SKIP() << "no DISPLAY";
+    if (c.window) {
+        if (const char *why = NoDisplayReason())
+            GTEST_SKIP() << why;
+    }
     TempEnv env;
     FakeService fake;
     ASSERT_TRUE(fake.Start());
@@ -118,7 +123,6 @@ TEST_P(BreakTest, EndsCurlAndTheProgramWithinASecond)
     EXPECT_TRUE(left.empty()) << c.name << ": left in T: " << all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, BreakTest, ::testing::ValuesIn(kBreakCases),
-                         [](const auto &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Requests, BreakTest, ::testing::ValuesIn(kBreakCases), CaseName());
 
 } // namespace

@@ -190,6 +190,7 @@ struct SettingsFileCase {
     const char *said;  // the console line
     const char *after; // what follows it
 };
+PRINTS_AS_CASE_NAME(SettingsFileCase)
 
 const char kKeyNote[] =
     "Hinweis: ENVARC:AUTH_KEY ist keine gewöhnliche Datei (FIFO oder Gerät) und wird nicht gelesen.\n";
@@ -223,8 +224,7 @@ TEST_P(SettingsFileTest, IsNotReadAndTheConsoleSaysWhy)
     EXPECT_EQ(r.out.rfind(std::string(c.said) + c.after, 0), 0u) << c.name << ": " << r.Describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, SettingsFileTest, ::testing::ValuesIn(kSettingsFiles),
-                         [](const auto &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, SettingsFileTest, ::testing::ValuesIn(kSettingsFiles), CaseName());
 
 // ---- a T: that cannot be used ------------------------------------------------
 
@@ -236,6 +236,7 @@ struct TempCase {
     TempTrap trap;
     const char *said; // %s: the folder
 };
+PRINTS_AS_CASE_NAME(TempCase)
 
 const TempCase kTempCases[] = {
     {"symlink", LINK, "FEHLER: T: ist nicht nutzbar: %s ist ein symbolischer Link, kein Ordner.\n"},
@@ -314,8 +315,7 @@ TEST_P(TempRefusedTest, CountSaysWhy)
     EXPECT_EQ(r.out, want) << c.name << ": " << r.Describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(Traps, TempRefusedTest, ::testing::ValuesIn(kTempCases),
-                         [](const auto &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Traps, TempRefusedTest, ::testing::ValuesIn(kTempCases), CaseName());
 
 // The platform's version command finds "$VER: " behind a NUL byte.
 TEST(ProcessTest, BinaryHoldsVersionString)

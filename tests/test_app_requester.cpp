@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gui/requester.h"
+#include "support/cases.h"
 #include "support/display.h"
 #include "support/texts.h"
 
@@ -157,6 +158,7 @@ struct WrapCase {
     const char *name;
     std::string body;
 };
+PRINTS_AS_CASE_NAME(WrapCase)
 class RequesterWrap : public RequesterOnDisplay, public ::testing::WithParamInterface<WrapCase> {};
 
 TEST_P(RequesterWrap, FitsTheScreen)
@@ -187,7 +189,6 @@ const WrapCase kWrapCases[] = {
          return s;
      }()},
 };
-INSTANTIATE_TEST_SUITE_P(Bodies, RequesterWrap, ::testing::ValuesIn(kWrapCases),
-                         [](const auto &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bodies, RequesterWrap, ::testing::ValuesIn(kWrapCases), CaseName());
 
 } // namespace

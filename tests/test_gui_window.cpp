@@ -472,6 +472,7 @@ struct QuitCase {
     QuitWay way;
     bool quitEvent; // the quit itself is an event that HandleMsg sees
 };
+PRINTS_AS_CASE_NAME(QuitCase)
 
 struct QuitScript {
     FakeService *svc;
@@ -586,8 +587,7 @@ const QuitCase kQuitCases[] = {
     {"ctrl_q", CTRL_Q, true},
     {"sigterm", SIGNAL_TERM, false},
 };
-INSTANTIATE_TEST_SUITE_P(Ways, QuitDuringRequest, ::testing::ValuesIn(kQuitCases),
-                         [](const auto &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, QuitDuringRequest, ::testing::ValuesIn(kQuitCases), CaseName());
 
 // ---- the translate action ---------------------------------------------------------
 

@@ -163,6 +163,7 @@ struct BreakWaitCase {
     const char *name;
     bool window; // through the window's waiter
 };
+PRINTS_AS_CASE_NAME(BreakWaitCase)
 class SystemBreak : public System, public ::testing::WithParamInterface<BreakWaitCase> {};
 
 TEST_P(SystemBreak, EndsTheCommandsGroupAtOnce)
@@ -210,8 +211,7 @@ TEST_P(SystemBreak, EndsTheCommandsGroupAtOnce)
 }
 
 const BreakWaitCase kBreakWaits[] = {{"blocking", false}, {"window", true}};
-INSTANTIATE_TEST_SUITE_P(Waits, SystemBreak, ::testing::ValuesIn(kBreakWaits),
-                         [](const auto &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Waits, SystemBreak, ::testing::ValuesIn(kBreakWaits), CaseName());
 
 int g_begin = 0, g_end = 0, g_waits = 0;
 void WaitFd(int fd)
