@@ -1,5 +1,7 @@
 #include "system_stub.h"
 
+#include <cstdlib>
+
 #include "platform/dos.h"
 #include "platform/utility.h"
 
@@ -27,5 +29,8 @@ LONG SystemTagList(CONST_STRPTR command, const TagItem *tags)
             break;
         done += static_cast<size_t>(n);
     }
-    return 0;
+    // curl's exit code is the N of its own last line "curl: (N) ...", as
+    // the real curl would have ended; 0 without one.
+    size_t at = reply.rfind("curl: (");
+    return at == std::string::npos ? 0 : static_cast<LONG>(atol(reply.c_str() + at + 7));
 }

@@ -1,7 +1,8 @@
 // The fuzz build's SystemTags: starts nothing.  It "runs" a command by
 // writing FuzzReply() into the command's output handle, which is what curl
 // would have written into the request's result file, so that a request
-// reads the fuzz input through its own reading code.  The client targets
+// reads the fuzz input through its own reading code.  Its exit code is
+// curl's for the last "curl: (N)" line of the reply, else 0.  The client targets
 // link it in place of platform/dos_system.cpp.
 #pragma once
 
