@@ -169,7 +169,8 @@ LONG Printf(CONST_STRPTR fmt, ...) __attribute__((format(printf, 1, 2)));
 // program is started directly, in a process group of its own, with the
 // given handles as its standard input, output and error (a handle not
 // given, or 0, is /dev/null).  While it runs, an open window keeps
-// painting and its input is held back until the command has ended.
+// painting and its input is held back until the command has ended (its
+// menus excepted, see WINDOW_QuitMenu).
 // The break signal (SIGBREAKF_CTRL_C: SIGINT, SIGTERM, SIGHUP, or a quit
 // from the window while the command runs) ends the command at once: its
 // whole process group gets SIGTERM, and SIGKILL after 300 ms.  A break

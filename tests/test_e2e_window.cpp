@@ -20,6 +20,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <time.h>
 #include <vector>
 
 #include "support/cases.h"
@@ -289,6 +290,50 @@ INSTANTIATE_TEST_SUITE_P(Arrangements, EndToEnd, ::testing::ValuesIn(kCases), Ca
 // Where things are in the vertical window, as fractions of it.
 const E2ECase &kVertical = kCases[0];
 const double kChooserX = 0.45, kChooserY = 0.63;
+
+// While a translation waits for a service that does not answer: the end
+// of the session (SIGTERM) or Ctrl+Q pressed on the window ends curl and
+// the program within a second, with exit code 0 and no requester for the
+// abandoned request.  Measured from the signal or key to the program's end.
+struct EndCase {
+    const char *name;
+    bool key; // Ctrl+Q on the window, else SIGTERM
+};
+PRINTS_AS_CASE_NAME(EndCase)
+
+class EndDuringTranslation : public NeedsDesktopTools, public ::testing::WithParamInterface<EndCase> {
+protected:
+    ProgramRun run;
+};
+
+TEST_P(EndDuringTranslation, EndsWithinASecond)
+{
+    const EndCase &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(run.Start({}));
+    ASSERT_TRUE(run.svc.SetReply("/v2/translate", "no_answer"));
+    Click(run.id, kVertical.srcX, kVertical.srcY);
+    Tool({"xdotool", "type", "--delay", "20", "Hallo Welt"});
+    Click(run.id, kVertical.btnX, kVertical.btnY);
+    ASSERT_TRUE(run.WaitForTranslations(1)) << c.name << ": no translate request";
+
+    struct timespec t0, t1;
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    if (c.key)
+        Tool({"xdotool", "key", "--window", run.id, "ctrl+q"});
+    else
+        kill(run.prog.Pid(), SIGTERM);
+    RunResult end = run.prog.Wait();
+    clock_gettime(CLOCK_MONOTONIC, &t1);
+    long ms = (t1.tv_sec - t0.tv_sec) * 1000 + (t1.tv_nsec - t0.tv_nsec) / 1000000;
+    EXPECT_FALSE(end.timedOut) << c.name << ": " << end.Describe();
+    EXPECT_LT(ms, 1000) << c.name << ": the program ended " << ms << " ms after the quit";
+    EXPECT_EQ(end.termSignal, 0) << c.name << ": " << end.Describe();
+    EXPECT_EQ(end.exitCode, 0) << c.name << ": " << end.Describe();
+    EXPECT_EQ(end.out.find("FEHLER"), std::string::npos) << c.name << ": " << end.Describe();
+}
+
+const EndCase kEndCases[] = {{"sigterm", false}, {"ctrl_q", true}};
+INSTANTIATE_TEST_SUITE_P(Ways, EndDuringTranslation, ::testing::ValuesIn(kEndCases), CaseName());
 
 // Presses "> Übersetzen <" in the vertical window and returns the target
 // language of the request it sent, or "" when none came.

@@ -78,6 +78,7 @@ protected:
         svc->Clear();
         std::memset(static_cast<void *>(&mGui), 0, sizeof mGui);
         mTrans.mTempTold = false;
+        SetSignal(0, SIGBREAKF_CTRL_C); // no break left over from another test
     }
     void TearDown() override
     {
