@@ -28,7 +28,7 @@ struct ExecSysWaiter {
     // (fd -1: the wake-up pipe alone), handling its events meanwhile.
     void (*wait_fd)(int fd);
     // Around a blocking command: show a busy cursor and hold back input
-    // events of the windows, then hand them on.
+    // events of the windows (their menus excepted), then hand them on.
     void (*busy_begin)(void);
     void (*busy_end)(void);
 };
