@@ -215,8 +215,9 @@ const char *myTranslate::DoTranslate(const char *text, LangNum lang, const char 
     if (!dtext) {
         const char *cls = FailureClass(mTransBuf, mExitCode);
         if (trace) {
-            // The whole of what the requester may show cut: the service's
-            // message can be of any length.
+            // The whole text goes to the console: a service message may be
+            // of any length, and the requester's body keeps its first 1023
+            // bytes only.
             Printf("übersetzung fehlgeschlagen\n");
             ULONG room = n + 1024;
             char *all = static_cast<char *>(AllocVecTags(room, AVT_Type, MEMF_PRIVATE, TAG_DONE));
