@@ -279,14 +279,15 @@ TEST_P(TempRefusedTest, CountSaysWhy)
         break;
     case TMP_PRECREATED: {
         // Without XDG_RUNTIME_DIR, T: is /tmp/tolkara-<uid>: here of user
-        // 65534, made beforehand by root.
+        // 54321 (a user ID no account has, so no real T: is touched), made
+        // beforehand by root.
         if (geteuid() != 0)
             GTEST_SKIP() << "only root can run the program as another user";
-        folder = "/tmp/tolkara-65534";
+        folder = "/tmp/tolkara-54321";
         if (mkdir(folder.c_str(), 0700) != 0)
             GTEST_SKIP() << folder << " exists already; not touched";
         o.program = "setpriv";
-        o.args.insert(o.args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", TOLKARA_BIN});
+        o.args.insert(o.args.begin(), {"--reuid=54321", "--regid=54321", "--clear-groups", TOLKARA_BIN});
         o.unsetEnv.push_back("XDG_RUNTIME_DIR");
         break;
     }
