@@ -498,6 +498,7 @@ static const char *WriteFailure(LONG code)
     switch (code) {
     case ERROR_DISK_FULL: return "der Datenträger ist voll";
     case ERROR_READ_PROTECTED: return "keine Schreibberechtigung";
+    case ERROR_OBJECT_WRONG_TYPE: return "an Stelle der Datei steht ein Link oder ein Ordner";
     default: return "Schreibfehler";
     }
 }

@@ -115,12 +115,12 @@ TEST_P(BreakTest, EndsCurlAndTheProgramWithinASecond)
     EXPECT_EQ(kill(curl, 0), -1) << c.name << ": curl " << curl << " still runs";
     EXPECT_EQ(errno, ESRCH) << c.name;
     // Nothing half-written is left: no result of the ended request, no
-    // key file.
-    std::vector<std::string> left = FilesIn(env.TDir());
-    std::string all;
-    for (const std::string &n : left)
-        all += n + " ";
-    EXPECT_TRUE(left.empty()) << c.name << ": left in T: " << all;
+    // key file (only the empty lock files "tolkara.<n>" of the copies stay).
+    std::string left;
+    for (const std::string &n : FilesIn(env.TDir()))
+        if (n.rfind("tolkara.", 0) != 0)
+            left += n + " ";
+    EXPECT_EQ(left, "") << c.name << ": left in T:";
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, BreakTest, ::testing::ValuesIn(kBreakCases), CaseName());

@@ -442,8 +442,8 @@ TEST_F(ServiceTest, LongestTextGoesWholeAndLongTranslationComesBackWhole)
 
 TEST_F(ServiceTest, AReplyPastTheLimitIsReadOnlyUpToIt)
 {
-    // A "curl" that answers with 5 MB: read up to TRANS_REPLY_MAX, taken
-    // as a failed request.
+    // A "curl" that answers with 5 MB: read up to TRANS_REPLY_MAX, and
+    // refused as too large.
     std::string bin = env.Root() + "/bin";
     mkdir(bin.c_str(), 0700);
     env.WriteFile(bin + "/curl", "#!/bin/sh\nhead -c 5000000 /dev/zero | tr '\\0' a\n", 0700);
@@ -451,7 +451,9 @@ TEST_F(ServiceTest, AReplyPastTheLimitIsReadOnlyUpToIt)
     testing::internal::CaptureStdout();
     EXPECT_EQ(Translate("Hallo", LangNum(0)), "");
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("FEHLER:\nbeim Befehlsaufruf\n\naaaa"), std::string::npos) << out.substr(0, 300);
+    EXPECT_NE(out.find("FEHLER:\nbeim Befehlsaufruf\n\ndie Antwort des Dienstes ist zu groß (mehr als 4 MiB)."),
+              std::string::npos)
+        << out.substr(0, 300);
     EXPECT_LE(client.mTransSize, static_cast<ULONG>(TRANS_REPLY_MAX + 1));
 }
 

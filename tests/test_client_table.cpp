@@ -96,7 +96,9 @@ TEST_F(ClientTest, AResultFilePlantedAsALinkIsNotReadThrough)
     ASSERT_EQ(symlink(planted.c_str(), (env.TDir() + "/usage").c_str()), 0);
     testing::internal::CaptureStdout();
     client.ErmittleZeichen();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "FEHLER: Schreiben in T: (" + env.TDir() +
+                  ") fehlgeschlagen: an Stelle der Datei steht ein Link oder ein Ordner.\n");
     std::vector<char> buf(REPLY_SIZE + 1, 'X');
     client.ReadReply("t:usage", buf.data());
     EXPECT_STREQ(buf.data(), "");
