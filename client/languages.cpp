@@ -13,12 +13,30 @@
 
 void myTranslate::ErmittleSprachen()
 {
-    if (!mComBuf)
+    ErmittleSprachenStart();
+    ErmittleSprachenEnde();
+}
+
+void myTranslate::ErmittleSprachenStart()
+{
+    if (!mComBuf || mLangCommand > 0)
         return;
     // A request of its own, shorter time limit: the window waits for it.
+    mLangOutcome = RunTargetTypeRequest("/v2/languages", ResultFile(RESULT_LANGUAGES),
+                                        LANGLIST_MAX_TIME, &mLangCommand);
+}
+
+void myTranslate::ErmittleSprachenEnde()
+{
+    if (!mComBuf)
+        return;
+    RunOutcome done = mLangOutcome;
+    if (mLangCommand > 0)
+        done = FinishServiceCommand(ResultFile(RESULT_LANGUAGES), mLangCommand);
+    mLangCommand = 0;
+    mLangOutcome = RUN_DONE;
     // Broken or failed (the user has been told), the built-in rows stay.
-    if (RunTargetTypeRequest("/v2/languages", ResultFile(RESULT_LANGUAGES), LANGLIST_MAX_TIME) !=
-        RUN_DONE)
+    if (done != RUN_DONE)
         return;
 
     char reply[REPLY_SIZE + 1];

@@ -57,6 +57,8 @@ myTranslate::myTranslate()
     mExitCode = -1;
     mConsole = false;
     mTempTold = false;
+    mLangCommand = 0;
+    mLangOutcome = RUN_DONE;
 }
 
 myTranslate::~myTranslate()
@@ -544,9 +546,12 @@ bool myTranslate::TempUsable()
     return false;
 }
 
-RunOutcome myTranslate::RunServiceCommand(const char *resultFile, const char *inputText)
+RunOutcome myTranslate::RunServiceCommand(const char *resultFile, const char *inputText,
+                                          LONG *started)
 {
     mExitCode = -1;
+    if (started)
+        *started = 0;
     if (BreakPending())
         return RUN_BROKEN; // the program is ending: nothing more is written
     BPTR in = 0;
@@ -579,6 +584,9 @@ RunOutcome myTranslate::RunServiceCommand(const char *resultFile, const char *in
         writeError = IoErr();
     BPTR err = out ? DupFileHandle(out) : 0;
     if (out && (in || !inputText)) {
+        // Started asynchronously the command has its own copies of the
+        // streams, so ours are closed at once either way; the key's file
+        // has no name left by then.
         mExitCode = SystemTags(mComBuf,
                                SYS_Input, in,
                                SYS_Output, out,
@@ -586,12 +594,31 @@ RunOutcome myTranslate::RunServiceCommand(const char *resultFile, const char *in
                                NP_CloseInput, FALSE,
                                NP_CloseOutput, FALSE,
                                NP_CloseError, FALSE,
-                               SYS_Asynch, FALSE,
+                               SYS_Asynch, started ? TRUE : FALSE,
                                TAG_DONE);
+        if (started && mExitCode > 0) {
+            *started = mExitCode;
+            mExitCode = -1;
+        }
     }
     Close(err);
     Close(out);
     Close(in);
+    if (started && *started > 0)
+        return RUN_DONE; // FinishServiceCommand judges its end
+    return CommandEnded(resultFile, writeError);
+}
+
+RunOutcome myTranslate::FinishServiceCommand(const char *resultFile, LONG started)
+{
+    mExitCode = WaitCommand(started);
+    return CommandEnded(resultFile, 0);
+}
+
+// After the command: a break while it ran, or a reply that could not be
+// written, is the request's outcome; otherwise it is done.
+RunOutcome myTranslate::CommandEnded(const char *resultFile, LONG writeError)
+{
     if (BreakPending()) {
         // Ended half-way: no reply of it is left to be read.
         DeleteFile(resultFile);
@@ -632,8 +659,10 @@ static void WriteRefusal(const char *resultFile, const char *why)
 // nothing runs and the reason becomes the reply.  A key that cannot be
 // written safely is not sent either.  Nothing at all runs while a break
 // is pending or when T: cannot be used (the user is told why).
-RunOutcome myTranslate::RunWithKey(const char *resultFile, const char *refusal)
+RunOutcome myTranslate::RunWithKey(const char *resultFile, const char *refusal, LONG *started)
 {
+    if (started)
+        *started = 0;
     mExitCode = -1;
     if (BreakPending())
         return RUN_BROKEN;
@@ -649,13 +678,13 @@ RunOutcome myTranslate::RunWithKey(const char *resultFile, const char *refusal)
                      "Tolkara: der Schlüssel enthält Steuerzeichen und wird nicht gesendet.\n");
         return RUN_DONE;
     }
-    RunOutcome done = RunServiceCommand(resultFile, conf);
+    RunOutcome done = RunServiceCommand(resultFile, conf, started);
     explicit_bzero(conf, sizeof conf);
     return done;
 }
 
 RunOutcome myTranslate::RunTargetTypeRequest(const char *path, const char *resultFile,
-                                             LONG maxTime)
+                                             LONG maxTime, LONG *started)
 {
     char url[URL_WORD_SIZE];
     const char *refusal = ServiceUrlWord(path, url, sizeof url);
@@ -665,7 +694,7 @@ RunOutcome myTranslate::RunTargetTypeRequest(const char *path, const char *resul
         SNPrintf(limit, sizeof limit, " --max-time %ld", static_cast<long>(maxTime));
     SNPrintf(mComBuf, COM_BUFSIZE, "APPDIR:curl %s%s %s -d type=target", kCurlOptions, limit,
              url);
-    return RunWithKey(resultFile, refusal);
+    return RunWithKey(resultFile, refusal, started);
 }
 
 LONG myTranslate::ReadReply(const char *resultFile, char *buf)

@@ -45,6 +45,13 @@ public:
 
     // Requests.
     void ErmittleSprachen();   // the language list, fills the table
+    // The language list in two steps, so that the window system can load
+    // while curl runs: the start runs curl without waiting for it, the end
+    // waits for it, reads the reply and fills the table.  ErmittleSprachen
+    // is the two in a row; an end without a start reads what the result
+    // file holds.
+    void ErmittleSprachenStart();
+    void ErmittleSprachenEnde();
     void ErmittleZeichen();    // the usage query, prints the usage line
     const char *DoTranslate(const char *text, LangNum lang,
                             const char *&detected);
@@ -60,7 +67,15 @@ public:
     // result file, so that nothing half-written is left: RUN_BROKEN, and
     // the request ends without a word.  When the key's file or the result
     // cannot be written (a full file system), the user is told so.
-    RunOutcome RunServiceCommand(const char *resultFile, const char *inputText = nullptr);
+    //
+    // With started given the command is started without waiting
+    // (SystemTags with SYS_Asynch): *started gets its number for
+    // FinishServiceCommand, which waits for it and gives the outcome as
+    // above; *started stays 0 when nothing was started (the outcome is then
+    // final).
+    RunOutcome RunServiceCommand(const char *resultFile, const char *inputText = nullptr,
+                                 LONG *started = nullptr);
+    RunOutcome FinishServiceCommand(const char *resultFile, LONG started);
     // Returns the number of bytes read (the reply may hold NUL bytes).
     LONG ReadReply(const char *resultFile, char *buf);
 
@@ -71,6 +86,8 @@ public:
     LONG mExitCode;   // curl's exit code in the last run, -1 when none ran
     bool mConsole;    // failures go to the console (the usage query), not a requester
     bool mTempTold;   // the user has been told why T: cannot be used
+    LONG mLangCommand;       // the running language-list command, 0 when none
+    RunOutcome mLangOutcome; // the list's outcome when none was started
 
 private:
     bool GrowTransBuf(ULONG need);
@@ -79,11 +96,14 @@ private:
     void ShowFailure(const char *text);
     // Whether T: can be used; when not, says why (once a run).
     bool TempUsable();
-    RunOutcome RunWithKey(const char *resultFile, const char *refusal);
+    RunOutcome CommandEnded(const char *resultFile, LONG writeError);
+    // started: as for RunServiceCommand.
+    RunOutcome RunWithKey(const char *resultFile, const char *refusal, LONG *started = nullptr);
     // The language list and the usage query: "<path> -d type=target", run
     // into resultFile; maxTime (seconds, 0: the common limit) replaces
     // curl's time limit.
-    RunOutcome RunTargetTypeRequest(const char *path, const char *resultFile, LONG maxTime = 0);
+    RunOutcome RunTargetTypeRequest(const char *path, const char *resultFile, LONG maxTime = 0,
+                                    LONG *started = nullptr);
 };
 
 bool ParseJsonLang();

@@ -17,6 +17,8 @@ std::string &FuzzLastCommand()
     return line;
 }
 
+static LONG gAsynchExit = 0;
+
 LONG SystemTagList(CONST_STRPTR command, const TagItem *tags)
 {
     FuzzLastCommand() = command ? command : "";
@@ -32,5 +34,16 @@ LONG SystemTagList(CONST_STRPTR command, const TagItem *tags)
     // curl's exit code is the N of its own last line "curl: (N) ...", as
     // the real curl would have ended; 0 without one.
     size_t at = reply.rfind("curl: (");
-    return at == std::string::npos ? 0 : static_cast<LONG>(atol(reply.c_str() + at + 7));
+    LONG rc = at == std::string::npos ? 0 : static_cast<LONG>(atol(reply.c_str() + at + 7));
+    if (!GetTagData(SYS_Asynch, FALSE, tags))
+        return rc;
+    // An asynchronous start "ends" at once; its number (1) only has to be
+    // one that WaitCommand accepts, which then gives the exit code.
+    gAsynchExit = rc;
+    return 1;
+}
+
+LONG WaitCommand(LONG number)
+{
+    return number == 1 ? gAsynchExit : -1;
 }

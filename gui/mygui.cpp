@@ -25,11 +25,12 @@ static struct NewMenu mMenuDescribe[] = {
 
 bool myGui::CreateAllObjects()
 {
-    mTrans.ErmittleSprachen();
-    // A break during the language list: the program is ending, so no
-    // window is built at all (run ends at once).
-    if (SetSignal(0, 0) & SIGBREAKF_CTRL_C)
-        return false;
+    // The language list is asked for first but not waited for: while curl
+    // runs, the objects that do not show the table are made, which loads
+    // the window classes and the window system.  The chooser is made after
+    // the list has been read, so the table is complete before the window
+    // exists.
+    mTrans.ErmittleSprachenStart();
 
     mHook.h_Entry = reinterpret_cast<HOOKFUNC>(reinterpret_cast<void *>(IDCMPHookFunc));
     mHook.h_SubEntry = nullptr;
@@ -70,6 +71,18 @@ bool myGui::CreateAllObjects()
         GA_TEXTEDITOR_ReadOnly, TRUE,
         GA_TEXTEDITOR_VertScroller, mTargetScrollGad,
         TAG_DONE);
+    mTrans.ErmittleSprachenEnde();
+    // A break during the language list: the program is ending, so no
+    // window is built at all (run ends at once); what was made goes.
+    if (SetSignal(0, 0) & SIGBREAKF_CTRL_C) {
+        Object **made[] = {&mDetectedLangGad, &mSourceScrollGad, &mSourceEditGad,
+                           &mTargetScrollGad, &mTargetEditGad};
+        for (Object **o : made) {
+            DisposeObject(*o);
+            *o = nullptr;
+        }
+        return false;
+    }
     mTargetLangGad = NewObject(CHOOSER_GetClass(), nullptr,
         GA_ID, GID_TARGET_LANG,
         GA_RelVerify, TRUE,

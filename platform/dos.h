@@ -154,7 +154,7 @@ LONG Printf(CONST_STRPTR fmt, ...) __attribute__((format(printf, 1, 2)));
 #define SYS_Dummy (TAG_USER + 32)
 #define SYS_Input (SYS_Dummy + 1)  // BPTR for the command's standard input
 #define SYS_Output (SYS_Dummy + 2) // BPTR for its standard output
-#define SYS_Asynch (SYS_Dummy + 3) // only FALSE is supported
+#define SYS_Asynch (SYS_Dummy + 3) // TRUE: start and return at once (WaitCommand)
 #define SYS_Error (SYS_Dummy + 10) // BPTR for its error output
 #define NP_Dummy (TAG_USER + 1000)
 #define NP_CloseInput (NP_Dummy + 5)  // only FALSE is supported:
@@ -178,7 +178,17 @@ LONG Printf(CONST_STRPTR fmt, ...) __attribute__((format(printf, 1, 2)));
 // caller, who is expected to end.
 // Returns the command's exit code, 128+N when signal N ended it, or -1
 // when it could not be started (no such program, a bad line) or the break
-// ended it (IoErr() ERROR_BREAK).
+// ended it (IoErr() ERROR_BREAK).  With a window open the first 100 ms of
+// the command are waited for without running the window system: a command
+// that ends sooner shows no busy cursor.
+//
+// With SYS_Asynch TRUE the command is started the same way but not waited
+// for: the call returns at once with the command's number (> 0, the
+// child's process ID here) for WaitCommand, or -1 when it could not be
+// started.  The command holds its own copies of the three streams from the
+// start on, so the caller may close its handles as soon as the call has
+// returned (NP_CloseInput and the others stay FALSE: the caller's handles
+// are always the caller's).  Each started command is waited for once.
 LONG SystemTagList(CONST_STRPTR command, const TagItem *tags);
 template <typename... A>
 inline LONG SystemTags(CONST_STRPTR command, A... tags)
@@ -186,3 +196,12 @@ inline LONG SystemTags(CONST_STRPTR command, A... tags)
     TagArray<A...> t(tags...);
     return SystemTagList(command, t.items());
 }
+
+// Waits for the end of a command that SystemTags started with SYS_Asynch
+// TRUE, exactly as a synchronous SystemTags waits (an open window keeps
+// painting, its input is held back, the break signal ends the command's
+// process group), and returns what that call would have returned.  A
+// number that names no such command, or one already waited for, gives -1
+// at once (IoErr: ERROR_OBJECT_NOT_FOUND).  Not a platform call: the
+// platform tells of the end of an asynchronous command by a message.
+LONG WaitCommand(LONG number);

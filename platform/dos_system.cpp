@@ -9,6 +9,7 @@
 #include "sys/exec_sys.h"
 #include "utility.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include <sys/syscall.h>
 #include <sys/timerfd.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -128,8 +130,48 @@ void EndGroup(pid_t pid)
     Reap(pid);
 }
 
+// How long a command is waited for blocking before the window system
+// runs, in milliseconds.  Most requests end sooner; running GTK's loop
+// meanwhile (a turn of the loop, the busy cursor, a frame) costs each
+// request about a millisecond, and a window that stands still for a tenth
+// of a second is not seen as hanging.
+const int kBlockingMs = 100;
+
+// Blocks in poll() until the child has ended (true), or kBlockingMs have
+// passed or the break signal is set (false: the caller's loop goes on and
+// acts on the break).  fd and wakeFd as in WaitChild.
+bool EndedWithinBlockingTime(pid_t pid, int fd, int wakeFd)
+{
+    struct timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        if (ChildState(pid) != 0)
+            return true;
+        if (BreakPending())
+            return false;
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long left = kBlockingMs - ((now.tv_sec - start.tv_sec) * 1000L +
+                                   (now.tv_nsec - start.tv_nsec) / 1000000L);
+        if (left <= 0)
+            return false;
+        struct pollfd p[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        if (fd < 0 && wakeFd < 0)
+            usleep(20000);
+        else
+            poll(p, 2, fd < 0 ? std::min(20L, left) : left);
+        uint64_t ticks;
+        ssize_t n = fd >= 0 ? read(fd, &ticks, sizeof ticks) : 0; // empties a timerfd
+        (void)n;
+        ExecSysDrainWake();
+    }
+}
+
 // Waits for the child, with the window's event loop running when a
-// waiter is given (input held back meanwhile), else in poll().  Either way
+// waiter is given (input held back meanwhile), else in poll().  With a
+// waiter the first kBlockingMs are waited in poll() all the same; a child
+// that ends in that time never runs the window system (no busy cursor),
+// and the waiter's quick_end shows its result at once.  Either way
 // the wake-up pipe is watched too: the break signal (SIGBREAKF_CTRL_C)
 // ends the command at once.  Returns its exit code, or -1 with IoErr()
 // ERROR_BREAK when the break ended it.
@@ -137,7 +179,8 @@ int WaitChild(pid_t pid, const ExecSysWaiter *w)
 {
     int fd = ChildWatch(pid);
     int wakeFd = ExecSysWakeFd();
-    if (w && w->busy_begin)
+    bool quick = w && EndedWithinBlockingTime(pid, fd, wakeFd);
+    if (w && !quick && w->busy_begin)
         w->busy_begin();
     int result = -1;
     for (;;) {
@@ -168,11 +211,27 @@ int WaitChild(pid_t pid, const ExecSysWaiter *w)
         // The bits stay set; Wait() and the check above look at them.
         ExecSysDrainWake();
     }
-    if (w && w->busy_end)
+    if (w && !quick && w->busy_end)
         w->busy_end();
+    if (w && quick && w->quick_end)
+        w->quick_end();
     if (fd >= 0)
         close(fd);
     return result;
+}
+
+// The children started with SYS_Asynch TRUE and not yet waited for: only
+// these may be waited for, so a stray number never reaps another child.
+std::vector<pid_t> &StartedCommands()
+{
+    static std::vector<pid_t> started;
+    return started;
+}
+
+int WaitForEnd(pid_t pid)
+{
+    const ExecSysWaiter *w = ExecSysGetWaiter();
+    return WaitChild(pid, w && w->wait_fd ? w : nullptr);
 }
 
 } // namespace
@@ -184,8 +243,6 @@ LONG SystemTagList(CONST_STRPTR command, const TagItem *tags)
         DosSysSetIoErr(ERROR_REQUIRED_ARG_MISSING);
         return -1;
     }
-    if (GetTagData(SYS_Asynch, FALSE, tags))
-        return -1; // only synchronous runs exist here
     std::string program;
     if (!ResolveProgram(words[0], program))
         return -1;
@@ -240,6 +297,22 @@ LONG SystemTagList(CONST_STRPTR command, const TagItem *tags)
         DosSysSetIoErr(DosSysErrnoCode(err));
         return -1;
     }
-    const ExecSysWaiter *w = ExecSysGetWaiter();
-    return WaitChild(pid, w && w->wait_fd ? w : nullptr);
+    if (GetTagData(SYS_Asynch, FALSE, tags)) {
+        StartedCommands().push_back(pid);
+        return static_cast<LONG>(pid);
+    }
+    return WaitForEnd(pid);
+}
+
+LONG WaitCommand(LONG number)
+{
+    std::vector<pid_t> &started = StartedCommands();
+    for (size_t i = 0; i < started.size(); i++) {
+        if (started[i] == static_cast<pid_t>(number) && number > 0) {
+            started.erase(started.begin() + static_cast<std::ptrdiff_t>(i));
+            return WaitForEnd(static_cast<pid_t>(number));
+        }
+    }
+    DosSysSetIoErr(ERROR_OBJECT_NOT_FOUND);
+    return -1;
 }

@@ -547,6 +547,42 @@ TEST_F(ServiceTest, TwoEntryListDump)
     EXPECT_EQ(mObj, 2);
 }
 
+TEST_F(ServiceTest, ListStartedWithoutWaitingIsReadAtItsEnd)
+{
+    // The stand-in curl waits for a file that appears only after the start
+    // has returned; a start that waited would see it give up (after about
+    // ten seconds) without asking the service.
+    std::string bin = env.Root() + "/bin";
+    mkdir(bin.c_str(), 0700);
+    env.WriteFile(bin + "/curl",
+                  "#!/bin/sh\ni=0\nwhile [ ! -e '" + env.Root() + "/go' ] && [ $i -lt 1000 ]; do "
+                  "sleep 0.01; i=$((i+1)); done\n[ -e '" + env.Root() +
+                      "/go' ] || exit 9\nexec /usr/bin/curl \"$@\"\n",
+                  0700);
+    setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+    fake.SetReply("/v2/languages", "languages_two");
+
+    testing::internal::CaptureStdout();
+    client.ErmittleSprachenStart();
+    EXPECT_EQ(mObj, 0) << "the table changed before the list was read";
+    env.WriteFile(env.Root() + "/go", "");
+    client.ErmittleSprachenEnde();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "");
+    ASSERT_EQ(mObj, 2);
+    EXPECT_STREQ(mLangLabels[1], "German");
+    // The key came on curl's standard input, although the runner closed
+    // its handles right after the start.
+    std::vector<RecordedRequest> reqs = fake.Requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].headers.at("authorization"), std::string("DeepL-Auth-Key ") + kKey);
+    // Nothing of the key's file is left in T:.
+    std::vector<std::pair<std::string, std::string>> files;
+    AllFiles(env.TDir(), files);
+    for (const auto &f : files)
+        EXPECT_EQ(f.second.find("k3y"), std::string::npos) << f.first;
+}
+
 struct ListFailure {
     const char *name;
     const char *fixture;

@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <thread>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -232,6 +233,104 @@ TEST_F(System, WithAWindowTheLoopRunsAndInputIsHeldBack)
     ExecSysSetWaiter(&waiter);
     std::string out;
     EXPECT_EQ(Run("sh -c \"sleep 0.2; exit 4\"", out), 4);
+    EXPECT_EQ(g_begin, 1);
+    EXPECT_EQ(g_end, 1);
+    EXPECT_GE(g_waits, 1);
+}
+
+TEST_F(System, ACommandEndingWithinATenthOfASecondIsWaitedForBlocking)
+{
+    // The window system is not run for a command that ends at once: no
+    // busy cursor, no turn of its loop.
+    static const ExecSysWaiter waiter = {WaitFd, Begin, End};
+    g_begin = g_end = g_waits = 0;
+    ExecSysSetWaiter(&waiter);
+    std::string out;
+    struct timespec a, b;
+    clock_gettime(CLOCK_MONOTONIC, &a);
+    EXPECT_EQ(Run("sh -c \"echo quick; exit 5\"", out), 5);
+    clock_gettime(CLOCK_MONOTONIC, &b);
+    EXPECT_EQ(out, "quick\n");
+    if ((b.tv_sec - a.tv_sec) * 1000 + (b.tv_nsec - a.tv_nsec) / 1000000 > 80)
+        GTEST_SKIP() << "the machine is too slow to tell: the command took most of the blocking time";
+    EXPECT_EQ(g_begin, 0);
+    EXPECT_EQ(g_waits, 0);
+    EXPECT_EQ(g_end, 0);
+}
+
+TEST_F(System, ABreakEndsTheBlockingPartOfTheWait)
+{
+    // A break raised before the wait: the window system runs at once (and
+    // with it whatever acts on the break), instead of after the blocking
+    // part.  The command itself still ends by itself here.
+    static const ExecSysWaiter waiter = {WaitFd, Begin, End};
+    g_begin = g_end = g_waits = 0;
+    ExecSysSetWaiter(&waiter);
+    SetSignal(SIGBREAKF_CTRL_C, SIGBREAKF_CTRL_C);
+    std::string out;
+    EXPECT_EQ(Run("sh -c \"sleep 0.05; exit 6\"", out), 6);
+    SetSignal(0, SIGBREAKF_CTRL_C);
+    EXPECT_EQ(g_begin, 1);
+    EXPECT_EQ(g_end, 1);
+}
+
+// Starts line asynchronously with its output into T:<name>; the handles
+// are closed at once, as the command has its own copies.
+LONG StartAsynch(const std::string &line, const std::string &name)
+{
+    BPTR in = Open("NIL:", MODE_OLDFILE);
+    BPTR o = Open(("T:" + name).c_str(), MODE_NEWFILE);
+    BPTR e = DupFileHandle(o);
+    LONG n = SystemTags(line.c_str(), SYS_Input, in, SYS_Output, o, SYS_Error, e,
+                        NP_CloseInput, FALSE, NP_CloseOutput, FALSE, NP_CloseError, FALSE,
+                        SYS_Asynch, TRUE, TAG_DONE);
+    Close(e);
+    Close(o);
+    Close(in);
+    return n;
+}
+
+TEST_F(System, AnAsynchronousStartReturnsBeforeTheCommandEnds)
+{
+    // Each command waits for a file that only appears after both have
+    // been started: a start that waited for its command would never
+    // return (the loop gives up after about ten seconds).
+    const std::string line =
+        "sh -c \"i=0; while [ ! -e go ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done; "
+        "[ -e go ] && echo ran $0 >&2; exit 7\" ";
+    LONG first = StartAsynch(line + "one", "one");
+    LONG second = StartAsynch(line + "two", "two");
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    EXPECT_NE(first, second);
+    env.WriteFile("go", "");
+    EXPECT_EQ(WaitCommand(second), 7);
+    EXPECT_EQ(WaitCommand(first), 7);
+    EXPECT_EQ(TempEnv::ReadFile(env.TDir() + "/one"), "ran one\n");
+    EXPECT_EQ(TempEnv::ReadFile(env.TDir() + "/two"), "ran two\n");
+}
+
+TEST_F(System, OnlyAStartedCommandIsWaitedForAndOnlyOnce)
+{
+    EXPECT_EQ(StartAsynch("no-such-program-tolkara", "none"), -1);
+    LONG n = StartAsynch("sh -c \"exit 3\"", "three");
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(WaitCommand(n), 3);
+    EXPECT_EQ(WaitCommand(n), -1) << "a command waited for twice";
+    EXPECT_EQ(IoErr(), ERROR_OBJECT_NOT_FOUND);
+    EXPECT_EQ(WaitCommand(0), -1);
+    EXPECT_EQ(WaitCommand(-1), -1);
+    EXPECT_EQ(WaitCommand(getpid()), -1);
+}
+
+TEST_F(System, AnAsynchronousCommandIsWaitedForWithTheWindowsWaiter)
+{
+    static const ExecSysWaiter waiter = {WaitFd, Begin, End};
+    g_begin = g_end = g_waits = 0;
+    LONG n = StartAsynch("sh -c \"sleep 0.2; exit 4\"", "slow");
+    ASSERT_GT(n, 0);
+    ExecSysSetWaiter(&waiter);
+    EXPECT_EQ(WaitCommand(n), 4);
     EXPECT_EQ(g_begin, 1);
     EXPECT_EQ(g_end, 1);
     EXPECT_GE(g_waits, 1);
