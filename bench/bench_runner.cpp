@@ -1,30 +1,44 @@
-// The benchmark: four figures of Tolkara, each against the floor that the
-// design itself sets, measured side by side in one run against the fake
-// service on 127.0.0.1.
+// The benchmark: Tolkara's figures, each against the floor that the design
+// itself sets, measured side by side against the fake service, once on
+// 127.0.0.1 directly and once through a slow TLS link of our own.
 //
+// On loopback (the fake service on 127.0.0.1, plain http):
 //  1. `tolkara COUNT` as a whole process, against one bare curl process
 //     making the same usage request.                 target: ratio <= 1.15
-//  2. A translation, from the translate action's start to the result shown
-//     in the target editor (bench_translate, in process), against one bare
-//     curl process making the same translate request.   target: +3 ms
+//  2. A press: from a real click on "> Übersetzen <" (XTest) to the end of
+//     the window's repaint that shows the result (XDamage: the last damage
+//     of the burst the click set off), against one bare curl process
+//     making the same translate request.              target: +3 ms
 //  3. Start-up, from the process's start to its window mapped (the
 //     language list is in the chooser before the window exists), against
 //     a bare curl languages request plus the minimal GTK 3 window
 //     (floor_window, GDK_GL=disable) mapped.            target: ratio <= 1.2
-//  4. Peak resident set of a window run that translates one text
-//     (bench_translate --once), against the minimal GTK 3 window.
-//                                                       target: +5 MiB
+//  4. Peak resident set of the real tolkara after one clicked translation
+//     (typed text, a click, the result shown, then the break signal),
+//     against the minimal GTK 3 window.                 target: +5 MiB
+// Through the link (bench/tls_front.py: TLS with a certificate made at run
+// time, 25 ms each way; curl trusts the certificate through
+// CURL_CA_BUNDLE, for the program's curl and the floor's alike):
+//  5. `tolkara COUNT` against a bare curl usage request.  target: ratio <= 1.15
+//  6. A press, as 2, against a bare curl translate.     target: +3 ms
+//  7. Start-up to the mapped window against the bare curl languages
+//     request alone (the window is built while it runs). target: +15 ms
 //
 // "The same request": the curl command lines are not rebuilt here but
-// recorded.  A calibration pass runs the program once with a recording
-// stand-in for curl first on PATH (bench/record_curl.py), which notes the
-// arguments, the contents of any files they name in T: and the standard
-// input (curl's configuration with the key, "-K -"), then runs the real
-// curl.  The floors replay exactly those arguments and that input with the
-// real curl.
+// recorded.  A calibration pass runs the program (COUNT, then a window run
+// with one clicked translation) with a recording stand-in for curl first
+// on PATH (bench/record_curl.py), which notes the arguments, the contents
+// of any files they name in T: and the standard input (curl's
+// configuration with the key, "-K -"), then runs the real curl.  The
+// floors replay exactly those arguments and that input with the real curl
+// (through the link with the link's address in place of the fake's).  The floor's result file and the
+// program's T: lie on the same file system.
 //
-// Each figure is the median of --runs runs after --warmup runs; measured
-// and floor runs alternate, so a change of the machine's load hits both.
+// Each figure runs in --rounds rounds; a round is --warmup runs and then
+// --runs runs, measured and floor runs alternating, so a change of the
+// machine's load hits both.  A round gives the median of each side and
+// their ratio or difference; the figure is the median of the rounds'
+// results, with their spread (lowest and highest round).
 //
 // The key is a made-up one, stored as ENVARC:AUTH_KEY (mode 0600) in a
 // private scratch folder that also holds T:; it is never on a command line.
@@ -35,9 +49,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -52,6 +68,10 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/extensions/Xfixes.h>
 
 extern char **environ;
 
@@ -60,12 +80,14 @@ namespace {
 struct Options {
     std::string tolkara = BENCH_TOLKARA;
     std::string floor_window = BENCH_FLOOR_WINDOW;
-    std::string translate = BENCH_TRANSLATE;
     std::string fake = BENCH_FAKE_SERVICE;
     std::string recorder = BENCH_RECORD_CURL;
-    int runs = 15;
+    std::string front = BENCH_TLS_FRONT;
+    int runs = 9;
     int warmup = 2;
-    std::string only; // e.g. "134": the figures to run
+    int rounds = 3;
+    double delay_ms = 25;
+    std::string only; // e.g. "137": the figures to run
 };
 
 double Now()
@@ -209,10 +231,12 @@ int ExitCode(int status)
     return -1;
 }
 
-// ---- the fake service --------------------------------------------------
-class Fake {
+// ---- the fake service and the link ---------------------------------------
+// A helper process that tells its port in its first line ("PORT <n>") and
+// ends at the end of its standard input.
+class Helper {
 public:
-    void Start(const std::string &script)
+    void Start(const std::vector<std::string> &args, const std::string &what)
     {
         int to[2], from[2];
         if (pipe2(to, O_CLOEXEC) || pipe2(from, O_CLOEXEC))
@@ -224,21 +248,22 @@ public:
         std::string py = FindOnPath("python3");
         if (py.empty())
             Die("python3 not found");
-        char *av[] = {const_cast<char *>(py.c_str()), const_cast<char *>(script.c_str()), nullptr};
-        if (posix_spawn(&mPid, av[0], &fa, nullptr, av, environ) != 0)
-            Die("cannot start the fake service");
+        std::vector<std::string> all{py};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char *> av;
+        for (auto &a : all)
+            av.push_back(const_cast<char *>(a.c_str()));
+        av.push_back(nullptr);
+        if (posix_spawn(&mPid, av[0], &fa, nullptr, av.data(), environ) != 0)
+            Die("cannot start " + what);
         posix_spawn_file_actions_destroy(&fa);
         close(to[0]);
         close(from[1]);
         mTo = to[1];
         mFrom = from[0];
-        // Its first line: "PORT <n>".
-        std::string line;
-        char ch;
-        while (read(mFrom, &ch, 1) == 1 && ch != '\n')
-            line += ch;
+        std::string line = Line();
         if (sscanf(line.c_str(), "PORT %d", &mPort) != 1)
-            Die("the fake service did not tell its port: " + line);
+            Die(what + " did not tell its port: " + line);
     }
     void Stop()
     {
@@ -250,21 +275,74 @@ public:
         close(mFrom);
         mPid = -1;
     }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(mPort); }
+    int Port() const { return mPort; }
+    // One command of the fake service; returns the lines before "OK".
+    std::vector<std::string> Command(const std::string &cmd)
+    {
+        std::string l = cmd + "\n";
+        if (write(mTo, l.data(), l.size()) != (ssize_t)l.size())
+            Die("the fake service does not listen");
+        std::vector<std::string> lines;
+        for (;;) {
+            std::string got = Line();
+            if (got == "OK")
+                return lines;
+            if (got.rfind("ERR", 0) == 0 || got.empty())
+                Die("the fake service answered " + got + " to " + cmd);
+            lines.push_back(got);
+        }
+    }
 
 private:
+    std::string Line()
+    {
+        std::string line;
+        char ch;
+        while (read(mFrom, &ch, 1) == 1 && ch != '\n')
+            line += ch;
+        return line;
+    }
     pid_t mPid = -1;
     int mTo = -1, mFrom = -1, mPort = 0;
 };
 
-// ---- the window's map, seen from outside -------------------------------
-class MapWatch {
+std::string Hex(const std::string &s)
+{
+    static const char d[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : s) {
+        out += d[c >> 4];
+        out += d[c & 15];
+    }
+    return out;
+}
+
+// How many requests for path the fake service recorded since its last CLEAR.
+int RequestsFor(Helper &fake, const std::string &path)
+{
+    int n = 0;
+    for (auto &l : fake.Command("REQUESTS"))
+        if (l == "P " + Hex(path))
+            n++;
+    return n;
+}
+
+// ---- the window, seen and driven from outside ----------------------------
+class Desk {
 public:
     bool Open()
     {
         mDpy = XOpenDisplay(nullptr);
         if (!mDpy)
             return false;
+        int ev, err, maj, min;
+        if (!XTestQueryExtension(mDpy, &ev, &err, &maj, &min))
+            Die("the display has no XTEST extension");
+        if (!XDamageQueryExtension(mDpy, &mDamageEvent, &err))
+            Die("the display has no DAMAGE extension");
+        if (!XFixesQueryExtension(mDpy, &ev, &err))
+            Die("the display has no XFIXES extension");
+        XFixesQueryVersion(mDpy, &maj, &min);
         mPidAtom = XInternAtom(mDpy, "_NET_WM_PID", False);
         XSelectInput(mDpy, DefaultRootWindow(mDpy), SubstructureNotifyMask);
         XSync(mDpy, True);
@@ -273,8 +351,9 @@ public:
     // Before a start: forget earlier events.
     void Reset() { XSync(mDpy, True); }
     // Waits until a top-level window of pid is mapped; returns the time
-    // the map was seen, or 0 when the process ended first or after timeout.
-    double WaitMapped(pid_t pid, double timeout_s)
+    // the map was seen (and the window in *win), or 0 when the process
+    // ended first or after timeout.
+    double WaitMapped(pid_t pid, double timeout_s, Window *win = nullptr)
     {
         double deadline = Now() + timeout_s;
         for (;;) {
@@ -282,8 +361,12 @@ public:
                 XEvent ev;
                 XNextEvent(mDpy, &ev);
                 if (ev.type == MapNotify && !ev.xmap.override_redirect &&
-                    WindowPid(ev.xmap.window) == pid)
+                    WindowPid(ev.xmap.window) == pid) {
+                    if (win)
+                        *win = ev.xmap.window;
                     return Now();
+                }
+                Note(ev);
             }
             siginfo_t si{};
             if (waitid(P_PID, pid, &si, WEXITED | WNOHANG | WNOWAIT) == 0 && si.si_pid == pid)
@@ -296,7 +379,148 @@ public:
         }
     }
 
+    // Watches what is painted into win from now on.
+    void Watch(Window win)
+    {
+        Unwatch();
+        mWin = win;
+        mDamage = XDamageCreate(mDpy, win, XDamageReportNonEmpty);
+        mParts = XFixesCreateRegion(mDpy, nullptr, 0);
+        mSum = XFixesCreateRegion(mDpy, nullptr, 0);
+        XSync(mDpy, False);
+    }
+    void Unwatch()
+    {
+        if (mDamage) {
+            XDamageDestroy(mDpy, mDamage);
+            XFixesDestroyRegion(mDpy, mParts);
+            XFixesDestroyRegion(mDpy, mSum);
+        }
+        mDamage = 0;
+        mWin = 0;
+        XSync(mDpy, True);
+    }
+
+    // Handles events until nothing was painted for quiet_s seconds (or
+    // max_s have passed).  Returns the time of the last paint seen, or 0
+    // when there was none; the painted area adds up in PaintedArea().
+    double WaitQuiet(double quiet_s, double max_s)
+    {
+        double start = Now(), last = 0;
+        mLastPaint = 0;
+        for (;;) {
+            XSync(mDpy, False);
+            while (XPending(mDpy)) {
+                XEvent ev;
+                XNextEvent(mDpy, &ev);
+                Note(ev);
+            }
+            if (mLastPaint > last)
+                last = mLastPaint;
+            double now = Now();
+            double since = now - (last ? last : start);
+            if (since >= quiet_s || now - start >= max_s)
+                return last;
+            pollfd p{ConnectionNumber(mDpy), POLLIN, 0};
+            poll(&p, 1, std::max(1, (int)((quiet_s - since) * 1000)));
+        }
+    }
+    // The area painted since the last ClearArea, in pixels.
+    long PaintedArea()
+    {
+        int n = 0;
+        XRectangle *r = XFixesFetchRegion(mDpy, mSum, &n);
+        long area = 0;
+        for (int i = 0; i < n; i++)
+            area += (long)r[i].width * r[i].height;
+        if (r)
+            XFree(r);
+        return area;
+    }
+    void ClearArea() { XFixesSetRegion(mDpy, mSum, nullptr, 0); }
+    // The rows of the window (in pixels) whose paints LastBandPaint tells.
+    void SetBand(int top, int bottom)
+    {
+        mBandTop = top;
+        mBandBottom = bottom;
+        mLastBandPaint = 0;
+    }
+    double LastBandPaint() const { return mLastBandPaint; }
+
+    bool Geometry(Window win, int &x, int &y, int &w, int &h)
+    {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(mDpy, win, &a))
+            return false;
+        Window child;
+        XTranslateCoordinates(mDpy, win, DefaultRootWindow(mDpy), 0, 0, &x, &y, &child);
+        w = a.width;
+        h = a.height;
+        return true;
+    }
+    // Moves the pointer to the fraction fx, fy of win and lets the hover's
+    // repaint pass.
+    void Move(Window win, double fx, double fy)
+    {
+        int x = 0, y = 0, w = 0, h = 0;
+        Geometry(win, x, y, w, h);
+        XTestFakeMotionEvent(mDpy, -1, x + (int)(w * fx), y + (int)(h * fy), 0);
+        XSync(mDpy, False);
+        WaitQuiet(0.05, 1);
+    }
+    // A real click (XTest) where the pointer is; returns the time just
+    // before the button went down.
+    double Click()
+    {
+        double t = Now();
+        XTestFakeButtonEvent(mDpy, 1, True, 0);
+        XTestFakeButtonEvent(mDpy, 1, False, 0);
+        XFlush(mDpy);
+        return t;
+    }
+    // Types text (lower-case letters and blanks) as real key presses.
+    void Type(Window win, const std::string &text)
+    {
+        XSetInputFocus(mDpy, win, RevertToParent, CurrentTime);
+        for (char c : text) {
+            char name[2] = {c, 0};
+            KeySym sym = c == ' ' ? XK_space : XStringToKeysym(name);
+            KeyCode code = XKeysymToKeycode(mDpy, sym);
+            if (!code)
+                Die(std::string("no key for '") + c + "'");
+            XTestFakeKeyEvent(mDpy, code, True, 0);
+            XTestFakeKeyEvent(mDpy, code, False, 0);
+            XSync(mDpy, False);
+            usleep(2000);
+        }
+    }
+    void Raise(Window win)
+    {
+        XRaiseWindow(mDpy, win);
+        XSync(mDpy, False);
+    }
+
 private:
+    void Note(const XEvent &ev)
+    {
+        if (mDamage && ev.type == mDamageEvent + XDamageNotify) {
+            auto &d = reinterpret_cast<const XDamageNotifyEvent &>(ev);
+            if (d.damage == mDamage) {
+                mLastPaint = Now();
+                XDamageSubtract(mDpy, mDamage, None, mParts);
+                XFixesUnionRegion(mDpy, mSum, mSum, mParts);
+                if (mBandTop < mBandBottom) {
+                    int n = 0;
+                    XRectangle *r = XFixesFetchRegion(mDpy, mParts, &n);
+                    for (int i = 0; i < n; i++)
+                        if (r[i].y < mBandBottom && r[i].y + r[i].height > mBandTop)
+                            mLastBandPaint = mLastPaint;
+                    if (r)
+                        XFree(r);
+                }
+            }
+        }
+    }
     long WindowPid(Window w)
     {
         Atom type;
@@ -314,7 +538,87 @@ private:
     }
     Display *mDpy = nullptr;
     Atom mPidAtom = 0;
+    int mDamageEvent = 0;
+    Window mWin = 0;
+    Damage mDamage = 0;
+    XserverRegion mParts = 0, mSum = 0;
+    double mLastPaint = 0;
+    int mBandTop = 0, mBandBottom = 0;
+    double mLastBandPaint = 0;
 };
+
+// Where the program's window is clicked, as fractions of the window (the
+// default, vertical arrangement): the source editor and the button.
+const double kSourceX = 0.5, kSourceY = 0.35;
+const double kButtonX = 0.83, kButtonY = 0.63;
+// Where the target editor begins, as a fraction of the window's height.
+const double kTargetTop = 0.68;
+const char kTyped[] = "hallo welt";
+
+// A window run of the real program with text typed into its source editor.
+struct Session {
+    Child child;
+    Window win = 0;
+    double mapped = 0;
+    int w = 0, h = 0;
+};
+
+bool StartSession(Desk &scr, const std::vector<std::string> &argv, const Env &env,
+                  Session &s, std::string &why)
+{
+    scr.Reset();
+    s.child = Spawn(argv, env, "", getenv("BENCH_TRACE") ? getenv("BENCH_TRACE") : "");
+    s.mapped = scr.WaitMapped(s.child.pid, 30, &s.win);
+    if (!s.mapped) {
+        why = "the window did not appear";
+        return false;
+    }
+    scr.Watch(s.win);
+    scr.WaitQuiet(0.15, 5); // the first frames
+    int x = 0, y = 0;
+    scr.Geometry(s.win, x, y, s.w, s.h);
+    scr.Raise(s.win);
+    scr.Move(s.win, kSourceX, kSourceY);
+    scr.Click();
+    scr.WaitQuiet(0.1, 5);
+    scr.Type(s.win, kTyped);
+    scr.WaitQuiet(0.15, 5);
+    return true;
+}
+
+// One press of the button; returns its duration in seconds, from the click
+// to the last paint of the target editor (the result shown), or 0 when no
+// translate request reached the service.  The press is over when the
+// service has had the request and nothing was painted for 0.2 s.
+double Press(Desk &scr, Helper &fake, Session &s, long *area = nullptr)
+{
+    fake.Command("CLEAR");
+    scr.Move(s.win, kButtonX, kButtonY);
+    scr.ClearArea();
+    scr.SetBand((int)(s.h * kTargetTop), s.h);
+    double t0 = scr.Click();
+    int asked = 0;
+    for (double end = t0 + 20; asked == 0 && Now() < end;) {
+        scr.WaitQuiet(0.2, 20);
+        asked = RequestsFor(fake, "/v2/translate");
+    }
+    scr.WaitQuiet(0.2, 20);
+    double last = scr.LastBandPaint();
+    if (area)
+        *area = scr.PaintedArea();
+    scr.SetBand(0, 0);
+    if (getenv("BENCH_TRACE")) fprintf(stderr, "CLICK %.2f LAST %.2f d %.2f\n", t0*1e3, last*1e3, (last-t0)*1e3);
+    if (asked != 1 || last == 0)
+        return 0;
+    return last - t0;
+}
+
+Ended EndSession(Desk &scr, Session &s)
+{
+    scr.Unwatch();
+    kill(s.child.pid, SIGTERM); // the break signal closes the window
+    return Reap(s.child.pid);
+}
 
 // ---- recorded curl requests --------------------------------------------
 struct CurlCall {
@@ -367,65 +671,82 @@ std::vector<CurlCall> ReadRecord(const std::string &path)
 }
 
 // ---- statistics and the table ------------------------------------------
-struct Stats {
-    double median = 0, min = 0, max = 0;
-};
-
-Stats Of(std::vector<double> v)
+double Median(std::vector<double> v)
 {
-    Stats s;
     if (v.empty())
-        return s;
+        return 0;
     std::sort(v.begin(), v.end());
     size_t n = v.size();
-    s.median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    s.min = v.front();
-    s.max = v.back();
-    return s;
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-struct Row {
-    std::string name, unit;
-    Stats measured, floor;
-    bool ratio; // ratio target, else difference target
+// One figure: its rounds, each the medians of both sides.
+struct Figure {
+    Figure(std::string i, std::string n, std::string u, bool r, double t)
+        : id(std::move(i)), name(std::move(n)), unit(std::move(u)), ratio(r), target(t) {}
+    std::string id, name, unit;
+    bool ratio;    // ratio target, else difference target
     double target;
+    std::vector<double> measured, floor, result; // one a round
     bool valid = true;
+    std::string note; // printed under the table
+
+    void AddRound(const std::vector<double> &m, const std::vector<double> &f)
+    {
+        double mm = Median(m), fm = Median(f);
+        measured.push_back(mm);
+        floor.push_back(fm);
+        result.push_back(ratio ? mm / fm : mm - fm);
+        printf("  %s round %zu: %.2f %s against %.2f %s: %s\n", id.c_str(), result.size(), mm,
+               unit.c_str(), fm, unit.c_str(), Show(result.back()).c_str());
+        fflush(stdout);
+    }
+    std::string Show(double v) const
+    {
+        char b[48];
+        if (ratio)
+            snprintf(b, sizeof b, "%.3fx", v);
+        else
+            snprintf(b, sizeof b, "%+.2f %s", v, unit.c_str());
+        return b;
+    }
+    bool Met() const { return Median(result) <= target; }
 };
 
-void PrintTable(const std::vector<Row> &rows)
+void PrintTable(const std::vector<Figure> &figs, int rounds, int runs)
 {
-    printf("\n%-44s %10s %10s %10s %12s %12s %10s %s\n", "figure", "median", "min", "max",
-           "floor med", "ratio/diff", "target", "met");
-    for (auto &r : rows) {
-        if (!r.valid) {
-            printf("%-44s %s\n", r.name.c_str(), "not measured (see above)");
+    printf("\n%d rounds of %d runs (after the warm-up runs); in each round measured and floor "
+           "runs alternate.\n", rounds, runs);
+    printf("%-52s %11s %11s %12s %-20s %10s %s\n", "figure", "median", "floor", "result",
+           "spread (rounds)", "target", "met");
+    for (auto &f : figs) {
+        if (!f.valid || f.result.empty()) {
+            printf("%-52s %s\n", (f.id + " " + f.name).c_str(), "not measured (see above)");
             continue;
         }
-        char cmp[32], tgt[32];
-        bool met;
-        if (r.ratio) {
-            double q = r.measured.median / r.floor.median;
-            snprintf(cmp, sizeof cmp, "%.3fx", q);
-            snprintf(tgt, sizeof tgt, "<=%.2fx", r.target);
-            met = q <= r.target;
-        } else {
-            double d = r.measured.median - r.floor.median;
-            snprintf(cmp, sizeof cmp, "%+.2f %s", d, r.unit.c_str());
-            snprintf(tgt, sizeof tgt, "<=+%.0f %s", r.target, r.unit.c_str());
-            met = d <= r.target;
-        }
-        printf("%-44s %7.2f %-2s %7.2f %-2s %7.2f %-2s %9.2f %-2s %12s %10s %s\n",
-               r.name.c_str(), r.measured.median, r.unit.c_str(), r.measured.min,
-               r.unit.c_str(), r.measured.max, r.unit.c_str(), r.floor.median,
-               r.unit.c_str(), cmp, tgt, met ? "yes" : "NO");
+        auto lo = std::min_element(f.result.begin(), f.result.end());
+        auto hi = std::max_element(f.result.begin(), f.result.end());
+        char tgt[32];
+        if (f.ratio)
+            snprintf(tgt, sizeof tgt, "<=%.2fx", f.target);
+        else
+            snprintf(tgt, sizeof tgt, "<=+%.0f %s", f.target, f.unit.c_str());
+        std::string spread = f.Show(*lo) + " .. " + f.Show(*hi);
+        printf("%-52s %7.2f %-3s %7.2f %-3s %12s %-20s %10s %s\n", (f.id + " " + f.name).c_str(),
+               Median(f.measured), f.unit.c_str(), Median(f.floor), f.unit.c_str(),
+               f.Show(Median(f.result)).c_str(), spread.c_str(), tgt, f.Met() ? "yes" : "NO");
     }
+    for (auto &f : figs)
+        if (!f.note.empty())
+            printf("%s: %s\n", f.id.c_str(), f.note.c_str());
 }
 
 void Usage()
 {
     fprintf(stderr,
-            "usage: bench_runner [--runs N] [--warmup N] [--only 1234]\n"
-            "  Needs DISPLAY (scripts/bench.sh starts Xvfb).\n");
+            "usage: bench_runner [--runs N] [--warmup N] [--rounds N] [--delay-ms MS] "
+            "[--only 1234567]\n"
+            "  Needs DISPLAY (scripts/bench.sh starts Xvfb), python3 and openssl.\n");
     exit(2);
 }
 
@@ -444,37 +765,38 @@ int main(int argc, char **argv)
         if (a == "--runs")
             opt.runs = std::max(1, atoi(next().c_str()));
         else if (a == "--warmup")
-            opt.warmup = std::max(0, atoi(next().c_str()));
+            opt.warmup = std::max(1, atoi(next().c_str()));
+        else if (a == "--rounds")
+            opt.rounds = std::max(1, atoi(next().c_str()));
+        else if (a == "--delay-ms")
+            opt.delay_ms = std::max(0.0, atof(next().c_str()));
         else if (a == "--only")
             opt.only = next();
         else
             Usage();
     }
     auto want = [&](char fig) { return opt.only.empty() || opt.only.find(fig) != std::string::npos; };
+    bool want_link = want('5') || want('6') || want('7');
     signal(SIGPIPE, SIG_IGN);
 
     std::string curl = FindOnPath("curl");
     if (curl.empty())
         Die("curl not found on PATH");
 
-    // Private scratch: settings folder (ENVARC:), T:, result files.
-    char tmpl[] = "/tmp/tolkara-bench-XXXXXX";
-    if (!mkdtemp(tmpl))
-        Die("mkdtemp");
-    std::string scratch = tmpl;
+    // Private scratch: settings folder (ENVARC:), T:, the floor's result
+    // file, the link's certificate.  All of it on one file system, so that
+    // the program's result files and the floor's cost the same: /dev/shm
+    // (tmpfs, as XDG_RUNTIME_DIR is on a Debian desktop) when there is
+    // one, else /tmp.
+    std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string tmpl_s = base + "/tolkara-bench-XXXXXX";
+    std::vector<char> tmpl(tmpl_s.begin(), tmpl_s.end());
+    tmpl.push_back('\0');
+    if (!mkdtemp(tmpl.data()))
+        Die("mkdtemp in " + base);
+    std::string scratch = tmpl.data();
     std::string config = scratch + "/config", runtime = scratch + "/run";
     mkdir(config.c_str(), 0700);
-    // T: lives in XDG_RUNTIME_DIR, which on a Debian desktop is a tmpfs
-    // (/run/user/<uid>).  On a disk (ext4) each request's O_TRUNC of its
-    // result file would start a write-back (ext4's replace-by-truncate
-    // rule, auto_da_alloc), about 0.5 ms that a user never pays; so the
-    // private T: goes on /dev/shm when there is one.
-    char shm_tmpl[] = "/dev/shm/tolkara-bench-XXXXXX";
-    std::string shm_dir;
-    if (mkdtemp(shm_tmpl)) {
-        shm_dir = shm_tmpl;
-        runtime = shm_dir + "/run";
-    }
     mkdir(runtime.c_str(), 0700);
     mkdir((config + "/tolkara").c_str(), 0700);
     WriteFile(config + "/tolkara/AUTH_KEY", "bench-0000-0000-0000-000000000000:fx\n", 0600);
@@ -484,14 +806,15 @@ int main(int argc, char **argv)
         Die("cannot place the recording curl");
     std::string record = scratch + "/record.txt";
 
-    Fake fake;
-    fake.Start(opt.fake);
-    std::string server = "SERVER=" + fake.Url();
+    Helper fake;
+    fake.Start({opt.fake}, "the fake service");
+    std::string url = "http://127.0.0.1:" + std::to_string(fake.Port());
 
     Env env;
     env.Set("XDG_CONFIG_HOME", config);
     env.Set("XDG_RUNTIME_DIR", runtime);
     env.Unset("GDK_GL"); // the program decides on its own, as for a user
+    env.Unset("CURL_CA_BUNDLE");
     Env floor_env = env;
     floor_env.Set("GDK_GL", "disable");
     Env rec_env = env;
@@ -499,12 +822,32 @@ int main(int argc, char **argv)
     rec_env.Set("BENCH_REAL_CURL", curl);
     rec_env.Set("BENCH_RECORD", record);
 
-    MapWatch watch;
-    bool have_display = watch.Open();
-    if (!have_display && (want('3') || want('2') || want('4')))
+    // The link: a certificate of its own, trusted through the environment.
+    Helper front;
+    std::string link_url;
+    Env link_env = env;
+    if (want_link) {
+        std::string cert = scratch + "/link-cert.pem", key = scratch + "/link-key.pem";
+        std::string cmd = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes "
+                          "-days 1 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 "
+                          "-keyout '" + key + "' -out '" + cert + "' >/dev/null 2>&1";
+        if (system(cmd.c_str()) != 0)
+            Die("openssl could not make the link's certificate");
+        char delay[32];
+        snprintf(delay, sizeof delay, "%g", opt.delay_ms);
+        front.Start({opt.front, "--to", std::to_string(fake.Port()), "--cert", cert, "--key", key,
+                     "--delay-ms", delay},
+                    "the TLS link");
+        link_url = "https://127.0.0.1:" + std::to_string(front.Port());
+        link_env.Set("CURL_CA_BUNDLE", cert);
+    }
+
+    Desk scr;
+    if (!scr.Open())
         Die("no display: run through scripts/bench.sh, which starts Xvfb");
 
     // ---- calibration: record the program's three curl calls ----------
+    std::string server = "SERVER=" + url;
     std::string usage_out = scratch + "/usage.txt";
     {
         Child c = Spawn({opt.tolkara, "COUNT", server}, rec_env, "", usage_out);
@@ -514,14 +857,18 @@ int main(int argc, char **argv)
         if (out.find("Anzahl") == std::string::npos)
             Die("tolkara COUNT printed no usage line");
     }
-    std::string tr_out = scratch + "/translate.txt";
-    if (want('2') || want('3') || want('4')) {
-        Child c = Spawn({opt.translate, "--once", server}, rec_env, "", tr_out);
-        Ended e = Reap(c.pid);
-        printf("calibration: bench_translate --once exit %d: %s", ExitCode(e.status),
-               ReadFile(tr_out).c_str());
-        if (ExitCode(e.status) != 0)
-            Die("bench_translate failed; its output is above");
+    {
+        Session s;
+        std::string why;
+        if (!StartSession(scr, {opt.tolkara, server}, rec_env, s, why))
+            Die("calibration: " + why);
+        double d = Press(scr, fake, s);
+        EndSession(scr, s);
+        if (d == 0)
+            Die("calibration: the click on the button sent no translation (is the button "
+                "where the benchmark clicks?)");
+        printf("calibration: a clicked translation in the window took %.1f ms (through the "
+               "recording curl)\n", d * 1e3);
     }
     std::map<std::string, CurlCall> calls;
     for (auto &c : ReadRecord(record))
@@ -533,10 +880,11 @@ int main(int argc, char **argv)
         printf("%s\n", kv.second.stdin_data.empty() ? "" : "  (+ standard input)");
     }
 
-    // Replays one recorded call with the real curl; returns its duration.
-    std::string floor_out = scratch + "/floor.out";
-    std::string floor_in = scratch + "/floor.in";
-    auto run_curl = [&](const std::string &path) -> double {
+    // Replays one recorded call with the real curl, on loopback or through
+    // the link; returns its duration in seconds.
+    std::string floor_out = runtime + "/floor.out";
+    std::string floor_in = runtime + "/floor.in";
+    auto run_curl = [&](const std::string &path, bool link) -> double {
         auto it = calls.find(path);
         if (it == calls.end())
             Die("no recorded curl call for " + path);
@@ -545,147 +893,198 @@ int main(int argc, char **argv)
             WriteFile(f.first, f.second, 0600);
         WriteFile(floor_in, cc.stdin_data, 0600);
         std::vector<std::string> av{curl};
-        av.insert(av.end(), cc.argv.begin(), cc.argv.end());
-        Child c = Spawn(av, env, floor_in, floor_out);
+        for (std::string a : cc.argv) {
+            if (link && a.rfind(url, 0) == 0)
+                a = link_url + a.substr(url.size());
+            av.push_back(a);
+        }
+        Child c = Spawn(av, link ? link_env : env, floor_in, floor_out);
         Ended e = Reap(c.pid);
         if (ExitCode(e.status) != 0)
-            Die("the bare curl failed for " + path);
+            Die("the bare curl failed for " + path + ": " + ReadFile(floor_out));
         return e.end - c.start;
     };
 
-    std::vector<Row> rows;
-    int total = opt.warmup + opt.runs;
+    std::vector<Figure> figs;
+    const int total = opt.warmup + opt.runs;
+    const std::string link_server = "SERVER=" + link_url;
 
-    // ---- 1: tolkara COUNT against bare curl usage ----------------------
-    if (want('1')) {
-        std::vector<double> m, f;
-        for (int i = 0; i < total; i++) {
-            Child c = Spawn({opt.tolkara, "COUNT", server}, env);
-            Ended e = Reap(c.pid);
-            if (ExitCode(e.status) != 20)
-                Die("tolkara COUNT ended with " + std::to_string(ExitCode(e.status)));
-            double fl = run_curl("/v2/usage");
-            if (i >= opt.warmup) {
-                m.push_back((e.end - c.start) * 1e3);
-                f.push_back(fl * 1e3);
-            }
-        }
-        rows.push_back({"1 tolkara COUNT / bare curl usage", "ms", Of(m), Of(f), true, 1.15});
-    }
-
-    // ---- 2: translation in the window against bare curl translate ------
-    if (want('2')) {
-        std::string out = scratch + "/translate_loop.txt";
-        Child c = Spawn({opt.translate, "--loop", std::to_string(total), server}, env, "", out);
-        Ended e = Reap(c.pid);
-        std::vector<double> m, f, ret;
-        std::istringstream ls(ReadFile(out));
-        double us, rus;
-        int n = 0;
-        std::string line;
-        while (std::getline(ls, line)) {
-            if (sscanf(line.c_str(), "T %lf R %lf", &us, &rus) == 2) {
-                if (n++ >= opt.warmup) {
-                    m.push_back(us / 1e3);
-                    ret.push_back(rus / 1e3);
+    // ---- COUNT against bare curl usage (1 loopback, 5 link) -------------
+    auto count_figure = [&](const std::string &id, bool link) {
+        Figure fig{id, link ? "tolkara COUNT / bare curl usage (link)"
+                            : "tolkara COUNT / bare curl usage", "ms", true, 1.15};
+        for (int r = 0; r < opt.rounds; r++) {
+            std::vector<double> m, f;
+            for (int i = 0; i < total; i++) {
+                Child c = Spawn({opt.tolkara, "COUNT", link ? link_server : server},
+                                link ? link_env : env);
+                Ended e = Reap(c.pid);
+                if (ExitCode(e.status) != 20)
+                    Die("tolkara COUNT ended with " + std::to_string(ExitCode(e.status)));
+                double fl = run_curl("/v2/usage", link);
+                if (i >= opt.warmup) {
+                    m.push_back((e.end - c.start) * 1e3);
+                    f.push_back(fl * 1e3);
                 }
             }
+            fig.AddRound(m, f);
         }
-        for (int i = 0; i < total; i++) {
-            double fl = run_curl("/v2/translate");
-            if (i >= opt.warmup)
-                f.push_back(fl * 1e3);
-        }
-        Row r{"2 translate action / bare curl translate", "ms", Of(m), Of(f), false, 3.0};
-        if (!ret.empty())
-            printf("part of 2: until myGui::DoTranslate returned median %.2f ms (the rest "
-                   "is the wait for the target editor's next frame)\n",
-                   Of(ret).median);
-        if (ExitCode(e.status) != 0 || (int)m.size() != opt.runs) {
-            fprintf(stderr, "bench_translate --loop failed (exit %d):\n%s\n",
-                    ExitCode(e.status), ReadFile(out).c_str());
-            r.valid = false;
-        }
-        rows.push_back(r);
-    }
+        figs.push_back(fig);
+    };
 
-    // ---- 3: start-up to mapped window ----------------------------------
-    std::vector<double> tolkara_rss;
-    if (want('3')) {
-        std::vector<double> m, f, fc, fw;
-        bool ok = true;
-        for (int i = 0; i < total && ok; i++) {
-            watch.Reset();
-            Child c = Spawn({opt.tolkara, server}, env);
-            double mapped = watch.WaitMapped(c.pid, 30);
-            if (mapped == 0)
-                ok = false;
-            kill(c.pid, SIGTERM); // the break signal closes the window
-            Ended e = Reap(c.pid);
-            double fl = run_curl("/v2/languages");
-            watch.Reset();
-            Child w = Spawn({opt.floor_window}, floor_env);
-            double wmapped = watch.WaitMapped(w.pid, 30);
-            Ended we = Reap(w.pid);
-            if (wmapped == 0)
-                ok = false;
-            if (i >= opt.warmup && ok) {
-                m.push_back((mapped - c.start) * 1e3);
-                fc.push_back(fl * 1e3);
-                fw.push_back((wmapped - w.start) * 1e3);
-                f.push_back(fc.back() + fw.back());
-                tolkara_rss.push_back(e.maxrss_kib / 1024.0);
+    // ---- a press against bare curl translate (2 loopback, 6 link) -------
+    auto press_figure = [&](const std::string &id, bool link) {
+        Figure fig{id, link ? "press to repainted result / bare curl translate (link)"
+                            : "press to repainted result / bare curl translate", "ms", false, 3.0};
+        std::vector<double> areas;
+        double window_area = 0;
+        for (int r = 0; r < opt.rounds && fig.valid; r++) {
+            Session s;
+            std::string why;
+            if (!StartSession(scr, {opt.tolkara, link ? link_server : server},
+                              link ? link_env : env, s, why)) {
+                fprintf(stderr, "%s: %s\n", id.c_str(), why.c_str());
+                fig.valid = false;
+                EndSession(scr, s);
+                break;
             }
-            (void)we;
-        }
-        Row r{"3 start-up to mapped window / curl + GTK", "ms", Of(m), Of(f), true, 1.2};
-        r.valid = ok;
-        rows.push_back(r);
-        if (ok)
-            printf("floor parts of 3: curl languages median %.2f ms, minimal GTK window "
-                   "median %.2f ms\n",
-                   Of(fc).median, Of(fw).median);
-    }
-
-    // ---- 4: peak resident set --------------------------------------------
-    if (want('4')) {
-        std::vector<double> m, f;
-        bool ok = true;
-        for (int i = 0; i < total; i++) {
-            Child c = Spawn({opt.translate, "--once", server}, env);
-            Ended e = Reap(c.pid);
-            if (ExitCode(e.status) != 0)
-                ok = false;
-            Child w = Spawn({opt.floor_window}, floor_env);
-            Ended we = Reap(w.pid);
-            if (i >= opt.warmup) {
-                m.push_back(e.maxrss_kib / 1024.0);
-                f.push_back(we.maxrss_kib / 1024.0);
+            window_area = (double)s.w * s.h;
+            std::vector<double> m, f;
+            for (int i = 0; i < total; i++) {
+                long area = 0;
+                double d = Press(scr, fake, s, &area);
+                if (d == 0) {
+                    fprintf(stderr, "%s: a click sent no translation\n", id.c_str());
+                    fig.valid = false;
+                    break;
+                }
+                double fl = run_curl("/v2/translate", link);
+                if (i >= opt.warmup) {
+                    m.push_back(d * 1e3);
+                    f.push_back(fl * 1e3);
+                    areas.push_back(area);
+                }
             }
+            EndSession(scr, s);
+            if (fig.valid)
+                fig.AddRound(m, f);
         }
-        Row r{"4 peak RSS, window + 1 translation / GTK", "MiB", Of(m), Of(f), false, 5.0};
-        r.valid = ok;
-        rows.push_back(r);
-        if (!tolkara_rss.empty())
-            printf("for comparison: peak RSS of the real tolkara window run (no "
-                   "translation, ended by SIGTERM after its map) median %.2f MiB\n",
-                   Of(tolkara_rss).median);
-    }
+        if (!areas.empty()) {
+            char b[160];
+            snprintf(b, sizeof b, "a press repaints median %.0f px, %.1f%% of the window's %.0f px",
+                     Median(areas), 100 * Median(areas) / window_area, window_area);
+            fig.note = b;
+        }
+        figs.push_back(fig);
+    };
 
+    // ---- start-up to mapped window (3 loopback, 7 link) -----------------
+    auto startup_figure = [&](const std::string &id, bool link) {
+        Figure fig = link ? Figure{id, "start-up to mapped window / bare curl languages (link)",
+                                   "ms", false, 15.0}
+                          : Figure{id, "start-up to mapped window / curl + GTK window", "ms",
+                                   true, 1.2};
+        std::vector<double> fc_all, fw_all;
+        for (int r = 0; r < opt.rounds && fig.valid; r++) {
+            std::vector<double> m, f;
+            for (int i = 0; i < total; i++) {
+                scr.Reset();
+                Child c = Spawn({opt.tolkara, link ? link_server : server}, link ? link_env : env);
+                double mapped = scr.WaitMapped(c.pid, 30);
+                kill(c.pid, SIGTERM); // the break signal closes the window
+                Reap(c.pid);
+                double fl = run_curl("/v2/languages", link);
+                double fw = 0;
+                if (!link) {
+                    scr.Reset();
+                    Child w = Spawn({opt.floor_window}, floor_env);
+                    double wmapped = scr.WaitMapped(w.pid, 30);
+                    Reap(w.pid);
+                    if (wmapped == 0)
+                        mapped = 0;
+                    fw = wmapped - w.start;
+                }
+                if (mapped == 0) {
+                    fprintf(stderr, "%s: a window did not appear\n", id.c_str());
+                    fig.valid = false;
+                    break;
+                }
+                if (i >= opt.warmup) {
+                    m.push_back((mapped - c.start) * 1e3);
+                    f.push_back((fl + fw) * 1e3);
+                    fc_all.push_back(fl * 1e3);
+                    fw_all.push_back(fw * 1e3);
+                }
+            }
+            if (fig.valid)
+                fig.AddRound(m, f);
+        }
+        char b[160];
+        if (link)
+            snprintf(b, sizeof b, "floor: the bare curl languages request, median %.2f ms",
+                     Median(fc_all));
+        else
+            snprintf(b, sizeof b, "floor parts: curl languages median %.2f ms, minimal GTK window "
+                     "median %.2f ms", Median(fc_all), Median(fw_all));
+        fig.note = b;
+        figs.push_back(fig);
+    };
+
+    // ---- 4: peak resident set after one clicked translation -------------
+    auto memory_figure = [&]() {
+        Figure fig{"4", "peak RSS after one clicked translation / GTK window", "MiB", false, 5.0};
+        for (int r = 0; r < opt.rounds && fig.valid; r++) {
+            std::vector<double> m, f;
+            for (int i = 0; i < total; i++) {
+                Session s;
+                std::string why;
+                bool ok = StartSession(scr, {opt.tolkara, server}, env, s, why) &&
+                          Press(scr, fake, s) > 0;
+                Ended e = EndSession(scr, s);
+                Child w = Spawn({opt.floor_window}, floor_env);
+                Ended we = Reap(w.pid);
+                if (!ok) {
+                    fprintf(stderr, "4: %s\n", why.empty() ? "no translation" : why.c_str());
+                    fig.valid = false;
+                    break;
+                }
+                if (i >= opt.warmup) {
+                    m.push_back(e.maxrss_kib / 1024.0);
+                    f.push_back(we.maxrss_kib / 1024.0);
+                }
+            }
+            if (fig.valid)
+                fig.AddRound(m, f);
+        }
+        figs.push_back(fig);
+    };
+
+    if (want('1'))
+        count_figure("1", false);
+    if (want('2'))
+        press_figure("2", false);
+    if (want('3'))
+        startup_figure("3", false);
+    if (want('4'))
+        memory_figure();
+    if (want('5'))
+        count_figure("5", true);
+    if (want('6'))
+        press_figure("6", true);
+    if (want('7'))
+        startup_figure("7", true);
+
+    front.Stop();
     fake.Stop();
-    printf("\nT: (XDG_RUNTIME_DIR) on %s.\n",
-           shm_dir.empty() ? "the scratch folder under /tmp" : "/dev/shm (tmpfs)");
-    printf("%d runs after %d warm-up runs each; measured and floor runs alternate.\n",
-           opt.runs, opt.warmup);
-    PrintTable(rows);
+    printf("\nT: (XDG_RUNTIME_DIR) and the floor's result file on %s; the link: TLS on "
+           "127.0.0.1, %g ms each way.\n",
+           base == "/dev/shm" ? "/dev/shm (tmpfs)" : "/tmp", opt.delay_ms);
+    PrintTable(figs, opt.rounds, opt.runs);
 
-    std::string rm = "rm -rf -- '" + scratch + "'";
-    if (scratch.rfind("/tmp/tolkara-bench-", 0) == 0)
-        (void)!system(rm.c_str());
-    if (shm_dir.rfind("/dev/shm/tolkara-bench-", 0) == 0)
-        (void)!system(("rm -rf -- '" + shm_dir + "'").c_str());
-    for (auto &r : rows) {
-        if (!r.valid)
+    if (scratch.rfind(base + "/tolkara-bench-", 0) == 0)
+        (void)!system(("rm -rf -- '" + scratch + "'").c_str());
+    for (auto &f : figs) {
+        if (!f.valid)
             return 1;
     }
     return 0;

@@ -250,6 +250,21 @@ TEST_F(SmallWindow, GadgetReleasesAreQueuedWithTheSignalRaised)
     EXPECT_TRUE(Drain().empty());
 }
 
+TEST_F(SmallWindow, TheTextAGadgetShowsAlreadyChangesNothing)
+{
+    // SetGadgetAttrs answers whether the gadget must be drawn again.
+    Object *display = NewObject(BUTTON_GetClass(), nullptr, GA_ReadOnly, TRUE, GA_Text, "DE",
+                                TAG_DONE);
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(SetGadgetAttrs(button, window, nullptr, GA_Text, "Los", TAG_DONE), 0u);
+    EXPECT_EQ(SetGadgetAttrs(display, window, nullptr, GA_Text, "DE", TAG_DONE), 0u);
+    EXPECT_EQ(SetGadgetAttrs(button, window, nullptr, GA_Text, "Neu", TAG_DONE), 1u);
+    EXPECT_EQ(SetGadgetAttrs(display, window, nullptr, GA_Text, "", TAG_DONE), 1u);
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(IntuitionSysWidget(button))), "Neu");
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(IntuitionSysWidget(display))), "");
+    DisposeObject(display);
+}
+
 TEST_F(SmallWindow, CloseRequestQueuesAnEventAndKeepsTheWindow)
 {
     SendCloseRequest(win);
@@ -362,7 +377,15 @@ TEST_F(SmallWindow, BusyCursorCoversTheEditorsToo)
 // frame after a command (the one showing its result) is not held back.
 // Only the main loop's turns without blocking are run, so a held-back
 // frame cannot come in them unless 16 ms pass.
-TEST_F(SmallWindow, FirstFrameAfterACommandIsNotHeldBack)
+// Both ends of a command: a long one (busy cursor, then its end) and one
+// that ended within the blocking part of the wait.
+struct CommandEnd {
+    const char *name;
+    bool busy;
+};
+class FrameAfterCommand : public SmallWindow, public ::testing::WithParamInterface<CommandEnd> {};
+
+TEST_P(FrameAfterCommand, FirstFrameAfterACommandIsNotHeldBack)
 {
     GdkFrameClock *clock = gtk_widget_get_frame_clock(IntuitionSysWidget(win));
     ASSERT_NE(clock, nullptr);
@@ -392,8 +415,13 @@ TEST_F(SmallWindow, FirstFrameAfterACommandIsNotHeldBack)
     painted = frameAfter("zwei");
     const ExecSysWaiter *w = ExecSysGetWaiter();
     ASSERT_NE(w, nullptr);
-    w->busy_begin();
-    w->busy_end();
+    if (GetParam().busy) {
+        w->busy_begin();
+        w->busy_end();
+    } else {
+        ASSERT_NE(w->quick_end, nullptr);
+        w->quick_end();
+    }
     bool shown = paintNow("Ergebnis");
     bool tooSlow = g_get_monotonic_time() - painted >= 16000;
     g_signal_handler_disconnect(clock, h);
@@ -401,8 +429,12 @@ TEST_F(SmallWindow, FirstFrameAfterACommandIsNotHeldBack)
     // machine, a sanitizer build) cannot tell either way.
     if (tooSlow)
         GTEST_SKIP() << "too slow a run to tell";
-    EXPECT_TRUE(shown) << "the result's frame waited for the display's pace";
+    EXPECT_TRUE(shown) << GetParam().name << ": the result's frame waited for the display's pace";
 }
+
+const CommandEnd kCommandEnds[] = {{"long_command", true}, {"quick_command", false}};
+INSTANTIATE_TEST_SUITE_P(Ends, FrameAfterCommand, ::testing::ValuesIn(kCommandEnds),
+                         [](const auto &i) { return std::string(i.param.name); });
 
 // wait_fd(-1) runs GTK until a signal is raised, so Wait() wakes on events.
 TEST_F(SmallWindow, WaitWakesOnAWindowEvent)

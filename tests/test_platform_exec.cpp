@@ -68,7 +68,7 @@ void TestWaitFd(int fd)
 
 TEST_F(Signals, WaitRunsTheWindowLoopWhileBlocked)
 {
-    static const ExecSysWaiter waiter = {TestWaitFd, nullptr, nullptr};
+    static const ExecSysWaiter waiter = {TestWaitFd, nullptr, nullptr, nullptr};
     ExecSysSetWaiter(&waiter);
     g_waitCalls = 0;
     std::thread t([] {

@@ -2,6 +2,7 @@
 // a text display that cannot be pressed.
 #include "../button.h"
 
+#include <cstring>
 #include <string>
 
 #include "../sys/intuition_sys.h"
@@ -14,11 +15,18 @@ struct ButtonObject : Object {
     bool readOnly = false;
     GtkWidget *frame = nullptr; // read-only display only
 
-    bool Set(Tag tag, uintptr_t data, bool) override
+    bool Set(Tag tag, uintptr_t data, bool init) override
     {
         switch (tag) {
         case GA_Text: {
+            // The text it already shows changes nothing: GTK would lay the
+            // widget out and paint it again (and a button would even make
+            // its label anew).
             const char *s = reinterpret_cast<const char *>(data);
+            const char *now = readOnly ? gtk_label_get_text(GTK_LABEL(main))
+                                       : gtk_button_get_label(GTK_BUTTON(main));
+            if (!init && now && std::strcmp(now, s ? s : "") == 0)
+                return false;
             if (readOnly)
                 gtk_label_set_text(GTK_LABEL(main), s ? s : "");
             else

@@ -254,14 +254,19 @@ gboolean HurryFrames(gpointer)
     return G_SOURCE_REMOVE;
 }
 
+// Runs at the next turn of the main loop, when the caller has shown the
+// command's result.
+void HurryNextFrame()
+{
+    g_idle_add_full(G_PRIORITY_HIGH_IDLE, HurryFrames, nullptr, nullptr);
+}
+
 void BusyEnd()
 {
     if (busyDepth == 0 || --busyDepth > 0)
         return;
     RestoreCursors();
-    // Runs at the next turn of the main loop, when the caller has shown
-    // the command's result.
-    g_idle_add_full(G_PRIORITY_HIGH_IDLE, HurryFrames, nullptr, nullptr);
+    HurryNextFrame();
     // Hand the held input on in the order it came.  An event handled here
     // may start another command, which holds back what follows again.
     while (!heldEvents.empty() && busyDepth == 0) {
@@ -272,7 +277,7 @@ void BusyEnd()
     }
 }
 
-const ExecSysWaiter kWaiter = {WaitFd, BusyBegin, BusyEnd};
+const ExecSysWaiter kWaiter = {WaitFd, BusyBegin, BusyEnd, HurryNextFrame};
 
 } // namespace
 
