@@ -567,7 +567,7 @@ bool StartSession(Desk &scr, const std::vector<std::string> &argv, const Env &en
                   Session &s, std::string &why)
 {
     scr.Reset();
-    s.child = Spawn(argv, env, "", getenv("BENCH_TRACE") ? getenv("BENCH_TRACE") : "");
+    s.child = Spawn(argv, env);
     s.mapped = scr.WaitMapped(s.child.pid, 30, &s.win);
     if (!s.mapped) {
         why = "the window did not appear";
@@ -607,7 +607,6 @@ double Press(Desk &scr, Helper &fake, Session &s, long *area = nullptr)
     if (area)
         *area = scr.PaintedArea();
     scr.SetBand(0, 0);
-    if (getenv("BENCH_TRACE")) fprintf(stderr, "CLICK %.2f LAST %.2f d %.2f\n", t0*1e3, last*1e3, (last-t0)*1e3);
     if (asked != 1 || last == 0)
         return 0;
     return last - t0;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Tolkara needs.  "run" installs what the
-# program needs; "test" adds what its tests need.  Packages already there
-# are not fetched again, so this is quick on a machine that has them.
+# program needs; "test" adds what its tests need, "bench" what
+# scripts/bench.sh needs.  Packages already there are not fetched again,
+# so this is quick on a machine that has them.
 set -euo pipefail
 
 run_pkgs=(g++ cmake make pkg-config libgtk-3-dev libjansson-dev libcurl4-openssl-dev curl)
@@ -10,10 +11,15 @@ run_pkgs=(g++ cmake make pkg-config libgtk-3-dev libjansson-dev libcurl4-openssl
 # and the client library (libatspi2.0-dev).
 test_pkgs=(libgtest-dev xvfb xdotool xclip x11-utils imagemagick python3 xauth util-linux clang libclang-rt-14-dev
            dbus-daemon at-spi2-core libatspi2.0-dev)
+# The benchmark drives the window from outside (XTest, DAMAGE, XFIXES)
+# and makes its TLS link's certificate with openssl.
+bench_pkgs=(xvfb python3 openssl libxtst-dev libxdamage-dev libxfixes-dev)
 
 want=("${run_pkgs[@]}")
 if [ "${1:-run}" = test ]; then
   want+=("${test_pkgs[@]}")
+elif [ "${1:-run}" = bench ]; then
+  want+=("${bench_pkgs[@]}")
 fi
 
 missing=()

@@ -279,6 +279,32 @@ void BusyEnd()
 
 const ExecSysWaiter kWaiter = {WaitFd, BusyBegin, BusyEnd, HurryNextFrame};
 
+// What every window needs and GTK loads only when a widget is first
+// measured or drawn: the theme's style sheet (with the settings), the
+// fonts (fontconfig's configuration and cache, the default face) and the
+// icon theme's index (the chooser's arrow).  Loaded right after GTK opens,
+// this work lies before whatever the program waits for next (the start
+// waits for the language list while objects are made) instead of after it.
+void LoadTheme()
+{
+    GtkSettings *settings = gtk_settings_get_default();
+    gchar *font = nullptr;
+    if (settings)
+        g_object_get(settings, "gtk-font-name", &font, nullptr);
+    PangoContext *ctx = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    PangoFontDescription *desc = pango_font_description_from_string(font ? font : "Sans 10");
+    pango_context_set_font_description(ctx, desc);
+    PangoLayout *layout = pango_layout_new(ctx);
+    pango_layout_set_text(layout, "Zielsprache: Übersetzen <", -1);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    g_object_unref(layout);
+    pango_font_description_free(desc);
+    g_object_unref(ctx);
+    g_free(font);
+    gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), "pan-down-symbolic");
+}
+
 } // namespace
 
 bool IntuitionSysOpenGtk()
@@ -288,6 +314,7 @@ bool IntuitionSysOpenGtk()
             gtkState = GtkState::open;
             gdk_event_handler_set(EventHandler, nullptr, nullptr);
             ExecSysSetWaiter(&kWaiter);
+            LoadTheme();
         } else {
             gtkState = GtkState::failed;
         }
