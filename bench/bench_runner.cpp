@@ -328,6 +328,14 @@ int RequestsFor(Helper &fake, const std::string &path)
 }
 
 // ---- the window, seen and driven from outside ----------------------------
+// A window can vanish between its MapNotify and the look at its
+// properties (another program's, or one of ours that ended): the request
+// then fails with BadWindow, which only means "not the window we wait for".
+int IgnoreXError(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
 class Desk {
 public:
     bool Open()
@@ -335,6 +343,7 @@ public:
         mDpy = XOpenDisplay(nullptr);
         if (!mDpy)
             return false;
+        XSetErrorHandler(IgnoreXError);
         int ev, err, maj, min;
         if (!XTestQueryExtension(mDpy, &ev, &err, &maj, &min))
             Die("the display has no XTEST extension");
