@@ -30,9 +30,9 @@
 // on PATH (bench/record_curl.py), which notes the arguments, the contents
 // of any files they name in T: and the standard input (curl's
 // configuration with the key, "-K -"), then runs the real curl.  The
-// floors replay exactly those arguments and that input with the real curl
-// (through the link with the link's address in place of the fake's).  The floor's result file and the
-// program's T: lie on the same file system.
+// floors replay exactly those arguments and that input with the real
+// curl; a second pass through the link records the link's calls.  The
+// floor's result file and the program's T: lie on the same file system.
 //
 // Each figure runs in --rounds rounds; a round is --warmup runs and then
 // --runs runs, measured and floor runs alternating, so a change of the
@@ -834,6 +834,7 @@ int main(int argc, char **argv)
     Helper front;
     std::string link_url;
     Env link_env = env;
+    std::string link_env_ca;
     if (want_link) {
         std::string cert = scratch + "/link-cert.pem", key = scratch + "/link-key.pem";
         std::string cmd = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes "
@@ -848,6 +849,7 @@ int main(int argc, char **argv)
                     "the TLS link");
         link_url = "https://127.0.0.1:" + std::to_string(front.Port());
         link_env.Set("CURL_CA_BUNDLE", cert);
+        link_env_ca = cert;
     }
 
     Desk scr;
@@ -855,37 +857,50 @@ int main(int argc, char **argv)
         Die("no display: run through scripts/bench.sh, which starts Xvfb");
 
     // ---- calibration: record the program's three curl calls ----------
-    std::string server = "SERVER=" + url;
-    std::string usage_out = scratch + "/usage.txt";
-    {
-        Child c = Spawn({opt.tolkara, "COUNT", server}, rec_env, "", usage_out);
+    // Once on loopback and, for the link figures, once through the link:
+    // the program words its command line by the kind of address (plain
+    // http to this machine gets --noproxy), so each floor replays the
+    // calls made for its own address.
+    auto calibrate = [&](const std::string &server, const Env &renv, const std::string &rec,
+                         const char *where) {
+        std::string usage_out = scratch + "/usage.txt";
+        Child c = Spawn({opt.tolkara, "COUNT", server}, renv, "", usage_out);
         Ended e = Reap(c.pid);
         std::string out = ReadFile(usage_out);
-        printf("calibration: tolkara COUNT exit %d: %s", ExitCode(e.status), out.c_str());
+        printf("calibration (%s): tolkara COUNT exit %d: %s", where, ExitCode(e.status),
+               out.c_str());
         if (out.find("Anzahl") == std::string::npos)
             Die("tolkara COUNT printed no usage line");
-    }
-    {
         Session s;
         std::string why;
-        if (!StartSession(scr, {opt.tolkara, server}, rec_env, s, why))
+        if (!StartSession(scr, {opt.tolkara, server}, renv, s, why))
             Die("calibration: " + why);
         double d = Press(scr, fake, s);
         EndSession(scr, s);
         if (d == 0)
             Die("calibration: the click on the button sent no translation (is the button "
                 "where the benchmark clicks?)");
-        printf("calibration: a clicked translation in the window took %.1f ms (through the "
-               "recording curl)\n", d * 1e3);
-    }
-    std::map<std::string, CurlCall> calls;
-    for (auto &c : ReadRecord(record))
-        calls[c.Path()] = c;
-    for (auto &kv : calls) {
-        printf("recorded curl for %s:", kv.first.c_str());
-        for (auto &a : kv.second.argv)
-            printf(" %s", a.c_str());
-        printf("%s\n", kv.second.stdin_data.empty() ? "" : "  (+ standard input)");
+        printf("calibration (%s): a clicked translation in the window took %.1f ms (through "
+               "the recording curl)\n", where, d * 1e3);
+        std::map<std::string, CurlCall> got;
+        for (auto &cc : ReadRecord(rec))
+            got[cc.Path()] = cc;
+        for (auto &kv : got) {
+            printf("recorded curl for %s:", kv.first.c_str());
+            for (auto &a : kv.second.argv)
+                printf(" %s", a.c_str());
+            printf("%s\n", kv.second.stdin_data.empty() ? "" : "  (+ standard input)");
+        }
+        return got;
+    };
+    std::string server = "SERVER=" + url;
+    std::map<std::string, CurlCall> calls = calibrate(server, rec_env, record, "loopback");
+    std::map<std::string, CurlCall> link_calls;
+    if (want_link) {
+        Env rec_link_env = rec_env;
+        rec_link_env.Set("CURL_CA_BUNDLE", link_env_ca);
+        rec_link_env.Set("BENCH_RECORD", record + ".link");
+        link_calls = calibrate("SERVER=" + link_url, rec_link_env, record + ".link", "link");
     }
 
     // Replays one recorded call with the real curl, on loopback or through
@@ -893,19 +908,16 @@ int main(int argc, char **argv)
     std::string floor_out = runtime + "/floor.out";
     std::string floor_in = runtime + "/floor.in";
     auto run_curl = [&](const std::string &path, bool link) -> double {
-        auto it = calls.find(path);
-        if (it == calls.end())
+        const std::map<std::string, CurlCall> &from = link ? link_calls : calls;
+        auto it = from.find(path);
+        if (it == from.end())
             Die("no recorded curl call for " + path);
         const CurlCall &cc = it->second;
         for (auto &f : cc.files)
             WriteFile(f.first, f.second, 0600);
         WriteFile(floor_in, cc.stdin_data, 0600);
         std::vector<std::string> av{curl};
-        for (std::string a : cc.argv) {
-            if (link && a.rfind(url, 0) == 0)
-                a = link_url + a.substr(url.size());
-            av.push_back(a);
-        }
+        av.insert(av.end(), cc.argv.begin(), cc.argv.end());
         Child c = Spawn(av, link ? link_env : env, floor_in, floor_out);
         Ended e = Reap(c.pid);
         if (ExitCode(e.status) != 0)
