@@ -23,6 +23,16 @@
 
 namespace {
 
+// How soon the program must have ended after the signal.  The window run
+// loads the window system while the language list runs, so a break then
+// ends the program after that load; in a sanitizer build LeakSanitizer's
+// scan at the exit of a process that has loaded GTK adds over a second.
+#if defined(__SANITIZE_ADDRESS__)
+const long kEndBoundMs = 4000;
+#else
+const long kEndBoundMs = 1000;
+#endif
+
 struct BreakCase {
     const char *name;
     std::vector<std::string> args; // besides SERVER and AUTH_KEY
@@ -107,7 +117,7 @@ TEST_P(BreakTest, EndsCurlAndTheProgramWithinASecond)
                                     .count());
 
     EXPECT_FALSE(r.timedOut) << c.name << ": " << r.Describe();
-    EXPECT_LT(ms, 1000) << c.name << ": the program ended " << ms << " ms after the signal";
+    EXPECT_LT(ms, kEndBoundMs) << c.name << ": the program ended " << ms << " ms after the signal";
     EXPECT_EQ(r.termSignal, 0) << c.name << ": " << r.Describe();
     EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.Describe();
     EXPECT_EQ(r.out.find("FEHLER"), std::string::npos) << c.name << ": " << r.Describe();
