@@ -1,5 +1,6 @@
 // myGui: building and tearing down the main window.
 #include "mygui.h"
+#include "lastlang.h"
 
 #include "../app/globals.h"
 #include "../client/langtable.h"
@@ -90,13 +91,16 @@ bool myGui::CreateAllObjects()
         CHOOSER_PopUp, TRUE,
         CHOOSER_DropDown, FALSE,
         CHOOSER_LabelArray, mLangLabels,
-        CHOOSER_Selected, gb_defnum,
+        CHOOSER_Selected, StartLanguageRow(),
         CHOOSER_MaxLabels, 30,
+        GA_ActivateKey, "T", // Ctrl+T: to the chooser, its list open
         TAG_DONE);
     mTranslateGad = NewObject(BUTTON_GetClass(), nullptr,
         GA_ID, GID_TRANSLATE,
         GA_RelVerify, TRUE,
         GA_Text, "> Übersetzen <",
+        GA_ActivateKey, "\r", // Ctrl+Return, from the editors too
+        GA_HintInfo, "Übersetzen (Strg+Eingabe)",
         TAG_DONE);
 
     Object *detectedRow = NewObject(LAYOUT_GetClass(), nullptr,

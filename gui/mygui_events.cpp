@@ -9,6 +9,7 @@
 #include "../platform/texteditor.h"
 #include "../platform/utility.h"
 #include "../platform/window.h"
+#include "lastlang.h"
 #include "mygui.h"
 #include "requester.h"
 
@@ -87,6 +88,7 @@ bool myGui::HandleMsg(bool running)
             case GID_TARGET_LANG: // another target language: the old translation no longer fits
                 SetGadgetAttrs(mTargetEditGad, mWindow, nullptr, GA_TEXTEDITOR_Contents, "",
                                TAG_DONE);
+                RememberTargetLanguage(mTargetLangGad); // preselected at the next start
                 break;
             case GID_TRANSLATE:
                 DoTranslate();

@@ -107,6 +107,9 @@ BPTR GetProgramDir(void);
 #define GVF_GLOBAL_ONLY 0x100
 #define GVF_LOCAL_ONLY 0x200
 #define GVF_BINARY_VAR 0x400
+// This layer's own flags (the platform has no links and no FIFOs in ENV:):
+#define GVF_SAVE_VAR 0x1000 // SetVar: keep it in ENVARC: too (here the same folder)
+#define GVF_NO_LINKS 0x2000 // GetVar: a variable whose file is a symbolic link is missing
 
 // Reads a variable into buf: at most size-1 bytes and a terminator.  A
 // global variable is the file of that name in ENV: (a name with a volume,
@@ -114,9 +117,21 @@ BPTR GetProgramDir(void);
 // line break, LF or CR LF, unless GVF_BINARY_VAR is given.  Returns the
 // length stored, or -1 when the variable does not exist (buf then holds
 // the empty text, when size > 0).  Only a regular file is read: a FIFO or
-// a device under the name is not opened for reading (it could block for
-// ever) and counts as missing, with IoErr() ERROR_OBJECT_WRONG_TYPE.
+// a device (or a folder) under the name is not opened for reading (it
+// could block for ever) and counts as missing, with IoErr()
+// ERROR_OBJECT_WRONG_TYPE; with GVF_NO_LINKS so does a link.
 LONG GetVar(CONST_STRPTR name, STRPTR buf, LONG size, ULONG flags);
+
+// Sets a global variable: size bytes of buffer (size -1: up to its
+// terminator) become the file of that name in ENV: (or the named volume),
+// replaced as a whole: the value goes to a new file (mode 0600) in the
+// same folder, which is then renamed over the name, so a reader sees the
+// old value or the new one, never a part, and a link or other file under
+// the name is replaced, not written through.  The settings folder is made
+// (mode 0700) when it is missing.  Returns DOSTRUE, or DOSFALSE with the
+// reason in IoErr() (also for GVF_LOCAL_ONLY: there are no shell-local
+// variables here).
+LONG SetVar(CONST_STRPTR name, CONST_STRPTR buffer, LONG size, ULONG flags);
 
 // ---- arguments ---------------------------------------------------------
 // The process's argument line, as the start-up built it from argv (each

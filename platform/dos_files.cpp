@@ -490,6 +490,81 @@ BPTR GetProgramDir(void)
 }
 
 // ---- variables ---------------------------------------------------------
+namespace {
+
+// The file of a global variable: a plain name lives in ENV:.
+bool VarPath(CONST_STRPTR name, std::string &path)
+{
+    std::string vname = name;
+    if (vname.find(':') == std::string::npos)
+        vname = "ENV:" + vname;
+    return DosSysPath(vname.c_str(), path);
+}
+
+// Makes the folder and any missing parents, each mode 0700.
+bool MakeFolders(const std::string &dir)
+{
+    for (size_t at = 1; at <= dir.size(); at++) {
+        if (at < dir.size() && dir[at] != '/')
+            continue;
+        std::string part = dir.substr(0, at);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            DosSysSetIoErr(DosSysErrnoCode(errno));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+LONG SetVar(CONST_STRPTR name, CONST_STRPTR buffer, LONG size, ULONG flags)
+{
+    if (!name || !*name || (!buffer && size != 0) || size < -1 || (flags & GVF_LOCAL_ONLY)) {
+        DosSysSetIoErr(ERROR_OBJECT_NOT_FOUND);
+        return DOSFALSE;
+    }
+    std::string path;
+    if (!VarPath(name, path))
+        return DOSFALSE;
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (base.empty() || !MakeFolders(dir)) {
+        if (base.empty())
+            DosSysSetIoErr(ERROR_OBJECT_WRONG_TYPE);
+        return DOSFALSE;
+    }
+    size_t length = size < 0 ? strlen(buffer) : static_cast<size_t>(size);
+
+    // The new value goes to ".<name>.XXXXXX" beside the name (mkostemp:
+    // a fresh file, mode 0600), reaches the disk, and only then takes the
+    // name.
+    std::string tmp = dir + "/." + base + ".XXXXXX";
+    int fd = mkostemp(&tmp[0], O_CLOEXEC);
+    if (fd < 0) {
+        DosSysSetIoErr(DosSysErrnoCode(errno));
+        return DOSFALSE;
+    }
+    BPTR fh = Handle(fd);
+    bool ok = Write(fh, buffer, static_cast<LONG>(length)) == static_cast<LONG>(length);
+    if (ok && fsync(fd) != 0) {
+        DosSysSetIoErr(DosSysErrnoCode(errno));
+        ok = false;
+    }
+    if (close(fd) != 0 && ok) {
+        DosSysSetIoErr(DosSysErrnoCode(errno));
+        ok = false;
+    }
+    if (ok && rename(tmp.c_str(), path.c_str()) != 0) {
+        DosSysSetIoErr(DosSysErrnoCode(errno));
+        ok = false;
+    }
+    if (!ok)
+        unlink(tmp.c_str());
+    return ok ? DOSTRUE : DOSFALSE;
+}
+
 LONG GetVar(CONST_STRPTR name, STRPTR buf, LONG size, ULONG flags)
 {
     if (buf && size > 0)
@@ -499,19 +574,19 @@ LONG GetVar(CONST_STRPTR name, STRPTR buf, LONG size, ULONG flags)
         DosSysSetIoErr(ERROR_OBJECT_NOT_FOUND);
         return -1;
     }
-    std::string vname = name;
-    if (vname.find(':') == std::string::npos)
-        vname = "ENV:" + vname;
     // A variable is a regular file.  A FIFO or a device under its name
     // would block the start (or feed it endless bytes), so it is opened
     // without blocking and refused: the variable counts as missing, with
-    // IoErr() ERROR_OBJECT_WRONG_TYPE.
+    // IoErr() ERROR_OBJECT_WRONG_TYPE.  GVF_NO_LINKS: a link counts as
+    // missing too (O_NOFOLLOW).
     std::string path;
-    if (!DosSysPath(vname.c_str(), path))
+    if (!VarPath(name, path))
         return -1;
     int fd;
     do {
-        fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        fd = open(path.c_str(),
+                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                      ((flags & GVF_NO_LINKS) ? O_NOFOLLOW : 0));
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         DosSysSetIoErr(DosSysErrnoCode(errno));

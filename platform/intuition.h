@@ -62,6 +62,17 @@ struct IntuiMessage {
 #define GA_TabCycle (GA_Dummy + 36) // BOOL, Tab moves the focus on
 #define GA_Underscore (GA_Dummy + 41) // char that marks a shortcut letter
 #define GA_ReadOnly (GA_Dummy + 65) // BOOL, shows but cannot be used
+// CONST_STRPTR, copied: the gadget's help text, shown as its tooltip when
+// the pointer rests on it.
+#define GA_HintInfo (GA_Dummy + 70)
+// CONST_STRPTR, one character: Ctrl+that key, pressed anywhere in the
+// gadget's window, activates the gadget as a click would (a button is
+// pressed, a chooser takes the focus and opens its list; any other gadget
+// takes the focus).  As with menu command keys a letter counts in either
+// case; "\r" stands for the Return key (the keypad's Enter too).  Give
+// no key that the window's menu already uses.  This layer's own: the
+// numbers of both attributes are not the platform's.
+#define GA_ActivateKey (GA_Dummy + 71)
 
 // ---- interconnection ---------------------------------------------------
 #define ICA_Dummy (TAG_USER + 0x40000)

@@ -8,6 +8,11 @@
 // WA_ScreenTitle text becomes the window's role instead (no tooltip).
 // Menu command keys "X" become Ctrl+X.  While a command runs (exec's
 // waiter busy), the busy cursor shows over the whole window.
+// Each menu title and item also gets a keyboard mnemonic, as the desktop's
+// menus have (the platform's menus have none): the first letter of its
+// text that no earlier title, or item of the same menu, uses is underlined
+// while Alt is held; Alt+letter opens a title, the letter alone chooses an
+// item of an open menu.  The texts themselves stay as given.
 #pragma once
 
 #include "intuition.h"

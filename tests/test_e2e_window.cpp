@@ -27,47 +27,9 @@
 #include "support/fake_service.h"
 #include "support/run_program.h"
 #include "support/tempenv.h"
+#include "support/xsession.h"
 
 namespace {
-
-RunResult Tool(std::vector<std::string> args, int timeoutMs = 10000)
-{
-    RunOptions o;
-    o.program = args[0];
-    o.args.assign(args.begin() + 1, args.end());
-    o.timeoutMs = timeoutMs;
-    return RunProgram(o);
-}
-
-struct Geometry {
-    int x = 0, y = 0, w = 0, h = 0;
-};
-
-Geometry WindowGeometry(const std::string &id)
-{
-    Geometry g;
-    RunResult r = Tool({"xdotool", "getwindowgeometry", "--shell", id});
-    std::istringstream in(r.out);
-    for (std::string line; std::getline(in, line);) {
-        int v = std::atoi(line.c_str() + line.find('=') + 1);
-        if (line.rfind("X=", 0) == 0) g.x = v;
-        else if (line.rfind("Y=", 0) == 0) g.y = v;
-        else if (line.rfind("WIDTH=", 0) == 0) g.w = v;
-        else if (line.rfind("HEIGHT=", 0) == 0) g.h = v;
-    }
-    return g;
-}
-
-void Click(const std::string &id, double fx, double fy)
-{
-    // Other tests may show windows on the same display: keep ours on top.
-    Tool({"xdotool", "windowraise", id});
-    Geometry g = WindowGeometry(id);
-    Tool({"xdotool", "mousemove", "--window", id, std::to_string(int(g.w * fx)),
-          std::to_string(int(g.h * fy))});
-    Tool({"xdotool", "click", "1"});
-    usleep(200000);
-}
 
 // The program lies at the top of the build folder.
 std::string BuildDir()
@@ -92,55 +54,6 @@ struct E2ECase {
     double srcX, srcY, btnX, btnY, dstX, dstY;
 };
 PRINTS_AS_CASE_NAME(E2ECase)
-
-// A private display for the run, so that windows of tests running beside
-// this one cannot take the keyboard focus or cover the window.
-class PrivateDisplay {
-public:
-    PrivateDisplay()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            // The read end first: it may itself be fd 3.
-            close(fds[0]);
-            if (fds[1] != 3) {
-                dup2(fds[1], 3);
-                close(fds[1]);
-            }
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten",
-                   "tcp", static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        // Xvfb writes the number and then a newline in a second write; the
-        // pipe stays open until the newline is in, since a server whose
-        // newline finds the pipe closed ends at once.
-        std::string line;
-        char c = 0;
-        while (line.size() < 16 && read(fds[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        close(fds[0]);
-        if (!line.empty() && c == '\n') {
-            display_ = ":" + line;
-            setenv("DISPLAY", display_.c_str(), 1);
-        }
-    }
-    ~PrivateDisplay()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool Ok() const { return !display_.empty(); }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 // Makes text the clipboard's content.  xclip stays behind to serve it
 // (until another program takes the clipboard); its outputs go elsewhere,
@@ -176,18 +89,6 @@ public:
         usleep(500000);
         Tool({"xdotool", "windowactivate", "--sync", id});
         Tool({"xdotool", "windowfocus", "--sync", id});
-    }
-    // The id of the first visible window whose name matches, or "".
-    static std::string FindWindow(const std::string &name, int tries = 100)
-    {
-        for (int i = 0; i < tries; i++) {
-            RunResult r = Tool({"xdotool", "search", "--onlyvisible", "--name", name});
-            std::string found = r.out.substr(0, r.out.find('\n'));
-            if (!found.empty())
-                return found;
-            usleep(100000);
-        }
-        return "";
     }
     std::vector<RecordedRequest> Translations()
     {
@@ -413,7 +314,7 @@ TEST_F(EndToEndPaste, TextBeyondTheLimitIsKeptAndRefused)
     usleep(500000);
     Click(run.id, kVertical.btnX, kVertical.btnY);
 
-    std::string req = ProgramRun::FindWindow("^Tolkara$", 50);
+    std::string req = FindWindow("^Tolkara$", 5000);
     EXPECT_FALSE(req.empty()) << "no requester said why nothing was sent";
     if (!req.empty()) {
         Tool({"xdotool", "windowactivate", "--sync", req});

@@ -45,6 +45,12 @@ struct ButtonObject : Object {
         default: return false;
         }
     }
+    // GA_ActivateKey presses a push button as a click does.
+    void Activate() override
+    {
+        if (!readOnly)
+            gtk_button_clicked(GTK_BUTTON(main));
+    }
     bool Get(ULONG attr, uintptr_t *out) override
     {
         if (attr == GA_ReadOnly) {

@@ -157,6 +157,12 @@ struct ChooserObject : Object {
         default: return false; // CHOOSER_PopUp, _DropDown, _MaxLabels: the list mode covers them
         }
     }
+    // GA_ActivateKey: the focus, then the list opens.
+    void Activate() override
+    {
+        gtk_widget_grab_focus(main);
+        gtk_combo_box_popup(GTK_COMBO_BOX(main));
+    }
     // With no entries the index is ~0, which names no entry.
     bool Get(ULONG attr, uintptr_t *out) override
     {
@@ -297,6 +303,7 @@ Object *MakeChooser(IClass *cl, const TagItem *tags)
     g_signal_connect(c->main, "scroll-event", G_CALLBACK(OnScroll), nullptr);
     g_signal_connect_after(c->main, "style-updated", G_CALLBACK(OnStyleOrRealize), c);
     g_signal_connect_after(c->main, "realize", G_CALLBACK(OnStyleOrRealize), c);
+    IntuitionSysChooserTypeAhead(c->main);
     c->SetAll(tags, true);
     c->Select(c->wanted);
     return c;

@@ -16,6 +16,15 @@
 
 Object::~Object()
 {
+    if (activateKeys) {
+        // A key pressed after this must not reach the object any more,
+        // even while a window still holds the group.
+        gtk_accel_group_disconnect(activateKeys, nullptr);
+        if (outer)
+            g_signal_handlers_disconnect_by_data(outer, this);
+        g_object_unref(activateKeys);
+        activateKeys = nullptr;
+    }
     if (outer) {
         gtk_widget_destroy(outer);
         g_object_unref(outer);
@@ -30,6 +39,75 @@ bool Object::Get(ULONG attr, uintptr_t *out)
         return true;
     }
     return false;
+}
+
+void Object::Activate()
+{
+    if (main)
+        gtk_widget_grab_focus(main);
+}
+
+namespace {
+
+gboolean OnActivateKey(GtkAccelGroup *, GObject *, guint, GdkModifierType, gpointer data)
+{
+    auto *o = static_cast<Object *>(data);
+    if (!o->main || !gtk_widget_is_sensitive(o->main) || !gtk_widget_get_mapped(o->outer))
+        return FALSE; // not usable now: the key goes on as if unbound
+    o->Activate();
+    return TRUE;
+}
+
+bool HasGroup(GtkWidget *window, GtkAccelGroup *group)
+{
+    return g_slist_find(gtk_accel_groups_from_object(G_OBJECT(window)), group) != nullptr;
+}
+
+// The object's keys work in the window that shows it: its group moves with
+// it when it is packed into (or taken out of) a window.
+void OnHierarchyChanged(GtkWidget *w, GtkWidget *previous, gpointer data)
+{
+    GtkAccelGroup *group = static_cast<Object *>(data)->activateKeys;
+    if (previous && GTK_IS_WINDOW(previous) && HasGroup(previous, group))
+        gtk_window_remove_accel_group(GTK_WINDOW(previous), group);
+    GtkWidget *top = gtk_widget_get_toplevel(w);
+    if (gtk_widget_is_toplevel(top) && GTK_IS_WINDOW(top) && !HasGroup(top, group))
+        gtk_window_add_accel_group(GTK_WINDOW(top), group);
+}
+
+// GA_ActivateKey: Ctrl+key, and for Return also the keypad's Enter.  A
+// second key replaces the first.
+void SetActivateKey(Object *o, const char *key)
+{
+    if (!o->outer)
+        return;
+    if (!o->activateKeys) {
+        o->activateKeys = gtk_accel_group_new();
+        g_signal_connect(o->outer, "hierarchy-changed", G_CALLBACK(OnHierarchyChanged), o);
+        OnHierarchyChanged(o->outer, nullptr, o);
+    }
+    gtk_accel_group_disconnect(o->activateKeys, nullptr);
+    guint keyval = IntuitionSysCommandKeyval(key ? key : "");
+    if (keyval == 0)
+        return;
+    gtk_accel_group_connect(o->activateKeys, keyval, GDK_CONTROL_MASK, GtkAccelFlags(0),
+                            g_cclosure_new(G_CALLBACK(OnActivateKey), o, nullptr));
+    if (keyval == GDK_KEY_Return)
+        gtk_accel_group_connect(o->activateKeys, GDK_KEY_KP_Enter, GDK_CONTROL_MASK,
+                                GtkAccelFlags(0),
+                                g_cclosure_new(G_CALLBACK(OnActivateKey), o, nullptr));
+}
+
+} // namespace
+
+guint IntuitionSysCommandKeyval(const char *key)
+{
+    if (!key || !key[0])
+        return 0;
+    gunichar c = g_utf8_get_char(key);
+    if (c == '\r' || c == '\n')
+        return GDK_KEY_Return;
+    return gdk_keyval_to_lower(gdk_unicode_to_keyval(c));
 }
 
 bool Object::SetAll(const TagItem *tags, bool init)
@@ -52,6 +130,15 @@ bool Object::SetAll(const TagItem *tags, bool init)
             break;
         case GA_RelVerify:
             relVerify = t->ti_Data != 0;
+            break;
+        case GA_HintInfo: {
+            const char *hint = reinterpret_cast<const char *>(t->ti_Data);
+            if (outer)
+                gtk_widget_set_tooltip_text(outer, hint && hint[0] ? hint : nullptr);
+            break;
+        }
+        case GA_ActivateKey:
+            SetActivateKey(this, reinterpret_cast<const char *>(t->ti_Data));
             break;
         default:
             if (Set(t->ti_Tag, t->ti_Data, init))

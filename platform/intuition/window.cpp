@@ -1,7 +1,10 @@
 // window.class over a GtkWindow holding a menu bar and the root layout.
 #include "../window.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "../exec.h"
 #include "../sys/exec_sys.h"
@@ -28,15 +31,34 @@ void OnMenuItem(GtkMenuItem *, gpointer data)
 
 void FreePick(gpointer data, GClosure *) { delete static_cast<MenuPick *>(data); }
 
-// A command key "X" becomes Ctrl+x; a key such as "?" keeps its symbol.
-guint CommandKeyval(const char *key)
+// A menu text as a GTK mnemonic label with the text unchanged: the first
+// letter or digit that no earlier sibling took (case does not matter)
+// gets the mark, so Alt+that key opens a title and that key chooses an
+// item in an open menu.  A text without a free letter gets none; a '_' of
+// the text itself stays a '_'.
+std::string MnemonicLabel(const char *text, std::vector<gunichar> &taken)
 {
-    gunichar c = g_utf8_get_char(key);
-    return gdk_keyval_to_lower(gdk_unicode_to_keyval(c));
+    std::string out;
+    bool marked = false;
+    for (const char *p = text ? text : ""; *p; p = g_utf8_next_char(p)) {
+        gunichar c = g_utf8_get_char(p);
+        gunichar key = g_unichar_tolower(c);
+        if (!marked && g_unichar_isalnum(c) &&
+            std::find(taken.begin(), taken.end(), key) == taken.end()) {
+            taken.push_back(key);
+            out += '_';
+            marked = true;
+        }
+        if (c == '_')
+            out += '_';
+        out.append(p, static_cast<size_t>(g_utf8_next_char(p) - p));
+    }
+    return out;
 }
 
 void BuildMenu(WindowObject *w, const NewMenu *nm)
 {
+    std::vector<gunichar> titleKeys, itemKeys;
     w->menubar = gtk_menu_bar_new();
     w->accel = gtk_accel_group_new();
     GtkWidget *menu = nullptr;
@@ -45,7 +67,9 @@ void BuildMenu(WindowObject *w, const NewMenu *nm)
         if (nm->nm_Type == NM_TITLE) {
             menuNum++;
             itemNum = 0;
-            GtkWidget *title = gtk_menu_item_new_with_label(nm->nm_Label ? nm->nm_Label : "");
+            itemKeys.clear();
+            GtkWidget *title =
+                gtk_menu_item_new_with_mnemonic(MnemonicLabel(nm->nm_Label, titleKeys).c_str());
             menu = gtk_menu_new();
             gtk_menu_set_accel_group(GTK_MENU(menu), w->accel);
             gtk_menu_item_set_submenu(GTK_MENU_ITEM(title), menu);
@@ -58,13 +82,14 @@ void BuildMenu(WindowObject *w, const NewMenu *nm)
         if (nm->nm_Label == NM_BARLABEL) {
             item = gtk_separator_menu_item_new();
         } else {
-            item = gtk_menu_item_new_with_label(nm->nm_Label ? nm->nm_Label : "");
+            item = gtk_menu_item_new_with_mnemonic(MnemonicLabel(nm->nm_Label, itemKeys).c_str());
             auto *pick = new MenuPick{w, static_cast<ULONG>(FULLMENUNUM(menuNum, itemNum, 31))};
             g_signal_connect_data(item, "activate", G_CALLBACK(OnMenuItem), pick, FreePick,
                                   GConnectFlags(0));
             if (nm->nm_CommKey && nm->nm_CommKey[0]) {
                 gtk_widget_add_accelerator(item, "activate", w->accel,
-                                           CommandKeyval(nm->nm_CommKey), GDK_CONTROL_MASK,
+                                           IntuitionSysCommandKeyval(nm->nm_CommKey),
+                                           GDK_CONTROL_MASK,
                                            GTK_ACCEL_VISIBLE);
                 w->commandKeys.push_back(CommandKeyval(nm->nm_CommKey));
             }

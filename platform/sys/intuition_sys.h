@@ -41,6 +41,8 @@ struct Object {
     // Whether the object takes a share of extra space along a box's
     // orientation when the layout does not say otherwise.
     virtual bool Expands(bool /*vertical*/) const { return true; }
+    // What its GA_ActivateKey does: by default the gadget takes the focus.
+    virtual void Activate();
 
     // Applies a whole attribute list (TAG_MORE, TAG_SKIP and TAG_IGNORE
     // honoured).  Returns true when any visible state changed.
@@ -54,6 +56,9 @@ struct Object {
     bool relVerify = false;
     GtkWidget *outer = nullptr; // packed by a layout; one reference held
     GtkWidget *main = nullptr;  // the widget the class is about (tests)
+    // GA_ActivateKey: the key's own accelerator group, attached to the
+    // toplevel window that shows outer (null until a key is given).
+    GtkAccelGroup *activateKeys = nullptr;
 };
 
 // One queued event of a window.
@@ -95,6 +100,15 @@ struct WindowObject : Object {
 
 // The window that shows obj, or null.
 WindowObject *IntuitionSysWindowOf(Object *obj);
+
+// The key of a command key text: a letter in lower case (it counts with
+// Ctrl in either case), "\r" or "\n" Return, any other character its own
+// key; 0 for an empty text.
+guint IntuitionSysCommandKeyval(const char *key);
+
+// Makes the chooser's combo box select the first entry that begins with
+// the letters typed while it has the focus or its list is open.
+void IntuitionSysChooserTypeAhead(GtkWidget *combo);
 
 // Opens GTK once.  Returns false when no display can be opened.
 bool IntuitionSysOpenGtk();

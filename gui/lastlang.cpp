@@ -1,0 +1,78 @@
+// The remembered target language (see lastlang.h).
+#include "lastlang.h"
+
+#include "../app/globals.h"
+#include "../client/langtable.h"
+#include "../platform/chooser.h"
+#include "../platform/dos.h"
+#include "../platform/utility.h"
+
+// The service's codes are short ("PT-BR", "ZH-HANT"); a longer value, or
+// one with anything but letters, digits and '-', was not written here.
+#define LASTLANG_MAXCODE 15
+#define LASTLANG_VAR "ENVARC:LAST_LANGUAGE"
+
+static bool IsCode(const char *s, LONG len)
+{
+    if (len < 1 || len > LASTLANG_MAXCODE)
+        return false;
+    for (LONG i = 0; i < len; i++) {
+        char c = s[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              c == '-'))
+            return false;
+    }
+    return true;
+}
+
+// Whether DEFAULT_LANGUAGE chose gb_defnum: the collection sets it only
+// for a name of the service's list, equal to the setting in any case.
+static bool DefaultApplies()
+{
+    if (gb_defaultlangtxt[0] == '\0')
+        return false;
+    for (LONG i = 0; i < mObj && mLangLabels[i]; i++)
+        if (Stricmp(mLangLabels[i], gb_defaultlangtxt) == 0)
+            return true;
+    return false;
+}
+
+ULONG StartLanguageRow()
+{
+    if (DefaultApplies())
+        return gb_defnum;
+    // Read whole (binary), one byte more than a code and its line break
+    // take, so that a longer value shows as too long instead of being cut
+    // into a code.
+    char buf[LASTLANG_MAXCODE + 3];
+    LONG len = GetVar(LASTLANG_VAR, buf, sizeof buf, GVF_GLOBAL_ONLY | GVF_BINARY_VAR | GVF_NO_LINKS);
+    if (len > 0 && buf[len - 1] == '\n')
+        buf[--len] = '\0';
+    if (!IsCode(buf, len))
+        return gb_defnum;
+    for (ULONG i = 0; i < LANG_MAXROWS && mLangLabels[i] && mLangIntern[i]; i++)
+        if (Stricmp(mLangIntern[i], buf) == 0)
+            return i;
+    return gb_defnum;
+}
+
+void RememberTargetLanguage(struct Object *chooser)
+{
+    uintptr_t row = ~static_cast<uintptr_t>(0);
+    GetAttr(CHOOSER_Selected, chooser, &row);
+    // Only a row of the table; the code as the service gave it.
+    ULONG rows = 0;
+    while (rows < LANG_MAXROWS && mLangLabels[rows])
+        rows++;
+    if (row >= rows || !mLangIntern[row])
+        return;
+    const char *code = mLangIntern[row];
+    LONG len = static_cast<LONG>(Strlen(code));
+    if (!IsCode(code, len))
+        return;
+    char value[LASTLANG_MAXCODE + 2];
+    Strlcpy(value, code, sizeof value);
+    value[len] = '\n';
+    value[len + 1] = '\0';
+    SetVar(LASTLANG_VAR, value, len + 1, GVF_GLOBAL_ONLY | GVF_SAVE_VAR);
+}

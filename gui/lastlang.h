@@ -1,0 +1,20 @@
+// The target language of the user's last pick, kept from one run to the
+// next in the variable ENVARC:LAST_LANGUAGE (on Linux the file
+// LAST_LANGUAGE in the settings folder, beside AUTH_KEY): the service's
+// code of the language, such as "DE" or "EN-GB", and a line break.
+#pragma once
+
+#include "../platform/intuition.h"
+#include "../platform/types.h"
+
+// The row the chooser preselects at the start: the DEFAULT_LANGUAGE row
+// when that setting named a language of the collected list; otherwise the
+// row whose code the variable holds; otherwise gb_defnum.  A variable
+// that is missing, not a plain file, too long, or holds anything but one
+// code names no row and is ignored, as is a code the table no longer has.
+ULONG StartLanguageRow();
+
+// Keeps the code of the row the chooser shows now for the next start.  A
+// failure to write is not reported: the next start then preselects as if
+// nothing had been kept.
+void RememberTargetLanguage(struct Object *chooser);

@@ -1,0 +1,153 @@
+// The window without the mouse, as a person uses it: the real program on a
+// display of its own, the fake service behind it, real key presses
+// (xdotool).  Ctrl+Return translates, Ctrl+T opens the language list,
+// letters find a language in it, the pick is kept for the next start, and
+// Alt+P opens "Projekt".
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/fake_service.h"
+#include "support/run_program.h"
+#include "support/tempenv.h"
+#include "support/xsession.h"
+
+namespace {
+
+class Keyboard : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(display.Ok()) << "Xvfb could not be started";
+        ASSERT_TRUE(svc.Start());
+        env.WriteFile(env.ConfigDir() + "/AUTH_KEY", "0123-e2e-key:fx");
+    }
+
+    // Starts the program and waits for its window, which then has the
+    // keyboard.
+    void Start(Subprocess &prog, std::vector<std::string> extra = {})
+    {
+        RunOptions o;
+        o.args = {"SERVER=" + svc.BaseUrl()};
+        o.args.insert(o.args.end(), extra.begin(), extra.end());
+        o.timeoutMs = 60000;
+        ASSERT_TRUE(prog.Start(o));
+        id = FindWindow("^Tolkara Übersetzungstool$");
+        ASSERT_FALSE(id.empty()) << "the window did not appear";
+        usleep(300000);
+        Tool({"xdotool", "windowactivate", "--sync", id});
+        Tool({"xdotool", "windowfocus", "--sync", id});
+    }
+    void Keys(std::vector<std::string> keys)
+    {
+        std::vector<std::string> args = {"xdotool", "key", "--delay", "60"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        Tool(args);
+        usleep(300000);
+    }
+    void Type(const std::string &text)
+    {
+        Tool({"xdotool", "type", "--delay", "40", text});
+        usleep(300000);
+    }
+    // The target languages of the translate requests so far, waited for
+    // until there are want of them.
+    std::vector<std::string> Targets(size_t want)
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < 50; i++) {
+            out.clear();
+            for (auto &r : svc.Requests())
+                if (r.path == "/v2/translate")
+                    out.push_back(r.form["target_lang"].empty() ? "" : r.form["target_lang"][0]);
+            if (out.size() >= want)
+                break;
+            usleep(100000);
+        }
+        return out;
+    }
+    std::string Kept() { return TempEnv::ReadFile(env.ConfigDir() + "/LAST_LANGUAGE"); }
+
+    PrivateDisplay display;
+    TempEnv env;
+    FakeService svc;
+    std::string id;
+};
+
+TEST_F(Keyboard, TranslatePickRememberAndQuitWithoutTheMouse)
+{
+    {
+        Subprocess prog;
+        Start(prog);
+        // The source editor has the focus when the window opens.
+        Type("Hallo Welt");
+        Keys({"ctrl+Return"});
+        EXPECT_EQ(Targets(1), std::vector<std::string>{"AF"}) << "Ctrl+Return in the editor";
+        EXPECT_EQ(Kept(), "") << "nothing picked yet";
+
+        // Ctrl+T opens the list; "geo" passes German (first "g", then "ge")
+        // and stops at Georgian, which Return picks.
+        Keys({"ctrl+t"});
+        Type("geo");
+        Keys({"Return"});
+        EXPECT_EQ(Kept(), "KA\n");
+        struct stat st;
+        ASSERT_EQ(stat((env.ConfigDir() + "/LAST_LANGUAGE").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+        // The chooser keeps the focus: letters pick at once there, a blank
+        // inside the letters counts; Ctrl+Return on it translates too.
+        Type("English (A");
+        EXPECT_EQ(Kept(), "EN-US\n") << "type-ahead on the closed chooser";
+        Keys({"ctrl+Return"});
+        EXPECT_EQ(Targets(2), (std::vector<std::string>{"AF", "EN-US"})) << "Ctrl+Return on the chooser";
+
+        // Alt+P opens "Projekt", B chooses "Beenden".
+        Keys({"alt+p"});
+        Keys({"b"});
+        RunResult end = prog.Wait();
+        EXPECT_FALSE(end.timedOut) << "Alt+P, B did not quit: " << end.Describe();
+        EXPECT_EQ(end.exitCode, 0) << end.Describe();
+    }
+
+    // The next start preselects the kept language.
+    svc.Clear();
+    {
+        Subprocess prog;
+        Start(prog);
+        Type("Hallo");
+        Keys({"ctrl+KP_Enter"});
+        EXPECT_EQ(Targets(1), std::vector<std::string>{"EN-US"}) << "kept from the last run";
+        Keys({"ctrl+q"});
+        RunResult end = prog.Wait();
+        EXPECT_EQ(end.exitCode, 0) << end.Describe();
+    }
+}
+
+// Ctrl+Return on the button itself; a plain Return in the editor stays a
+// line break.
+TEST_F(Keyboard, CtrlReturnOnTheButtonAndPlainReturnInTheEditor)
+{
+    Subprocess prog;
+    Start(prog);
+    Type("Hallo");
+    Keys({"Return"});
+    EXPECT_TRUE(Targets(0).empty()) << "a plain Return translates nothing";
+    // To the chooser (its list opened and closed again), then Tab to the
+    // button beside it.
+    Keys({"ctrl+t", "Escape", "Tab"});
+    Keys({"ctrl+Return"});
+    ASSERT_EQ(Targets(1).size(), 1u) << "Ctrl+Return on the button";
+    auto reqs = svc.Requests();
+    for (auto &r : reqs)
+        if (r.path == "/v2/translate")
+            EXPECT_EQ(r.form["text"], std::vector<std::string>{"Hallo\n"});
+    Keys({"ctrl+q"});
+    EXPECT_EQ(prog.Wait().exitCode, 0);
+}
+
+} // namespace
