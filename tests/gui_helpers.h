@@ -68,6 +68,22 @@ private:
     guint mSource = 0;
 };
 
+// The text a menu title or item shows (its mnemonic mark not counted).
+inline std::string ShownText(GtkMenuItem *item)
+{
+    GtkWidget *label = gtk_bin_get_child(GTK_BIN(item));
+    return GTK_IS_LABEL(label) ? gtk_label_get_text(GTK_LABEL(label)) : "";
+}
+
+// The key of a menu title's or item's mnemonic (lower case), or 0 for none.
+inline guint MnemonicKey(GtkMenuItem *item)
+{
+    GtkWidget *label = gtk_bin_get_child(GTK_BIN(item));
+    guint key = GTK_IS_LABEL(label) ? gtk_label_get_mnemonic_keyval(GTK_LABEL(label))
+                                    : GDK_KEY_VoidSymbol;
+    return key == GDK_KEY_VoidSymbol ? 0 : gdk_keyval_to_lower(key);
+}
+
 // Runs GTK until pred() holds or ms milliseconds have passed.
 template <typename P>
 bool PumpUntil(P pred, int ms = 3000)

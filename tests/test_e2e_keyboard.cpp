@@ -143,9 +143,11 @@ TEST_F(Keyboard, CtrlReturnOnTheButtonAndPlainReturnInTheEditor)
     Keys({"ctrl+Return"});
     ASSERT_EQ(Targets(1).size(), 1u) << "Ctrl+Return on the button";
     auto reqs = svc.Requests();
-    for (auto &r : reqs)
-        if (r.path == "/v2/translate")
+    for (auto &r : reqs) {
+        if (r.path == "/v2/translate") {
             EXPECT_EQ(r.form["text"], std::vector<std::string>{"Hallo\n"});
+        }
+    }
     Keys({"ctrl+q"});
     EXPECT_EQ(prog.Wait().exitCode, 0);
 }

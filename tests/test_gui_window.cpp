@@ -14,6 +14,7 @@
 #include "../client/mytranslate.h"
 #include "../gui/mygui.h"
 #include "../platform/button.h"
+#include "../platform/chooser.h"
 #include "../platform/codesets.h"
 #include "../platform/exec.h"
 #include "../platform/sys/exec_sys.h"
@@ -194,6 +195,9 @@ TEST_F(GuiTest, TextsMenuAndEditorsAsBuilt)
     EXPECT_EQ(LabelOf(mGui.mDetectedLangGad), "Quellsprache (erkannt):");
     EXPECT_EQ(LabelOf(mGui.mTargetLangGad), "Zielsprache:");
     EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(IntuitionSysWidget(mGui.mTranslateGad))), "> Übersetzen <");
+    gchar *tip = gtk_widget_get_tooltip_text(IntuitionSysWidget(mGui.mTranslateGad));
+    EXPECT_STREQ(tip, "Übersetzen (Strg+Eingabe)") << "the tooltip names the shortcut";
+    g_free(tip);
     EXPECT_TRUE(gtk_text_view_get_editable(GTK_TEXT_VIEW(IntuitionSysWidget(mGui.mSourceEditGad))));
     EXPECT_FALSE(gtk_text_view_get_editable(GTK_TEXT_VIEW(IntuitionSysWidget(mGui.mTargetEditGad))));
 
@@ -201,14 +205,15 @@ TEST_F(GuiTest, TextsMenuAndEditorsAsBuilt)
     ASSERT_EQ(g_list_length(titles), 1u);
     GtkMenuItem *title = GTK_MENU_ITEM(titles->data);
     g_list_free(titles);
-    EXPECT_STREQ(gtk_menu_item_get_label(title), "Projekt");
+    EXPECT_EQ(ShownText(title), "Projekt");
+    EXPECT_EQ(MnemonicKey(title), guint(GDK_KEY_p)) << "Alt+P opens it";
     GList *items = gtk_container_get_children(GTK_CONTAINER(gtk_menu_item_get_submenu(title)));
     ASSERT_EQ(g_list_length(items), 3u);
     struct { int index; const char *label; guint key; } want[] = {{0, "Über ...", GDK_KEY_question},
                                                                   {2, "Beenden", GDK_KEY_q}};
     for (auto &w : want) {
         GtkWidget *item = GTK_WIDGET(g_list_nth_data(items, w.index));
-        EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(item)), w.label);
+        EXPECT_EQ(ShownText(GTK_MENU_ITEM(item)), w.label);
         GList *closures = gtk_widget_list_accel_closures(item);
         ASSERT_EQ(g_list_length(closures), 1u) << w.label;
         GClosure *closure = static_cast<GClosure *>(closures->data);
@@ -327,6 +332,115 @@ TEST_F(GuiTest, LongLanguageNamesAreShortenedAndTheWindowFitsTheScreen)
     auto t = Translations();
     ASSERT_EQ(t.size(), 1u);
     EXPECT_EQ(t[0].form["target_lang"], std::vector<std::string>{"XB"});
+}
+
+// ---- the remembered target language ------------------------------------------------
+
+// What LAST_LANGUAGE in the settings folder is at the start, and which
+// entry the chooser then preselects.
+enum class Kept { File, None, Link, Fifo, Folder };
+struct KeptCase {
+    const char *name;
+    Kept kind;
+    std::string content;
+    const char *defaultLang;
+    const char *languagesFixture;
+    const char *selected;
+};
+class KeptLanguage : public GuiTest, public ::testing::WithParamInterface<KeptCase> {};
+
+TEST_P(KeptLanguage, PreselectsTheKeptCodeUnlessTheDefaultApplies)
+{
+    const KeptCase &c = GetParam();
+    const std::string file = env.ConfigDir() + "/LAST_LANGUAGE";
+    switch (c.kind) {
+    case Kept::File: env.WriteFile(file, c.content); break;
+    case Kept::None: break;
+    case Kept::Link:
+        env.WriteFile("elsewhere", c.content);
+        ASSERT_EQ(symlink((env.Root() + "/elsewhere").c_str(), file.c_str()), 0);
+        break;
+    case Kept::Fifo: ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); break;
+    case Kept::Folder: ASSERT_EQ(mkdir(file.c_str(), 0700), 0); break;
+    }
+    ASSERT_TRUE(svc->SetReply("/v2/languages", c.languagesFixture)) << c.name;
+    Strlcpy(gb_defaultlangtxt, c.defaultLang, sizeof gb_defaultlangtxt);
+    Build(1);
+    gchar *active = gtk_combo_box_text_get_active_text(
+        GTK_COMBO_BOX_TEXT(IntuitionSysWidget(mGui.mTargetLangGad)));
+    EXPECT_STREQ(active, c.selected) << c.name;
+    g_free(active);
+    EXPECT_TRUE(mGui.HandleMsg(true));
+    if (c.kind == Kept::File) {
+        EXPECT_EQ(TempEnv::ReadFile(file), c.content) << c.name << ": the start itself keeps nothing";
+    }
+}
+
+const KeptCase kKept[] = {
+    {"nothing_kept", Kept::None, "", "", "languages_106", "Afrikaans"},
+    {"kept_code", Kept::File, "DE\n", "", "languages_106", "German"},
+    {"kept_code_any_case_no_newline", Kept::File, "en-us", "", "languages_106", "English (American)"},
+    {"default_wins", Kept::File, "DE\n", "greek", "languages_106", "Greek"},
+    {"default_not_in_the_list", Kept::File, "DE\n", "Klingon", "languages_106", "German"},
+    {"default_for_a_built_in_label", Kept::File, "FR\n", "German (Deutsch)", "http_500_empty",
+     "French (Französisch)"},
+    {"built_in_rows", Kept::File, "DE\n", "", "http_500_empty", "German (Deutsch)"},
+    {"code_no_longer_listed", Kept::File, "XX\n", "", "languages_106", "Afrikaans"},
+    {"empty_file", Kept::File, "", "", "languages_106", "Afrikaans"},
+    {"too_long", Kept::File, "DE" + std::string(40, 'X'), "", "languages_106", "Afrikaans"},
+    {"sixteen_letters", Kept::File, "DEDEDEDEDEDEDEDE\n", "", "languages_106", "Afrikaans"},
+    {"control_character", Kept::File, "D\x01E\n", "", "languages_106", "Afrikaans"},
+    {"crlf", Kept::File, "DE\r\n", "", "languages_106", "Afrikaans"},
+    {"two_lines", Kept::File, "DE\nFR\n", "", "languages_106", "Afrikaans"},
+    {"nul_inside", Kept::File, std::string("DE\0FR", 5), "", "languages_106", "Afrikaans"},
+    {"symlink", Kept::Link, "DE\n", "", "languages_106", "Afrikaans"},
+    {"fifo_never_waited_on", Kept::Fifo, "", "", "languages_106", "Afrikaans"},
+    {"folder", Kept::Folder, "", "", "languages_106", "Afrikaans"},
+};
+INSTANTIATE_TEST_SUITE_P(Files, KeptLanguage, ::testing::ValuesIn(kKept),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+// A pick keeps its code in LAST_LANGUAGE (mode 0600, through a rename: a
+// link there is replaced, its target untouched); the next build of the
+// window preselects it.
+TEST_F(GuiTest, APickIsKeptForTheNextStart)
+{
+    const std::string file = env.ConfigDir() + "/LAST_LANGUAGE";
+    env.WriteFile("victim", "keep");
+    ASSERT_EQ(symlink((env.Root() + "/victim").c_str(), file.c_str()), 0);
+    Build(1);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(IntuitionSysWidget(mGui.mTargetLangGad)), 3);
+    EXPECT_TRUE(mGui.HandleMsg(true));
+    const std::string code = mLangIntern[3];
+    EXPECT_EQ(TempEnv::ReadFile(file), code + "\n");
+    EXPECT_EQ(TempEnv::ReadFile(env.Root() + "/victim"), "keep");
+    struct stat st;
+    ASSERT_EQ(lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    mGui.CloseWin();
+    mGui.DestroyAllObjects();
+    mObj = 0;
+    Build(1);
+    uintptr_t row = 0;
+    GetAttr(CHOOSER_Selected, mGui.mTargetLangGad, &row);
+    EXPECT_EQ(row, 3u);
+}
+
+// A settings folder that cannot take the file: the pick works, nothing is
+// said, nothing is kept.
+TEST_F(GuiTest, AKeepThatCannotBeWrittenIsSilent)
+{
+    Build(1);
+    std::string dir = env.ConfigDir();
+    ASSERT_EQ(rmdir(dir.c_str()), 0);
+    env.WriteFile(dir, "not a folder");
+    RequesterAnswerer answer;
+    gtk_combo_box_set_active(GTK_COMBO_BOX(IntuitionSysWidget(mGui.mTargetLangGad)), 2);
+    EXPECT_TRUE(mGui.HandleMsg(true));
+    EXPECT_TRUE(answer.seen.empty());
+    EXPECT_EQ(TempEnv::ReadFile(dir), "not a folder");
 }
 
 // ---- the event table ------------------------------------------------------------

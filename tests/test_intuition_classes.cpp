@@ -293,12 +293,12 @@ TEST_F(SmallWindow, MenuItemsAndCommandKeys)
     ASSERT_EQ(g_list_length(titles), 1u);
     GtkMenuItem *title = GTK_MENU_ITEM(titles->data);
     g_list_free(titles);
-    EXPECT_STREQ(gtk_menu_item_get_label(title), "Projekt");
+    EXPECT_EQ(ShownText(title), "Projekt");
     GList *items = gtk_container_get_children(GTK_CONTAINER(gtk_menu_item_get_submenu(title)));
     ASSERT_EQ(g_list_length(items), 3u);
-    EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(g_list_nth_data(items, 0))), "Über ...");
+    EXPECT_EQ(ShownText(GTK_MENU_ITEM(g_list_nth_data(items, 0))), "Über ...");
     EXPECT_TRUE(GTK_IS_SEPARATOR_MENU_ITEM(g_list_nth_data(items, 1)));
-    EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(g_list_nth_data(items, 2))), "Beenden");
+    EXPECT_EQ(ShownText(GTK_MENU_ITEM(g_list_nth_data(items, 2))), "Beenden");
     gtk_menu_item_activate(GTK_MENU_ITEM(g_list_nth_data(items, 0)));
     gtk_menu_item_activate(GTK_MENU_ITEM(g_list_nth_data(items, 2)));
     g_list_free(items);
@@ -309,6 +309,49 @@ TEST_F(SmallWindow, MenuItemsAndCommandKeys)
     EXPECT_TRUE(gtk_accel_groups_activate(w, GDK_KEY_question, GDK_CONTROL_MASK));
     EXPECT_TRUE(gtk_accel_groups_activate(w, GDK_KEY_q, GDK_CONTROL_MASK));
     EXPECT_EQ(Drain(), (std::vector<ULONG>{WMHI_MENUPICK | 0xF800, WMHI_MENUPICK | 0xF840}));
+}
+
+// Each title and item gets the first letter no earlier sibling took; the
+// texts stay as given, a '_' of their own included.
+TEST(Menu, MnemonicsTakeTheFirstFreeLetterAndLeaveTheTextsAlone)
+{
+    static const NewMenu menu[] = {
+        {NM_TITLE, "Projekt", nullptr, 0, 0, nullptr},
+        {NM_ITEM, "Über ...", nullptr, 0, 0, nullptr},
+        {NM_ITEM, "übel", nullptr, 0, 0, nullptr},
+        {NM_ITEM, "a_b", nullptr, 0, 0, nullptr},
+        {NM_ITEM, "...", nullptr, 0, 0, nullptr},
+        {NM_TITLE, "Programm", nullptr, 0, 0, nullptr},
+        {NM_ITEM, "Über", nullptr, 0, 0, nullptr}, // another menu: Ü is free again
+        {NM_END, nullptr, nullptr, 0, 0, nullptr},
+    };
+    struct Want {
+        const char *text;
+        guint key;
+    };
+    const std::vector<std::vector<Want>> want = {
+        {{"Projekt", GDK_KEY_p}, {"Über ...", GDK_KEY_udiaeresis}, {"übel", GDK_KEY_b},
+         {"a_b", GDK_KEY_a}, {"...", 0}},
+        {{"Programm", GDK_KEY_r}, {"Über", GDK_KEY_udiaeresis}},
+    };
+    Object *win = NewObject(WINDOW_GetClass(), nullptr, WA_Title, "Menü", WINDOW_NewMenu, menu,
+                            TAG_DONE);
+    ASSERT_NE(win, nullptr);
+    GList *titles = gtk_container_get_children(GTK_CONTAINER(IntuitionSysMenuBar(win)));
+    ASSERT_EQ(g_list_length(titles), want.size());
+    for (size_t m = 0; m < want.size(); m++) {
+        GtkMenuItem *title = GTK_MENU_ITEM(g_list_nth_data(titles, m));
+        GList *items = gtk_container_get_children(GTK_CONTAINER(gtk_menu_item_get_submenu(title)));
+        ASSERT_EQ(g_list_length(items) + 1, want[m].size());
+        for (size_t i = 0; i < want[m].size(); i++) {
+            GtkMenuItem *it = i == 0 ? title : GTK_MENU_ITEM(g_list_nth_data(items, i - 1));
+            EXPECT_EQ(ShownText(it), want[m][i].text) << "menu " << m << " entry " << i;
+            EXPECT_EQ(MnemonicKey(it), want[m][i].key) << want[m][i].text;
+        }
+        g_list_free(items);
+    }
+    g_list_free(titles);
+    DisposeObject(win);
 }
 
 GdkEvent *KeyPress(GtkWidget *toplevel, guint keyval)
@@ -448,6 +491,121 @@ TEST_F(SmallWindow, WaitWakesOnAWindowEvent)
     EXPECT_EQ(got, sig);
     EXPECT_EQ(Drain(), std::vector<ULONG>{WMHI_GADGETUP | 6});
 }
+
+// ---- GA_ActivateKey, GA_HintInfo and the chooser's type-ahead ---------------
+
+// A window with a button (Ctrl+Return) and a chooser (Ctrl+T).
+class KeyWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static const char *labels[] = {"German", "Greek", "English (British)",
+                                       "English (American)", "Georgian", "French", nullptr};
+        button = NewObject(BUTTON_GetClass(), nullptr, GA_ID, 6, GA_RelVerify, TRUE, GA_Text, "Los",
+                           GA_ActivateKey, "\r", GA_HintInfo, "Los (Strg+Eingabe)", TAG_DONE);
+        chooser = NewObject(CHOOSER_GetClass(), nullptr, GA_ID, 5, GA_RelVerify, TRUE,
+                            CHOOSER_LabelArray, labels, GA_ActivateKey, "T", TAG_DONE);
+        Object *layout = NewObject(LAYOUT_GetClass(), nullptr, LAYOUT_Orientation, LAYOUT_ORIENT_VERT,
+                                   LAYOUT_AddChild, button, LAYOUT_AddChild, chooser, TAG_DONE);
+        win = NewObject(WINDOW_GetClass(), nullptr, WA_Title, "Tasten", WINDOW_Layout, layout, TAG_DONE);
+        ASSERT_NE(win, nullptr);
+        ASSERT_NE(IDoMethod(win, WM_OPEN, nullptr), 0u);
+        top = IntuitionSysWidget(win);
+        ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(IntuitionSysWidget(chooser)); }));
+        Drain();
+    }
+    void TearDown() override { DisposeObject(win); }
+    std::vector<ULONG> Drain()
+    {
+        std::vector<ULONG> got;
+        for (ULONG r; (r = static_cast<ULONG>(IDoMethod(win, WM_HANDLEINPUT, nullptr))) != WMHI_LASTMSG;)
+            got.push_back(r);
+        return got;
+    }
+    bool Ctrl(guint key) { return gtk_accel_groups_activate(G_OBJECT(top), key, GDK_CONTROL_MASK); }
+    int Active() { return gtk_combo_box_get_active(GTK_COMBO_BOX(IntuitionSysWidget(chooser))); }
+
+    Object *button = nullptr, *chooser = nullptr, *win = nullptr;
+    GtkWidget *top = nullptr;
+};
+
+TEST_F(KeyWindow, CtrlReturnPressesTheButtonAndCtrlTOpensTheChooser)
+{
+    gchar *tip = gtk_widget_get_tooltip_text(IntuitionSysWidget(button));
+    EXPECT_STREQ(tip, "Los (Strg+Eingabe)");
+    g_free(tip);
+
+    EXPECT_TRUE(Ctrl(GDK_KEY_Return));
+    EXPECT_TRUE(Ctrl(GDK_KEY_KP_Enter));
+    EXPECT_EQ(Drain(), (std::vector<ULONG>{WMHI_GADGETUP | 6, WMHI_GADGETUP | 6}));
+    EXPECT_FALSE(Ctrl(GDK_KEY_space)) << "no other key";
+
+    // A disabled button lets its key pass.
+    SetGadgetAttrs(button, nullptr, nullptr, GA_Disabled, TRUE, TAG_DONE);
+    EXPECT_FALSE(Ctrl(GDK_KEY_Return));
+    EXPECT_TRUE(Drain().empty());
+
+    // Ctrl+T (either case): the chooser takes the focus and opens its list.
+    EXPECT_TRUE(Ctrl(GDK_KEY_t));
+    GtkWidget *combo = IntuitionSysWidget(chooser);
+    EXPECT_TRUE(PumpUntil([&] {
+        gboolean shown = FALSE;
+        g_object_get(combo, "popup-shown", &shown, nullptr);
+        return shown != FALSE;
+    })) << "the list did not open";
+    GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(top));
+    EXPECT_TRUE(focus && gtk_widget_is_ancestor(focus, combo)) << "the focus is not in the chooser";
+    gtk_combo_box_popdown(GTK_COMBO_BOX(combo));
+    EXPECT_TRUE(Drain().empty()) << "opening the list picks nothing";
+}
+
+// Keys typed on the focused chooser; '|' waits longer than a prefix lasts,
+// '\x1b' is Escape.  The list order is the given one.
+struct TypeAheadCase {
+    const char *name;
+    const char *keys;
+    int row; // the entry selected afterwards
+};
+class TypeAhead : public KeyWindow, public ::testing::WithParamInterface<TypeAheadCase> {};
+
+TEST_P(TypeAhead, SelectsTheFirstEntryThatBeginsWithTheLetters)
+{
+    const TypeAheadCase &c = GetParam();
+    SetGadgetAttrs(chooser, nullptr, nullptr, CHOOSER_Selected, 5, TAG_DONE);
+    gtk_widget_grab_focus(IntuitionSysWidget(chooser));
+    for (const char *p = c.keys; *p; p = g_utf8_next_char(p)) {
+        gunichar ch = g_utf8_get_char(p);
+        if (ch == '|') {
+            PumpFor(1200);
+            continue;
+        }
+        GdkEvent *ev = KeyPress(top, ch == 0x1b ? GDK_KEY_Escape : gdk_unicode_to_keyval(ch));
+        gtk_main_do_event(ev);
+        gdk_event_free(ev);
+    }
+    EXPECT_EQ(Active(), c.row) << c.name;
+    std::vector<ULONG> got = Drain();
+    if (c.row != 5) {
+        EXPECT_FALSE(got.empty()) << c.name << ": a pick by letters is reported";
+    }
+    for (ULONG e : got)
+        EXPECT_EQ(e, WMHI_GADGETUP | 5) << c.name;
+}
+
+const TypeAheadCase kTypeAhead[] = {
+    {"one_letter_first_in_list_order", "g", 0},
+    {"two_letters", "gr", 1},
+    {"prefix_grows_past_an_earlier_match", "geo", 4},
+    {"case_does_not_matter", "GEO", 4},
+    {"blank_inside_the_letters", "english (a", 3},
+    {"a_letter_that_matches_nothing_is_dropped", "gxr", 1},
+    {"no_match_at_all_keeps_the_choice", "x", 5},
+    {"a_pause_starts_anew", "ge|f", 5},
+    {"a_pause_starts_anew_with_g", "fr|g", 0},
+    {"escape_ends_the_letters", "f\x1bg", 0},
+};
+INSTANTIATE_TEST_SUITE_P(Keys, TypeAhead, ::testing::ValuesIn(kTypeAhead),
+                         [](const auto &i) { return std::string(i.param.name); });
 
 // ---- chooser.gadget ------------------------------------------------------
 

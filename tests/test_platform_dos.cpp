@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -249,6 +250,88 @@ TEST_P(GetVarCases, StoresAndCutsByTheRule)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, GetVarCases, ::testing::ValuesIn(kVarCases), CaseName());
+
+// Only a plain file is a variable; a FIFO is refused without waiting for a
+// writer, and with GVF_NO_LINKS a link is refused too.
+struct OddVarCase {
+    const char *name;
+    ULONG flags;
+    LONG result;
+};
+class OddVarFiles : public ::testing::TestWithParam<OddVarCase> {};
+
+TEST_P(OddVarFiles, AreMissingAndNeverWaitedOn)
+{
+    const OddVarCase &c = GetParam();
+    TempEnv env;
+    const std::string var = env.ConfigDir() + "/V";
+    env.WriteFile("target", "DE\n");
+    if (std::string(c.name).rfind("fifo", 0) == 0)
+        ASSERT_EQ(mkfifo(var.c_str(), 0600), 0);
+    else if (std::string(c.name).rfind("folder", 0) == 0)
+        ASSERT_EQ(mkdir(var.c_str(), 0700), 0);
+    else
+        ASSERT_EQ(symlink((env.Root() + "/target").c_str(), var.c_str()), 0);
+    char buf[16] = "X";
+    EXPECT_EQ(GetVar("ENVARC:V", buf, sizeof buf, GVF_GLOBAL_ONLY | c.flags), c.result) << c.name;
+    if (c.result < 0) {
+        EXPECT_STREQ(buf, "") << c.name;
+    }
+}
+
+const OddVarCase kOddVars[] = {
+    {"fifo", 0, -1},
+    {"fifo_binary", GVF_BINARY_VAR, -1},
+    {"folder", 0, -1},
+    {"link_followed", 0, 2},
+    {"link_refused_with_no_links", GVF_NO_LINKS, -1},
+};
+INSTANTIATE_TEST_SUITE_P(Kinds, OddVarFiles, ::testing::ValuesIn(kOddVars),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// SetVar replaces the whole file through a rename: mode 0600 whatever the
+// umask, a link under the name replaced (its target untouched), no file
+// of its own left behind, the settings folder made when missing.
+TEST_F(Dos, SetVarReplacesTheFileAsAWhole)
+{
+    rmdir(env.ConfigDir().c_str());
+    rmdir((env.Root() + "/config").c_str());
+    umask(0);
+    EXPECT_EQ(SetVar("ENVARC:LAST", "DE\n", -1, GVF_GLOBAL_ONLY | GVF_SAVE_VAR), DOSTRUE);
+    umask(022);
+    struct stat st;
+    ASSERT_EQ(stat(env.ConfigDir().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << "settings folder";
+    ASSERT_EQ(stat((env.ConfigDir() + "/LAST").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(TempEnv::ReadFile(env.ConfigDir() + "/LAST"), "DE\n");
+
+    // A link planted under the name: replaced, not written through.
+    env.WriteFile("victim", "keep");
+    ASSERT_EQ(unlink((env.ConfigDir() + "/LAST").c_str()), 0);
+    ASSERT_EQ(symlink((env.Root() + "/victim").c_str(), (env.ConfigDir() + "/LAST").c_str()), 0);
+    EXPECT_EQ(SetVar("LAST", "FRX", 2, GVF_GLOBAL_ONLY), DOSTRUE) << "a plain name is in ENV:";
+    EXPECT_EQ(TempEnv::ReadFile(env.Root() + "/victim"), "keep");
+    ASSERT_EQ(lstat((env.ConfigDir() + "/LAST").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(TempEnv::ReadFile(env.ConfigDir() + "/LAST"), "FR") << "size bytes only";
+
+    std::string left;
+    for (const auto &e : std::filesystem::directory_iterator(env.ConfigDir()))
+        left += e.path().filename().string() + " ";
+    EXPECT_EQ(left, "LAST ") << "no temporary file left";
+
+    EXPECT_EQ(SetVar("LAST", "x", -1, GVF_LOCAL_ONLY), DOSFALSE);
+    EXPECT_EQ(SetVar("", "x", -1, GVF_GLOBAL_ONLY), DOSFALSE);
+    // A folder where the file should be: the rename fails, nothing is left.
+    ASSERT_EQ(mkdir((env.ConfigDir() + "/DIR").c_str(), 0700), 0);
+    EXPECT_EQ(SetVar("ENVARC:DIR", "x", -1, GVF_GLOBAL_ONLY), DOSFALSE);
+    EXPECT_NE(IoErr(), 0);
+    left.clear();
+    for (const auto &e : std::filesystem::directory_iterator(env.ConfigDir()))
+        left += e.path().filename().string() + " ";
+    EXPECT_EQ(left.size(), std::string("LAST DIR ").size()) << left;
+}
 
 TEST_F(Dos, CurrentDirSwitchesAndGivesTheOldFolderBack)
 {
