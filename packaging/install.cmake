@@ -1,5 +1,6 @@
 # Installs the desktop side of Tolkara next to the program: the desktop
 # entry (which starts "tolkara --desktop-start"), the application icon,
+# its AppStream metainfo,
 # and the template icon file with every tooltype switched off, which users
 # copy to ~/.config/tolkara/tolkara.info.  Included by the top CMakeLists
 # after GNUInstallDirs.
@@ -9,6 +10,10 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/tolkara.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/tolkara.info
         DESTINATION ${CMAKE_INSTALL_DATADIR}/tolkara)
+# The AppStream description that software centres show, named by its
+# component ID.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/org.example.tolkara.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # The window classes' module: the program looks for it only beside itself
 # and in <folder of the program>/../lib/tolkara/ (platform/front/
