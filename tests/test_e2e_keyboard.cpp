@@ -90,7 +90,13 @@ TEST_F(Keyboard, TranslatePickRememberAndQuitWithoutTheMouse)
         EXPECT_EQ(Kept(), "") << "nothing picked yet";
 
         // Ctrl+T opens the list; "geo" passes German (first "g", then "ge")
-        // and stops at Georgian, which Return picks.
+        // and stops at Georgian.  In the open list that is only the cursor:
+        // Escape closes it without a pick (on a closed chooser the letters
+        // would have picked), Return picks.
+        Keys({"ctrl+t"});
+        Type("geo");
+        Keys({"Escape"});
+        EXPECT_EQ(Kept(), "") << "the list was not open";
         Keys({"ctrl+t"});
         Type("geo");
         Keys({"Return"});

@@ -529,7 +529,7 @@ protected:
     GtkWidget *top = nullptr;
 };
 
-TEST_F(KeyWindow, CtrlReturnPressesTheButtonAndCtrlTOpensTheChooser)
+TEST_F(KeyWindow, CtrlReturnPressesTheButtonAndADisabledGadgetLetsItsKeyPass)
 {
     gchar *tip = gtk_widget_get_tooltip_text(IntuitionSysWidget(button));
     EXPECT_STREQ(tip, "Los (Strg+Eingabe)");
@@ -545,18 +545,11 @@ TEST_F(KeyWindow, CtrlReturnPressesTheButtonAndCtrlTOpensTheChooser)
     EXPECT_FALSE(Ctrl(GDK_KEY_Return));
     EXPECT_TRUE(Drain().empty());
 
-    // Ctrl+T (either case): the chooser takes the focus and opens its list.
-    EXPECT_TRUE(Ctrl(GDK_KEY_t));
-    GtkWidget *combo = IntuitionSysWidget(chooser);
-    EXPECT_TRUE(PumpUntil([&] {
-        gboolean shown = FALSE;
-        g_object_get(combo, "popup-shown", &shown, nullptr);
-        return shown != FALSE;
-    })) << "the list did not open";
-    GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(top));
-    EXPECT_TRUE(focus && gtk_widget_is_ancestor(focus, combo)) << "the focus is not in the chooser";
-    gtk_combo_box_popdown(GTK_COMBO_BOX(combo));
-    EXPECT_TRUE(Drain().empty()) << "opening the list picks nothing";
+    // Ctrl+T belongs to the chooser now; what it does there (the list
+    // opens, with a grab of the keyboard) is tried on a display of its own
+    // (test_e2e_keyboard), not on this shared one.
+    SetGadgetAttrs(chooser, nullptr, nullptr, GA_Disabled, TRUE, TAG_DONE);
+    EXPECT_FALSE(Ctrl(GDK_KEY_t)) << "a disabled chooser lets its key pass";
 }
 
 // Keys typed on the focused chooser; '|' waits longer than a prefix lasts,
