@@ -121,14 +121,13 @@ gboolean OnFaceKey(GtkWidget *, GdkEventKey *ev, gpointer data)
 
 // The list is open: the match becomes the list's cursor.  Connected to the
 // list's own window, which sees the key before the list does.
-gboolean OnListKey(GtkWidget *, GdkEventKey *ev, gpointer data)
+gboolean OnListKey(GtkWidget *popup, GdkEventKey *ev, gpointer data)
 {
     auto *combo = GTK_COMBO_BOX(data);
     int row = TakeKey(combo, ev);
     if (row == -1)
         return FALSE;
-    GtkWidget *list = gtk_accessible_get_widget(
-        GTK_ACCESSIBLE(gtk_combo_box_get_popup_accessible(combo)));
+    auto *list = static_cast<GtkWidget *>(g_object_get_data(G_OBJECT(popup), "tolkara-typeahead"));
     if (row >= 0 && list && GTK_IS_TREE_VIEW(list)) {
         GtkTreePath *path = gtk_tree_path_new_from_indices(row, -1);
         gtk_tree_view_set_cursor(GTK_TREE_VIEW(list), path, nullptr, FALSE);
@@ -147,13 +146,16 @@ void OnPopupShown(GObject *obj, GParamSpec *, gpointer)
     g_object_get(obj, "popup-shown", &shown, nullptr);
     if (!shown)
         return;
+    // The list is the popup's widget; GTK hands it out through its
+    // accessible only.
     AtkObject *acc = gtk_combo_box_get_popup_accessible(combo);
     GtkWidget *list = acc && GTK_IS_ACCESSIBLE(acc) ? gtk_accessible_get_widget(GTK_ACCESSIBLE(acc))
                                                    : nullptr;
     GtkWidget *popup = list ? gtk_widget_get_toplevel(list) : nullptr;
     if (!popup || !GTK_IS_WINDOW(popup) || g_object_get_data(G_OBJECT(popup), "tolkara-typeahead"))
         return;
-    g_object_set_data(G_OBJECT(popup), "tolkara-typeahead", combo);
+    // The popup window lives as long as its list (both the combo's own).
+    g_object_set_data(G_OBJECT(popup), "tolkara-typeahead", list);
     g_signal_connect_object(popup, "key-press-event", G_CALLBACK(OnListKey), combo,
                             GConnectFlags(0));
 }

@@ -17,11 +17,15 @@
 Object::~Object()
 {
     if (activateKeys) {
-        // A key pressed after this must not reach the object any more,
-        // even while a window still holds the group.
+        // A key pressed after this must not reach the object any more.
         gtk_accel_group_disconnect(activateKeys, nullptr);
-        if (outer)
+        if (outer) {
             g_signal_handlers_disconnect_by_data(outer, this);
+            GtkWidget *top = gtk_widget_get_toplevel(outer);
+            if (GTK_IS_WINDOW(top) &&
+                g_slist_find(gtk_accel_groups_from_object(G_OBJECT(top)), activateKeys))
+                gtk_window_remove_accel_group(GTK_WINDOW(top), activateKeys);
+        }
         g_object_unref(activateKeys);
         activateKeys = nullptr;
     }
