@@ -27,7 +27,7 @@ const gint64 kPauseUs = 1000000; // one second without a key ends a prefix
 
 struct TypeAhead {
     std::string prefix; // UTF-8 as typed, not yet folded
-    gint64 lastKey = 0; // g_get_monotonic_time() of the last letter
+    gint64 lastKey = 0; // microseconds: when the last letter was pressed
 };
 
 std::string Folded(const char *text, gssize len = -1)
@@ -84,8 +84,13 @@ int TakeKey(GtkComboBox *combo, const GdkEventKey *ev)
     if (IsModifier(ev->keyval))
         return -1; // Shift on its way to a capital keeps the prefix
     gunichar c = gdk_keyval_to_unicode(ev->keyval);
-    gint64 now = g_get_monotonic_time();
-    if (now - ta->lastKey > kPauseUs)
+    // The pause is the user's, between the key presses as the display
+    // stamped them (milliseconds), not between their handling here; a key
+    // made by a program without a stamp is timed on arrival.  The display's
+    // clock going backwards (it wraps after 49 days) counts as a pause.
+    gint64 now = ev->time != GDK_CURRENT_TIME ? static_cast<gint64>(ev->time) * 1000
+                                              : g_get_monotonic_time();
+    if (now < ta->lastKey || now - ta->lastKey > kPauseUs)
         ta->prefix.clear();
     // Any other key (Return, Escape, an arrow, a command key) ends the
     // prefix and is handled as usual, as is a blank that would begin one.
