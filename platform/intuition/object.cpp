@@ -14,6 +14,16 @@
 
 // ---- Object ------------------------------------------------------------
 
+namespace {
+
+// Whether the accelerator group is attached to the window.
+bool HasGroup(GtkWidget *window, GtkAccelGroup *group)
+{
+    return g_slist_find(gtk_accel_groups_from_object(G_OBJECT(window)), group) != nullptr;
+}
+
+} // namespace
+
 Object::~Object()
 {
     if (activateKeys) {
@@ -22,8 +32,7 @@ Object::~Object()
         if (outer) {
             g_signal_handlers_disconnect_by_data(outer, this);
             GtkWidget *top = gtk_widget_get_toplevel(outer);
-            if (GTK_IS_WINDOW(top) &&
-                g_slist_find(gtk_accel_groups_from_object(G_OBJECT(top)), activateKeys))
+            if (GTK_IS_WINDOW(top) && HasGroup(top, activateKeys))
                 gtk_window_remove_accel_group(GTK_WINDOW(top), activateKeys);
         }
         g_object_unref(activateKeys);
@@ -60,11 +69,6 @@ gboolean OnActivateKey(GtkAccelGroup *, GObject *, guint, GdkModifierType, gpoin
         return FALSE; // not usable now: the key goes on as if unbound
     o->Activate();
     return TRUE;
-}
-
-bool HasGroup(GtkWidget *window, GtkAccelGroup *group)
-{
-    return g_slist_find(gtk_accel_groups_from_object(G_OBJECT(window)), group) != nullptr;
 }
 
 // The object's keys work in the window that shows it: its group moves with
