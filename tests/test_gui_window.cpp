@@ -347,6 +347,7 @@ struct KeptCase {
     const char *languagesFixture;
     const char *selected;
 };
+PRINTS_AS_CASE_NAME(KeptCase)
 class KeptLanguage : public GuiTest, public ::testing::WithParamInterface<KeptCase> {};
 
 TEST_P(KeptLanguage, PreselectsTheKeptCodeUnlessTheDefaultApplies)
@@ -397,8 +398,7 @@ const KeptCase kKept[] = {
     {"fifo_never_waited_on", Kept::Fifo, "", "", "languages_106", "Afrikaans"},
     {"folder", Kept::Folder, "", "", "languages_106", "Afrikaans"},
 };
-INSTANTIATE_TEST_SUITE_P(Files, KeptLanguage, ::testing::ValuesIn(kKept),
-                         [](const auto &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, KeptLanguage, ::testing::ValuesIn(kKept), CaseName());
 
 // A pick keeps its code in LAST_LANGUAGE (mode 0600, through a rename: a
 // link there is replaced, its target untouched); the next build of the

@@ -559,6 +559,7 @@ struct TypeAheadCase {
     const char *keys;
     int row; // the entry selected afterwards
 };
+PRINTS_AS_CASE_NAME(TypeAheadCase)
 class TypeAhead : public KeyWindow, public ::testing::WithParamInterface<TypeAheadCase> {};
 
 TEST_P(TypeAhead, SelectsTheFirstEntryThatBeginsWithTheLetters)
@@ -597,8 +598,7 @@ const TypeAheadCase kTypeAhead[] = {
     {"a_pause_starts_anew_with_g", "fr|g", 0},
     {"escape_ends_the_letters", "f\x1bg", 0},
 };
-INSTANTIATE_TEST_SUITE_P(Keys, TypeAhead, ::testing::ValuesIn(kTypeAhead),
-                         [](const auto &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, TypeAhead, ::testing::ValuesIn(kTypeAhead), CaseName());
 
 // ---- chooser.gadget ------------------------------------------------------
 

@@ -258,6 +258,7 @@ struct OddVarCase {
     ULONG flags;
     LONG result;
 };
+PRINTS_AS_CASE_NAME(OddVarCase)
 class OddVarFiles : public ::testing::TestWithParam<OddVarCase> {};
 
 TEST_P(OddVarFiles, AreMissingAndNeverWaitedOn)
@@ -286,8 +287,7 @@ const OddVarCase kOddVars[] = {
     {"link_followed", 0, 2},
     {"link_refused_with_no_links", GVF_NO_LINKS, -1},
 };
-INSTANTIATE_TEST_SUITE_P(Kinds, OddVarFiles, ::testing::ValuesIn(kOddVars),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, OddVarFiles, ::testing::ValuesIn(kOddVars), CaseName());
 
 // SetVar replaces the whole file through a rename: mode 0600 whatever the
 // umask, a link under the name replaced (its target untouched), no file
