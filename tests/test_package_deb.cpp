@@ -147,6 +147,10 @@ TEST_F(DebPackage, NameDependenciesAndFiles)
     std::string root = Unpack();
     for (const char *f : kFiles)
         EXPECT_TRUE(fs::is_regular_file(root + "/" + f)) << f;
+    // The metainfo's release is the package's version (both from one place).
+    std::string meta = TempEnv::ReadFile(root + "/usr/share/metainfo/org.example.tolkara.metainfo.xml");
+    EXPECT_NE(meta.find("<release version=\"" + Field(deb, "Version") + "\""), std::string::npos)
+        << meta;
     EXPECT_EQ(fs::status(root + "/usr/bin/tolkara").permissions() & fs::perms::owner_exec,
               fs::perms::owner_exec);
 }
