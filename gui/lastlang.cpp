@@ -41,17 +41,17 @@ ULONG StartLanguageRow()
 {
     if (DefaultApplies())
         return gb_defnum;
-    // Read whole (binary), one byte more than a code and its line break
-    // take, so that a longer value shows as too long instead of being cut
-    // into a code.
+    // Read whole (binary).  Cut rule: GetVar keeps at most sizeof buf - 1
+    // bytes, one more than a code and its line break take, so a longer
+    // value shows as too long instead of being cut into a code.
     char buf[LASTLANG_MAXCODE + 3];
     LONG len = GetVar(LASTLANG_VAR, buf, sizeof buf, GVF_GLOBAL_ONLY | GVF_BINARY_VAR | GVF_NO_LINKS);
     if (len > 0 && buf[len - 1] == '\n')
         buf[--len] = '\0';
     if (!IsCode(buf, len))
         return gb_defnum;
-    for (ULONG i = 0; i < LANG_MAXROWS && mLangLabels[i] && mLangIntern[i]; i++)
-        if (Stricmp(mLangIntern[i], buf) == 0)
+    for (ULONG i = 0; i < LANG_MAXROWS && mLangLabels[i]; i++)
+        if (mLangIntern[i] && Stricmp(mLangIntern[i], buf) == 0)
             return i;
     return gb_defnum;
 }
@@ -70,6 +70,8 @@ void RememberTargetLanguage(struct Object *chooser)
     LONG len = static_cast<LONG>(Strlen(code));
     if (!IsCode(code, len))
         return;
+    // The code (at most LASTLANG_MAXCODE bytes, checked above, so the copy
+    // never cuts) and a line break.
     char value[LASTLANG_MAXCODE + 2];
     Strlcpy(value, code, sizeof value);
     value[len] = '\n';
