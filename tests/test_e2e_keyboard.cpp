@@ -22,6 +22,9 @@ class Keyboard : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        for (const char *tool : {"Xvfb", "xdotool"})
+            if (!OnPath(tool))
+                GTEST_SKIP() << tool << " is not installed";
         ASSERT_TRUE(display.Ok()) << "Xvfb could not be started";
         ASSERT_TRUE(svc.Start());
         env.WriteFile(env.ConfigDir() + "/AUTH_KEY", "0123-e2e-key:fx");

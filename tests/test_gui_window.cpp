@@ -228,13 +228,15 @@ TEST_F(GuiTest, TextsMenuAndEditorsAsBuilt)
     EXPECT_TRUE(GTK_IS_SEPARATOR_MENU_ITEM(g_list_nth_data(items, 1)));
     g_list_free(items);
 
-    // No tooltip anywhere: one that pops up where the pointer rests would
-    // cover the group titles and the translation.
+    // No tooltip anywhere but the button's, which names its key: one that
+    // pops up where the pointer rests would cover the group titles and the
+    // translation.
     std::vector<GtkWidget *> todo{win};
+    GtkWidget *button = IntuitionSysWidget(mGui.mTranslateGad);
     while (!todo.empty()) {
         GtkWidget *w = todo.back();
         todo.pop_back();
-        EXPECT_FALSE(gtk_widget_get_has_tooltip(w)) << G_OBJECT_TYPE_NAME(w) << " has a tooltip";
+        EXPECT_EQ(gtk_widget_get_has_tooltip(w), w == button) << G_OBJECT_TYPE_NAME(w) << " has a tooltip";
         if (GTK_IS_CONTAINER(w)) {
             GList *kids = gtk_container_get_children(GTK_CONTAINER(w));
             for (GList *l = kids; l; l = l->next)

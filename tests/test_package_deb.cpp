@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/sys/dos_sys.h"
 #include "support/fake_service.h"
 #include "support/run_program.h"
 #include "support/tempenv.h"
@@ -43,12 +42,6 @@ RunResult Cmd(std::vector<std::string> args, int timeoutMs = 120000)
     o.timeoutMs = timeoutMs;
     o.setEnv = {{"DEBIAN_FRONTEND", "noninteractive"}};
     return RunProgram(o);
-}
-
-bool Have(const char *tool)
-{
-    std::string found;
-    return DosSysFindOnPath(tool, found);
 }
 
 std::string BuildDir()
@@ -83,7 +76,7 @@ protected:
     static void SetUpTestSuite()
     {
         for (const char *tool : {"cpack", "dpkg-deb", "dpkg-shlibdeps", "file"})
-            if (!Have(tool))
+            if (!OnPath(tool))
                 missing = tool;
         if (!missing.empty())
             return;
@@ -157,7 +150,7 @@ TEST_F(DebPackage, NameDependenciesAndFiles)
 
 TEST_F(DebPackage, DesktopEntryAndMetainfoValidate)
 {
-    if (!Have("desktop-file-validate") || !Have("appstreamcli"))
+    if (!OnPath("desktop-file-validate") || !OnPath("appstreamcli"))
         GTEST_SKIP() << "no desktop-file-validate or appstreamcli (scripts/deps.sh test)";
     std::string root = Unpack();
     RunResult d = Cmd({"desktop-file-validate", root + "/usr/share/applications/tolkara.desktop"});
