@@ -140,6 +140,12 @@ TEST_F(DebPackage, NameDependenciesAndFiles)
     std::string root = Unpack();
     for (const char *f : kFiles)
         EXPECT_TRUE(fs::is_regular_file(root + "/" + f)) << f;
+    // A program linked against libcurl (the URL parser) needs its package.
+    RunResult needed = Cmd({"readelf", "-d", root + "/usr/bin/tolkara"});
+    if (needed.out.find("[libcurl.so.4]") != std::string::npos) {
+        EXPECT_TRUE(std::regex_search(depends, std::regex("(^|, )libcurl4( |,|$)")))
+            << "libcurl4 missing in: " << depends;
+    }
     // The metainfo's release is the package's version (both from one place).
     std::string meta = TempEnv::ReadFile(root + "/usr/share/metainfo/org.example.tolkara.metainfo.xml");
     EXPECT_NE(meta.find("<release version=\"" + Field(deb, "Version") + "\""), std::string::npos)
