@@ -4,9 +4,9 @@
 # under /usr: the program, the window module, the desktop entry, the icon,
 # the AppStream metainfo and the tooltype template.  Its dependencies are
 # curl, which the program runs for every request, and the libraries that
-# dpkg-shlibdeps finds the program and the module linked against (GTK 3 for
-# the module, jansson, libcurl, the C library), so a package built against other
-# library versions names those.  Nothing is made at installation (its
+# dpkg-shlibdeps finds the program and the module linked against (GTK 3
+# for the module, jansson, libcurl, the C library), so a package built
+# against other library versions names those.  Nothing is made at installation (its
 # only maintainer scripts are the ldconfig calls CPack adds for a shared
 # object under /usr/lib, here the module), so "apt-get purge tolkara"
 # leaves nothing behind; the settings folder in each user's home is the
