@@ -87,11 +87,10 @@ void BuildMenu(WindowObject *w, const NewMenu *nm)
             g_signal_connect_data(item, "activate", G_CALLBACK(OnMenuItem), pick, FreePick,
                                   GConnectFlags(0));
             if (nm->nm_CommKey && nm->nm_CommKey[0]) {
-                gtk_widget_add_accelerator(item, "activate", w->accel,
-                                           IntuitionSysCommandKeyval(nm->nm_CommKey),
-                                           GDK_CONTROL_MASK,
+                guint key = IntuitionSysCommandKeyval(nm->nm_CommKey);
+                gtk_widget_add_accelerator(item, "activate", w->accel, key, GDK_CONTROL_MASK,
                                            GTK_ACCEL_VISIBLE);
-                w->commandKeys.push_back(CommandKeyval(nm->nm_CommKey));
+                w->commandKeys.push_back(key);
             }
         }
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
