@@ -39,11 +39,8 @@ protected:
         o.args.insert(o.args.end(), extra.begin(), extra.end());
         o.timeoutMs = 60000;
         ASSERT_TRUE(prog.Start(o));
-        id = FindWindow("^Tolkara Übersetzungstool$");
+        id = FocusMainWindow();
         ASSERT_FALSE(id.empty()) << "the window did not appear";
-        usleep(300000);
-        Tool({"xdotool", "windowactivate", "--sync", id});
-        Tool({"xdotool", "windowfocus", "--sync", id});
     }
     void Keys(std::vector<std::string> keys)
     {

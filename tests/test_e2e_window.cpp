@@ -84,11 +84,8 @@ public:
         o.setEnv["ERRFILE"] = errFile;
         o.timeoutMs = 90000;
         ASSERT_TRUE(prog.Start(o));
-        id = FindWindow("^Tolkara Übersetzungstool$");
+        id = FocusMainWindow();
         ASSERT_FALSE(id.empty()) << "the window did not appear";
-        usleep(500000);
-        Tool({"xdotool", "windowactivate", "--sync", id});
-        Tool({"xdotool", "windowfocus", "--sync", id});
     }
     std::vector<RecordedRequest> Translations()
     {

@@ -68,6 +68,17 @@ std::string FindWindow(const std::string &namePattern, int waitMs)
     return "";
 }
 
+std::string FocusMainWindow()
+{
+    std::string id = FindWindow("^Tolkara Übersetzungstool$");
+    if (id.empty())
+        return id;
+    usleep(500000);
+    Tool({"xdotool", "windowactivate", "--sync", id});
+    Tool({"xdotool", "windowfocus", "--sync", id});
+    return id;
+}
+
 Geometry WindowGeometry(const std::string &id)
 {
     Geometry g;

@@ -35,6 +35,11 @@ RunResult Tool(std::vector<std::string> args, int timeoutMs = 10000);
 // to waitMs; "" when none appeared.
 std::string FindWindow(const std::string &namePattern, int waitMs = 10000);
 
+// The main window of the program, waited for (as FindWindow does), given
+// a moment to settle, then activated and given the keyboard focus; its id,
+// or "" when it did not appear.
+std::string FocusMainWindow();
+
 struct Geometry {
     int x = 0, y = 0, w = 0, h = 0;
 };
