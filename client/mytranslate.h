@@ -3,6 +3,12 @@
 
 #include "../platform/types.h"
 #include "langtable.h"
+// The helpers of the requests, one header a concern; here as well, so that
+// a user of the client needs this header only.
+#include "encoding.h"
+#include "failures.h"
+#include "resultfiles.h"
+#include "serviceroute.h"
 
 // Buffer sizes.  The window admits up to 5000 characters; each takes up to
 // 4 bytes in UTF-8 and each byte up to 3 when form-encoded ("%XX"), so the
@@ -90,7 +96,10 @@ public:
     RunOutcome mLangOutcome; // the list's outcome when none was started
 
 private:
-    bool GrowTransBuf(ULONG need);
+    // Makes mTransBuf hold at least need bytes and keeps its first keep
+    // bytes (the rest of its content is not kept).  False, with the buffer
+    // as it was, when there is not enough memory.
+    bool GrowTransBuf(ULONG need, ULONG keep = 0);
     // Tells the user of a failure: "FEHLER: text" on the console for the
     // usage query, else the requester "FEHLER:\ntext".
     void ShowFailure(const char *text);
@@ -104,6 +113,17 @@ private:
     // curl's time limit.
     RunOutcome RunTargetTypeRequest(const char *path, const char *resultFile, LONG maxTime = 0,
                                     LONG *started = nullptr);
+
+    // The steps of DoTranslate (translate.cpp).  Each that can fail tells
+    // the user why (but for a run that was broken or a text that cannot be
+    // converted) and returns false; DoTranslate then returns NoTranslation.
+    bool EncodeSourceText(const char *text);
+    bool BuildTranslateLine(const char *code, const char *&refusal);
+    bool ReadTranslateReply(ULONG &len);
+    ULONG ReadIntoTransBuf(BPTR file, ULONG most);
+    void ReportFailedReply(ULONG len);
+    void TakeTranslation(const char *translation);
+    const char *NoTranslation();
 };
 
 bool ParseJsonLang();
@@ -112,98 +132,5 @@ bool ParseJsonLang();
 // (app/objects.cpp).
 extern myTranslate mTrans;
 
-// ---- the result files of this running copy ------------------------------
-//
-// Each running copy of the program has result files of its own, so two
-// copies (two windows, or a window and a COUNT) never read each other's
-// replies.  The copies are numbered from 1: a copy takes the lowest
-// number whose lock file "T:tolkara.<n>" no running copy holds (an
-// exclusive Lock, held to the end of the run).  Copy 1 uses "t:languages",
-// "t:usage" and "t:transout"; copy n from 2 on the same names with ".<n>"
-// behind ("t:usage.2").  When the number is taken, the result files of
-// every number that no copy holds any longer (a copy that was killed) are
-// removed; a copy removes its own at its end (ReleaseResultFiles, from the
-// destructor of myTranslate).  The lock files stay: they are empty, and
-// there are never more of them than copies have run at once.  Should all
-// MAX_COPIES numbers be taken, the names carry ".p<process id>" instead.
-#define MAX_COPIES 64
-enum ResultKind { RESULT_LANGUAGES, RESULT_USAGE, RESULT_TRANSOUT };
-const char *ResultFile(ResultKind kind);
-// This copy's number (claimed on first use), 0 when it has none.
-LONG ThisCopy();
-void ReleaseResultFiles();
-
-// ---- helpers of the requests (also used by the tests) -------------------
-
-// The base URL: gb_Server when set, else the host the key's kind demands
-// ("https://api-free.deepl.com" for a key ending in ":fx",
-// "https://api.deepl.com" otherwise).
-const char *ServiceBaseUrl();
-
-// The service's URL for path ("/v2/usage") as curl's command line gets
-// it: "--url <word>" (the URL as one quoted word, see QuoteWord), with
-// "--noproxy *" in front for plain http.  Returns null, or the reason the
-// URL is refused (see ServiceRoute; word is then empty).  word should
-// hold URL_WORD_SIZE bytes.
-#define URL_SIZE (SERVER_SIZE + 64) // a base URL, a path and what parsing adds
-#define URL_WORD_SIZE (2 * URL_SIZE + 32)
-const char *ServiceUrlWord(const char *path, char *word, ULONG size);
-
-// Judges baseUrl followed by path by libcurl's URL parser, the one the
-// curl program itself uses, so the host judged is the host curl
-// contacts.  Refused, with the reason as a German text ending in a line
-// break: a URL that does not parse, has user info ("user@"), a query
-// ("?"), a fragment ("#"), a brace or a bracket not around an IPv6 host
-// (curl's glob characters), another scheme than https or http, or plain
-// http to any host but this machine (127.x.x.x, [::1], localhost; curl
-// writes other IPv4 forms such as 127.1 in dotted form first).  On
-// success returns null, puts the URL as the parser writes it into url
-// (size bytes) and sets direct for plain http.
-const char *ServiceRoute(const char *baseUrl, const char *path, char *url, ULONG size,
-                         bool &direct);
-
-// Whether the key may be sent to this base URL (ServiceRoute accepts it).
-bool KeyMayTravelTo(const char *baseUrl);
-
 // The options every request gives curl, in front of its URL.
 extern const char *const kCurlOptions;
-
-// Writes curl's configuration line for the key into buf:
-//   header = "Authorization: DeepL-Auth-Key <key>"
-// with '\' and '"' escaped by a backslash.  Returns false, and leaves buf
-// empty, for a key holding a control character (a line break would start
-// a further curl option) or one whose line does not fit into size bytes.
-bool CurlKeyConfig(const char *key, char *buf, ULONG size);
-
-// Form encoding of a field value: every byte below 32, DEL, '"', '%', '&',
-// '+', '*' and '`' becomes '%' and two upper-case hex digits; every other
-// byte is kept.  FormEncodedLength is the length of the result without its
-// terminator; FormEncode writes it and the terminator into dst, which must
-// hold FormEncodedLength(src) + 1 bytes.
-ULONG FormEncodedLength(const char *src);
-void FormEncode(const char *src, char *dst);
-
-// Writes text as one double-quoted word of the platform shell into dst
-// ('*' as "**", '"' as "*\"", a line break as "*N").  Returns the length
-// the word needs (without terminator); nothing is written unless it is
-// below size.
-ULONG QuoteWord(const char *text, char *dst, ULONG size);
-
-// What a failed request tells the user.  curlCode is curl's exit code:
-// curl's own lines are believed only when it failed (not 0), since a body
-// may hold any text, "curl: (22) ..." too; CURL_CODE_UNKNOWN believes them
-// whenever they stand at the reply's end.
-//
-// FailureClass: "im curl Kommando" when curl failed and the reply begins
-// with "curl" (case ignored), otherwise "beim Befehlsaufruf".
-// FailureDetails: the service's "message" when the body is JSON with one;
-// the HTTP status and its meaning (from curl's line "curl: (22) The
-// requested URL returned error: N") when there is one; curl's own message
-// for its other errors; "keine Antwort erhalten" for an empty reply; a
-// note with the size for a reply of binary data (NUL or control bytes);
-// else the first 200 bytes of the reply.  Cut rule: out gets at most
-// size - 1 bytes, never half a UTF-8 character.
-#define CURL_CODE_UNKNOWN (-2)
-const char *FailureClass(const char *reply, LONG curlCode = CURL_CODE_UNKNOWN);
-void FailureDetails(const char *reply, ULONG len, char *out, ULONG size,
-                    LONG curlCode = CURL_CODE_UNKNOWN);

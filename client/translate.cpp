@@ -1,5 +1,7 @@
 // The translate request: converts the text to UTF-8, form-encodes it,
-// runs curl with it and reads the service's JSON reply.
+// runs curl with it, reads the service's JSON reply and converts the
+// translation back.  DoTranslate reads as these steps; each step is a
+// function of its own below it.
 #include <cstring>
 #include <jansson.h>
 
@@ -68,9 +70,24 @@ static const char *RawTextMember(const char *json, size_t n, size_t *len)
     return nullptr;
 }
 
+// Whether the translate trace (DEBUG=TRANSLATE) is on.
+static bool Tracing()
+{
+    return (gb_Debug & DEBUG_TRANSLATE) != 0;
+}
+
+// Whether the curl program is where the command line names it.
+static bool CurlPresent()
+{
+    BPTR probe = Open("APPDIR:curl", MODE_OLDFILE);
+    if (!probe)
+        return false;
+    Close(probe);
+    return true;
+}
+
 const char *myTranslate::DoTranslate(const char *text, LangNum lang, const char *&detected)
 {
-    const bool trace = (gb_Debug & DEBUG_TRANSLATE) != 0;
     const bool row = RowExists(lang);
     const char *code = row ? mLangIntern[lang] : "";
     const char *label = row ? mLangLabels[lang] : "";
@@ -84,22 +101,78 @@ const char *myTranslate::DoTranslate(const char *text, LangNum lang, const char 
         return nullptr;
     mTransBuf[0] = '\0';
 
-    BPTR probe = Open("APPDIR:curl", MODE_OLDFILE);
-    if (probe)
-        Close(probe);
-    else
-        DisplayRequester(0, "FEHLER:\ncurl Kommando nicht vorhanden.", "_Ok");
+    // Said, but still run: the reply then tells what went wrong.
+    if (!CurlPresent())
+        ShowFailure("curl Kommando nicht vorhanden.");
 
-    if (trace) {
+    if (Tracing()) {
         Printf("Sourcetext: %s\n", text ? text : "");
         Printf("Sprache: %ld %s\n", static_cast<long>(lang), label);
     }
     if (!row) {
         // An empty table has no code to send.
-        DisplayRequester(0, "FEHLER:\nkeine Zielsprache vorhanden.", "_Ok");
+        ShowFailure("keine Zielsprache vorhanden.");
         return mTransBuf;
     }
 
+    const char *refusal = nullptr;
+    if (!EncodeSourceText(text) || !BuildTranslateLine(code, refusal))
+        return NoTranslation();
+
+    // Broken (the program ends) or failed (the user has been told): no
+    // further word about this request.
+    if (RunWithKey(ResultFile(RESULT_TRANSOUT), refusal) != RUN_DONE)
+        return NoTranslation();
+    if (Tracing())
+        Printf("Antwort auswerten ...\n");
+
+    ULONG len = 0;
+    if (!ReadTranslateReply(len))
+        return NoTranslation();
+
+    // translations[0].detected_source_language and translations[0].text.
+    // The parse stops at the end of the JSON body: curl's own error line
+    // may follow it.
+    json_error_t jerr;
+    json_t *doc = len ? json_loadb(mTransBuf, len, JSON_DISABLE_EOF_CHECK, &jerr) : nullptr;
+    json_t *first = json_array_get(json_object_get(doc, "translations"), 0);
+    const char *translation = json_string_value(json_object_get(first, "text"));
+    const char *dlang = json_string_value(json_object_get(first, "detected_source_language"));
+
+    if (!translation) {
+        ReportFailedReply(len);
+        if (doc)
+            json_decref(doc);
+        return NoTranslation();
+    }
+
+    InternSetLang(dlang ? dlang : "");
+    if (Tracing()) {
+        // The text as the reply holds it, escapes and all, and its bytes.
+        size_t rawLen = 0;
+        const char *raw = RawTextMember(mTransBuf, len, &rawLen);
+        Printf("LÄNGE = %ld\n", static_cast<long>(rawLen));
+        Printf("NEUERTEXT: %.*s\n", static_cast<int>(rawLen), raw ? raw : "");
+    }
+    TakeTranslation(translation);
+    json_decref(doc);
+    if (Tracing())
+        Printf("NEUERTEXT umgebrochen: %s\n", mTransBuf);
+    return mTransBuf;
+}
+
+// The result of a request that gave no translation: empty.
+const char *myTranslate::NoTranslation()
+{
+    mTransBuf[0] = '\0';
+    return mTransBuf;
+}
+
+// The text, converted to UTF-8 and form-encoded, into mTransBuf (grown
+// when it needs more).  A text that cannot be converted sends nothing and
+// is not said.
+bool myTranslate::EncodeSourceText(const char *text)
+{
     ULONG utf8Len = 0;
     STRPTR utf8 = text ? CodesetsConvertStr(CSA_SourceCodeset, srcCodeset,
                                             CSA_DestCodeset, destCodeset,
@@ -107,163 +180,147 @@ const char *myTranslate::DoTranslate(const char *text, LangNum lang, const char 
                                             CSA_DestLenPtr, &utf8Len, TAG_DONE)
                        : nullptr;
     if (!utf8)
-        return mTransBuf;
-
-    // The encoded text goes into mTransBuf, grown when it needs more.
+        return false;
     ULONG encLen = FormEncodedLength(utf8);
     if (!GrowTransBuf(encLen + 1)) {
         CodesetsFreeA(utf8, nullptr);
-        DisplayRequester(0, "FEHLER:\nzu wenig Speicher für den Text.", "_Ok");
-        if (mTransBuf)
-            mTransBuf[0] = '\0';
-        return mTransBuf;
+        ShowFailure("zu wenig Speicher für den Text.");
+        return false;
     }
     FormEncode(utf8, mTransBuf);
     CodesetsFreeA(utf8, nullptr);
-    if (trace)
+    if (Tracing())
         Printf("QUELLTEXT: %s\n", mTransBuf);
+    return true;
+}
 
+// The translate line into mComBuf: the encoded text (in mTransBuf) and
+// the target code.  refusal gets why the URL is refused, if it is (see
+// RunWithKey).  A line that does not fit is never sent cut: its last
+// field would be lost.
+bool myTranslate::BuildTranslateLine(const char *code, const char *&refusal)
+{
     // The target code is encoded by the same rules; a code of letters,
     // digits and '-' stays as it is.
     char encCode[3 * 64 + 1];
     if (FormEncodedLength(code) >= sizeof encCode) {
-        DisplayRequester(0, "FEHLER:\nder Sprachcode ist zu lang.", "_Ok");
-        mTransBuf[0] = '\0';
-        return mTransBuf;
+        ShowFailure("der Sprachcode ist zu lang.");
+        return false;
     }
     FormEncode(code, encCode);
 
     char url[URL_WORD_SIZE];
-    const char *refusal = ServiceUrlWord("/v2/translate", url, sizeof url);
+    refusal = ServiceUrlWord("/v2/translate", url, sizeof url);
     LONG lineLen = SNPrintf(mComBuf, COM_BUFSIZE,
                             "APPDIR:curl %s %s -d \"text=%s\" -d \"target_lang=%s\"",
                             kCurlOptions, url, mTransBuf, encCode);
     if (lineLen < 0 || lineLen >= COM_BUFSIZE) {
-        // Never send a cut line: its last field would be lost.
         mComBuf[0] = '\0';
-        mTransBuf[0] = '\0';
-        DisplayRequester(0, "FEHLER:\nder Text ist zu lang für die Übersetzung.", "_Ok");
-        return mTransBuf;
+        ShowFailure("der Text ist zu lang für die Übersetzung.");
+        return false;
     }
     // The key is not on the line, so the whole line can be shown.
-    if (trace)
+    if (Tracing())
         Printf("AUFRUF: %s\n", mComBuf);
+    return true;
+}
 
-    // Broken (the program ends) or failed (the user has been told): no
-    // further word about this request.
-    if (RunWithKey(ResultFile(RESULT_TRANSOUT), refusal) != RUN_DONE) {
-        mTransBuf[0] = '\0';
-        return mTransBuf;
-    }
-    if (trace)
-        Printf("Antwort auswerten ...\n");
-
+// The whole reply into mTransBuf, terminated; len gets its bytes (it may
+// hold NUL bytes).  False when the result file cannot be opened, or when
+// the reply does not end within TRANS_REPLY_MAX bytes: that is no
+// translation, and is said so rather than showing its first bytes as if
+// they were the message.
+bool myTranslate::ReadTranslateReply(ULONG &len)
+{
+    len = 0;
     BPTR f = Open(ResultFile(RESULT_TRANSOUT), MODE_OLDFILE);
-    if (!f) {
-        mTransBuf[0] = '\0';
-        return mTransBuf;
-    }
-    // The whole reply into mTransBuf, growing it; at most TRANS_REPLY_MAX bytes.
-    ULONG n = 0;
-    for (;;) {
-        if (n + 1 >= mTransSize) {
-            if (mTransSize > TRANS_REPLY_MAX)
-                break;
-            // Grow, keeping what was read: doubling, but never beyond
-            // TRANS_REPLY_MAX bytes of reply and the terminator.
-            ULONG bigger = mTransSize * 2;
-            if (bigger > TRANS_REPLY_MAX + 1)
-                bigger = TRANS_REPLY_MAX + 1;
-            char *p = static_cast<char *>(AllocVecTags(bigger, AVT_Type, MEMF_SHARED, TAG_DONE));
-            if (!p)
-                break;
-            memcpy(p, mTransBuf, n);
-            FreeVec(mTransBuf);
-            mTransBuf = p;
-            mTransSize = bigger;
-        }
-        LONG got = Read(f, mTransBuf + n, static_cast<LONG>(mTransSize - 1 - n));
-        if (got <= 0)
-            break;
-        n += static_cast<ULONG>(got);
-    }
-    // A reply that does not end within the limit is no translation: say
-    // so, rather than show its first bytes as if they were the message.
+    if (!f)
+        return false;
+    ULONG n = ReadIntoTransBuf(f, TRANS_REPLY_MAX);
     char more;
     bool tooLarge = n >= TRANS_REPLY_MAX && Read(f, &more, 1) > 0;
     Close(f);
     mTransBuf[n] = '\0';
     if (tooLarge) {
-        if (trace)
+        if (Tracing())
             Printf("übersetzung fehlgeschlagen: Antwort größer als %ld Bytes\n",
                    static_cast<long>(TRANS_REPLY_MAX));
         DisplayRequester(0, "FEHLER:\n%s\n\ndie Antwort des Dienstes ist zu groß (mehr als %ld MiB).",
                          "_Ok", "beim Befehlsaufruf", static_cast<long>(TRANS_REPLY_MAX >> 20));
-        mTransBuf[0] = '\0';
-        return mTransBuf;
+        return false;
     }
+    len = n;
+    return true;
+}
 
-    // translations[0].detected_source_language and translations[0].text.
-    // The parse stops at the end of the JSON body: curl's own error line
-    // may follow it.
-    json_error_t jerr;
-    json_t *doc = n ? json_loadb(mTransBuf, n, JSON_DISABLE_EOF_CHECK, &jerr) : nullptr;
-    json_t *first = json_array_get(json_object_get(doc, "translations"), 0);
-    const char *dtext = json_string_value(json_object_get(first, "text"));
-    const char *dlang = json_string_value(json_object_get(first, "detected_source_language"));
-
-    if (!dtext) {
-        const char *cls = FailureClass(mTransBuf, mExitCode);
-        if (trace) {
-            // The whole text goes to the console: a service message may be
-            // of any length, and the requester's body keeps its first 1023
-            // bytes only.
-            Printf("übersetzung fehlgeschlagen\n");
-            ULONG room = n + 1024;
-            char *all = static_cast<char *>(AllocVecTags(room, AVT_Type, MEMF_PRIVATE, TAG_DONE));
-            if (all) {
-                FailureDetails(mTransBuf, n, all, room, mExitCode);
-                Printf("FEHLER: %s\n%s\n", cls, all);
-                FreeVec(all);
-            }
+// Reads file to its end into mTransBuf, growing the buffer as it fills
+// (doubled each time, what was read kept) up to most bytes and the
+// terminator; a buffer already larger is filled as it is.  Returns the
+// bytes read.  Out of memory the read ends with what it has.
+ULONG myTranslate::ReadIntoTransBuf(BPTR file, ULONG most)
+{
+    ULONG n = 0;
+    for (;;) {
+        if (n + 1 >= mTransSize) {
+            if (mTransSize > most)
+                break;
+            ULONG bigger = mTransSize * 2;
+            if (bigger > most + 1)
+                bigger = most + 1;
+            if (!GrowTransBuf(bigger, n))
+                break;
         }
-        char why[600];
-        FailureDetails(mTransBuf, n, why, sizeof why, mExitCode);
-        DisplayRequester(0, "FEHLER:\n%s\n\n%s", "_Ok", cls, why);
-        if (doc)
-            json_decref(doc);
-        mTransBuf[0] = '\0';
-        return mTransBuf;
+        LONG got = Read(file, mTransBuf + n, static_cast<LONG>(mTransSize - 1 - n));
+        if (got <= 0)
+            break;
+        n += static_cast<ULONG>(got);
     }
+    return n;
+}
 
-    InternSetLang(dlang ? dlang : "");
-    if (trace) {
-        // The text as the reply holds it, escapes and all, and its bytes.
-        size_t rawLen = 0;
-        const char *raw = RawTextMember(mTransBuf, n, &rawLen);
-        Printf("LÄNGE = %ld\n", static_cast<long>(rawLen));
-        Printf("NEUERTEXT: %.*s\n", static_cast<int>(rawLen), raw ? raw : "");
+// A reply without a translation: the requester gets the failure's class
+// and details, the trace (when on) the details whole: a service message
+// may be of any length, and the requester's body keeps its first 1023
+// bytes only.
+void myTranslate::ReportFailedReply(ULONG len)
+{
+    const char *cls = FailureClass(mTransBuf, mExitCode);
+    if (Tracing()) {
+        Printf("übersetzung fehlgeschlagen\n");
+        ULONG room = len + 1024;
+        char *all = static_cast<char *>(AllocVecTags(room, AVT_Type, MEMF_PRIVATE, TAG_DONE));
+        if (all) {
+            FailureDetails(mTransBuf, len, all, room, mExitCode);
+            Printf("FEHLER: %s\n%s\n", cls, all);
+            FreeVec(all);
+        }
     }
+    char why[600];
+    FailureDetails(mTransBuf, len, why, sizeof why, mExitCode);
+    DisplayRequester(0, "FEHLER:\n%s\n\n%s", "_Ok", cls, why);
+}
+
+// The translation (UTF-8) converted back to the window's character set
+// into mTransBuf; as read when it cannot be converted.  An empty
+// translation is said.
+void myTranslate::TakeTranslation(const char *translation)
+{
     ULONG backLen = 0;
     STRPTR back = CodesetsConvertStr(CSA_SourceCodeset, destCodeset,
                                      CSA_DestCodeset, srcCodeset,
-                                     CSA_Source, dtext,
+                                     CSA_Source, translation,
                                      CSA_DestLenPtr, &backLen, TAG_DONE);
-    const char *result = back ? back : dtext; // as read when it cannot be converted
+    const char *result = back ? back : translation;
     size_t rlen = strlen(result);
     if (GrowTransBuf(static_cast<ULONG>(rlen + 1))) {
         memcpy(mTransBuf, result, rlen + 1);
     } else {
         mTransBuf[0] = '\0';
-        DisplayRequester(0, "FEHLER:\nzu wenig Speicher für den Text.", "_Ok");
+        ShowFailure("zu wenig Speicher für den Text.");
     }
     if (back) {
         CodesetsFreeA(back, nullptr);
         if (!mTransBuf[0])
-            DisplayRequester(0, "FEHLER:\nes wurde kein übersetzter Text geliefert.", "_Ok");
+            ShowFailure("es wurde kein übersetzter Text geliefert.");
     }
-    json_decref(doc);
-    if (trace)
-        Printf("NEUERTEXT umgebrochen: %s\n", mTransBuf);
-    return mTransBuf;
 }

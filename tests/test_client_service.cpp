@@ -457,6 +457,57 @@ TEST_F(ServiceTest, AReplyPastTheLimitIsReadOnlyUpToIt)
     EXPECT_LE(client.mTransSize, static_cast<ULONG>(TRANS_REPLY_MAX + 1));
 }
 
+// Large replies that are translations: read whole however often the
+// buffer grows on the way, up to exactly TRANS_REPLY_MAX bytes; one byte
+// more and the reply is refused as too large.
+struct LargeReplyCase {
+    const char *name;
+    long replyBytes; // the whole reply, JSON and what follows it
+    bool refused;
+};
+PRINTS_AS_CASE_NAME(LargeReplyCase)
+
+class LargeReplyTest : public ServiceTest, public ::testing::WithParamInterface<LargeReplyCase> {};
+
+TEST_P(LargeReplyTest, IsReadWholeUpToTheLimit)
+{
+    const LargeReplyCase &c = GetParam();
+    static const std::string head = "{\"translations\":[{\"detected_source_language\":\"DE\",\"text\":\"";
+    static const std::string tail = "\"}]}";
+    long textBytes = TRANS_REPLY_MAX - static_cast<long>(head.size() + tail.size());
+    if (c.replyBytes < TRANS_REPLY_MAX)
+        textBytes = c.replyBytes - static_cast<long>(head.size() + tail.size());
+    long after = c.replyBytes - textBytes - static_cast<long>(head.size() + tail.size());
+    std::string bin = env.Root() + "/bin";
+    mkdir(bin.c_str(), 0700);
+    env.WriteFile(bin + "/curl",
+                  "#!/bin/sh\nprintf '%s' '" + head + "'\nhead -c " + std::to_string(textBytes) +
+                      " /dev/zero | tr '\\0' a\nprintf '%s' '" + tail + "'\nhead -c " +
+                      std::to_string(after) + " /dev/zero | tr '\\0' ' '\n",
+                  0700);
+    setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+    testing::internal::CaptureStdout();
+    std::string got = Translate("Hallo", LangNum(0));
+    std::string out = testing::internal::GetCapturedStdout();
+    if (c.refused) {
+        EXPECT_EQ(got, "") << c.name;
+        EXPECT_EQ(out, kRequester + "FEHLER:\nbeim Befehlsaufruf\n\ndie Antwort des Dienstes ist zu groß "
+                                    "(mehr als 4 MiB).\n")
+            << c.name;
+    } else {
+        EXPECT_EQ(got, std::string(static_cast<size_t>(textBytes), 'a')) << c.name;
+        EXPECT_EQ(out, "") << c.name << ": " << out.substr(0, 300);
+    }
+    EXPECT_LE(client.mTransSize, static_cast<ULONG>(TRANS_REPLY_MAX + 1)) << c.name;
+}
+
+const LargeReplyCase kLargeReplies[] = {
+    {"grows_six_times", 3000000, false},
+    {"exactly_the_limit", TRANS_REPLY_MAX, false},
+    {"one_byte_over", TRANS_REPLY_MAX + 1, true},
+};
+INSTANTIATE_TEST_SUITE_P(Sizes, LargeReplyTest, ::testing::ValuesIn(kLargeReplies), CaseName());
+
 TEST_F(ServiceTest, CommandLineExactlyFullRunsAndOneOverIsRefused)
 {
     // The line's length for a one-letter text, from the trace.

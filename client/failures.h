@@ -1,0 +1,23 @@
+// The words a failed request has for the user.
+#pragma once
+
+#include "../platform/types.h"
+
+// What a failed request tells the user.  curlCode is curl's exit code:
+// curl's own lines are believed only when it failed (not 0), since a body
+// may hold any text, "curl: (22) ..." too; CURL_CODE_UNKNOWN believes them
+// whenever they stand at the reply's end.
+//
+// FailureClass: "im curl Kommando" when curl failed and the reply begins
+// with "curl" (case ignored), otherwise "beim Befehlsaufruf".
+// FailureDetails: the service's "message" when the body is JSON with one;
+// the HTTP status and its meaning (from curl's line "curl: (22) The
+// requested URL returned error: N") when there is one; curl's own message
+// for its other errors; "keine Antwort erhalten" for an empty reply; a
+// note with the size for a reply of binary data (NUL or control bytes);
+// else the first 200 bytes of the reply.  Cut rule: out gets at most
+// size - 1 bytes, never half a UTF-8 character.
+#define CURL_CODE_UNKNOWN (-2)
+const char *FailureClass(const char *reply, LONG curlCode = CURL_CODE_UNKNOWN);
+void FailureDetails(const char *reply, ULONG len, char *out, ULONG size,
+                    LONG curlCode = CURL_CODE_UNKNOWN);

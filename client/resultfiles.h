@@ -1,0 +1,25 @@
+// The result files of this running copy: where each request's reply
+// is written.
+//
+// Each running copy of the program has result files of its own, so two
+// copies (two windows, or a window and a COUNT) never read each other's
+// replies.  The copies are numbered from 1: a copy takes the lowest
+// number whose lock file "T:tolkara.<n>" no running copy holds (an
+// exclusive Lock, held to the end of the run).  Copy 1 uses "t:languages",
+// "t:usage" and "t:transout"; copy n from 2 on the same names with ".<n>"
+// behind ("t:usage.2").  When the number is taken, the result files of
+// every number that no copy holds any longer (a copy that was killed) are
+// removed; a copy removes its own at its end (ReleaseResultFiles, from the
+// destructor of myTranslate).  The lock files stay: they are empty, and
+// there are never more of them than copies have run at once.  Should all
+// MAX_COPIES numbers be taken, the names carry ".p<process id>" instead.
+#pragma once
+
+#include "../platform/types.h"
+
+#define MAX_COPIES 64
+enum ResultKind { RESULT_LANGUAGES, RESULT_USAGE, RESULT_TRANSOUT };
+const char *ResultFile(ResultKind kind);
+// This copy's number (claimed on first use), 0 when it has none.
+LONG ThisCopy();
+void ReleaseResultFiles();

@@ -1,0 +1,265 @@
+// The command runner: how a request reaches the service.
+//
+// How a request reaches the service: the request writes a curl command
+// line into mComBuf and SystemTags starts curl directly (no shell), with
+// standard output and error output both in the request's result file.
+// The key never stands on the command line: curl reads the header
+// "Authorization: DeepL-Auth-Key <key>" from its configuration on standard
+// input ("-K -"), which the runner hands it through a private file in T:
+// that is removed as soon as it is open.
+//
+// curl's options (kCurlOptions):
+//   -q                 read no curl settings file (~/.curlrc and the like):
+//                      only these options apply; curl takes it only as its
+//                      very first argument
+//   -g                 no URL globbing: "{a,b}" and "[1-9]" in the URL
+//                      stand for themselves, never for further URLs
+//   -N                 no output buffering, so a body comes before curl's
+//                      own error line in the shared result file
+//   -sS                no progress meter, but curl's error messages
+//   --fail-with-body   on an HTTP status >= 400 curl writes the body and
+//                      then "curl: (22) The requested URL returned error:
+//                      N", which gives the status even for an empty body
+//   --connect-timeout 10, --max-time 60   a dead network cannot block for ever
+//   --proto =http,https  the SERVER setting cannot name another protocol
+//   -A "Tolkara/<version>"  the User-Agent
+// and, in ServiceUrlWord, for plain http (this machine only) "--noproxy *":
+// no proxy from the environment ever sees the key in the clear.  Over
+// https curl honours the user's proxy; the key travels inside TLS.
+#include "mytranslate.h"
+
+#include <cstring>
+#include <strings.h>
+#include <unistd.h>
+
+#include "../app/globals.h"
+#include "../app/version.h"
+#include "../platform/dos.h"
+#include "../platform/exec.h"
+#include "../platform/utility.h"
+
+const char *const kCurlOptions =
+    "-q -g -N -sS --fail-with-body --connect-timeout 10 --max-time 60 "
+    "--proto =http,https -A \"Tolkara/" TOLKARA_VERSION "\" -K -";
+
+static bool BreakPending()
+{
+    return (SetSignal(0, 0) & SIGBREAKF_CTRL_C) != 0;
+}
+
+// Why a write into T: failed, from the dos error code.
+static const char *WriteFailure(LONG code)
+{
+    switch (code) {
+    case ERROR_DISK_FULL: return "der Datenträger ist voll";
+    case ERROR_READ_PROTECTED: return "keine Schreibberechtigung";
+    case ERROR_OBJECT_WRONG_TYPE: return "an Stelle der Datei steht ein Link oder ein Ordner";
+    default: return "Schreibfehler";
+    }
+}
+
+bool myTranslate::TempUsable()
+{
+    char folder[512];
+    ULONG detail = 0;
+    LONG why = CheckTempVolume(folder, sizeof folder, &detail);
+    if (why == TEMP_USABLE)
+        return true;
+    if (mTempTold)
+        return false;
+    mTempTold = true;
+    char text[700];
+    switch (why) {
+    case TEMP_IS_LINK:
+        SNPrintf(text, sizeof text, "T: ist nicht nutzbar: %s ist ein symbolischer Link, kein Ordner.",
+                 folder);
+        break;
+    case TEMP_NOT_FOLDER:
+        SNPrintf(text, sizeof text, "T: ist nicht nutzbar: %s ist kein Ordner.", folder);
+        break;
+    case TEMP_NOT_OWN:
+        SNPrintf(text, sizeof text,
+                 "T: ist nicht nutzbar: der Ordner %s gehört einem anderen Benutzer (UID %lu).",
+                 folder, static_cast<unsigned long>(detail));
+        break;
+    case TEMP_OPEN_TO_OTHERS:
+        SNPrintf(text, sizeof text,
+                 "T: ist nicht nutzbar: der Ordner %s ist für Gruppe oder andere zugänglich "
+                 "(Rechte %03lo, erlaubt sind nur 700).",
+                 folder, static_cast<unsigned long>(detail));
+        break;
+    default:
+        SNPrintf(text, sizeof text,
+                 "T: ist nicht nutzbar: der Ordner %s kann nicht angelegt werden (%s).", folder,
+                 detail == ERROR_OBJECT_NOT_FOUND ? "der übergeordnete Ordner fehlt"
+                                                  : WriteFailure(static_cast<LONG>(detail)));
+        break;
+    }
+    ShowFailure(text);
+    return false;
+}
+
+RunOutcome myTranslate::RunServiceCommand(const char *resultFile, const char *inputText,
+                                          LONG *started)
+{
+    mExitCode = -1;
+    if (started)
+        *started = 0;
+    if (BreakPending())
+        return RUN_BROKEN; // the program is ending: nothing more is written
+    BPTR in = 0;
+    LONG writeError = 0;
+    if (inputText) {
+        // A private file (T: is the user's own 0700 folder, the file is
+        // made 0600), removed as soon as it is open: the open handle keeps
+        // it readable for curl, and no name of it outlives the request.
+        char name[64];
+        SNPrintf(name, sizeof name, "T:curlconf.%ld", static_cast<long>(getpid()));
+        BPTR w = Open(name, MODE_NEWFILE);
+        if (w) {
+            LONG n = static_cast<LONG>(strlen(inputText));
+            LONG written = Write(w, inputText, n);
+            if (written != n)
+                writeError = IoErr();
+            if (Close(w) == DOSFALSE && !writeError)
+                writeError = IoErr(); // a full file system may tell only now
+            if (!writeError)
+                in = Open(name, MODE_OLDFILE);
+            DeleteFile(name);
+        } else {
+            writeError = IoErr();
+        }
+    } else {
+        in = Open("NIL:", MODE_OLDFILE);
+    }
+    BPTR out = Open(resultFile, MODE_NEWFILE);
+    if (!out && !writeError)
+        writeError = IoErr();
+    BPTR err = out ? DupFileHandle(out) : 0;
+    if (out && (in || !inputText)) {
+        // Started asynchronously the command has its own copies of the
+        // streams, so ours are closed at once either way; the key's file
+        // has no name left by then.
+        mExitCode = SystemTags(mComBuf,
+                               SYS_Input, in,
+                               SYS_Output, out,
+                               SYS_Error, err,
+                               NP_CloseInput, FALSE,
+                               NP_CloseOutput, FALSE,
+                               NP_CloseError, FALSE,
+                               SYS_Asynch, started ? TRUE : FALSE,
+                               TAG_DONE);
+        if (started && mExitCode > 0) {
+            *started = mExitCode;
+            mExitCode = -1;
+        }
+    }
+    Close(err);
+    Close(out);
+    Close(in);
+    if (started && *started > 0)
+        return RUN_DONE; // FinishServiceCommand judges its end
+    return CommandEnded(resultFile, writeError);
+}
+
+RunOutcome myTranslate::FinishServiceCommand(const char *resultFile, LONG started)
+{
+    mExitCode = WaitCommand(started);
+    return CommandEnded(resultFile, 0);
+}
+
+// After the command: a break while it ran, or a reply that could not be
+// written, is the request's outcome; otherwise it is done.
+RunOutcome myTranslate::CommandEnded(const char *resultFile, LONG writeError)
+{
+    if (BreakPending()) {
+        // Ended half-way: no reply of it is left to be read.
+        DeleteFile(resultFile);
+        return RUN_BROKEN;
+    }
+    // curl's exit code 23: it could not write the reply.
+    if (writeError || mExitCode == 23) {
+        char folder[512];
+        CheckTempVolume(folder, sizeof folder, nullptr);
+        char text[700];
+        if (writeError)
+            SNPrintf(text, sizeof text, "Schreiben in T: (%s) fehlgeschlagen: %s.", folder,
+                     WriteFailure(writeError));
+        else
+            SNPrintf(text, sizeof text,
+                     "Schreiben in T: (%s) fehlgeschlagen: curl konnte die Antwort nicht "
+                     "speichern (Datenträger voll?).",
+                     folder);
+        ShowFailure(text);
+        return RUN_FAILED;
+    }
+    return RUN_DONE;
+}
+
+// Puts the reason a request was not sent into its result file, where the
+// request finds it as its reply and reports it as a failed request.
+static void WriteRefusal(const char *resultFile, const char *why)
+{
+    BPTR out = Open(resultFile, MODE_NEWFILE);
+    if (out) {
+        Write(out, why, static_cast<LONG>(strlen(why)));
+        Close(out);
+    }
+}
+
+// Runs mComBuf with curl's configuration (the key's header) on its input.
+// refusal, when given, is why the URL was refused (ServiceUrlWord): then
+// nothing runs and the reason becomes the reply.  A key that cannot be
+// written safely is not sent either.  Nothing at all runs while a break
+// is pending or when T: cannot be used (the user is told why).
+RunOutcome myTranslate::RunWithKey(const char *resultFile, const char *refusal, LONG *started)
+{
+    if (started)
+        *started = 0;
+    mExitCode = -1;
+    if (BreakPending())
+        return RUN_BROKEN;
+    if (!TempUsable())
+        return RUN_FAILED;
+    if (refusal) {
+        WriteRefusal(resultFile, refusal);
+        return RUN_DONE;
+    }
+    char conf[KEYCONF_SIZE];
+    if (!CurlKeyConfig(gb_AuthKey, conf, sizeof conf)) {
+        WriteRefusal(resultFile,
+                     "Tolkara: der Schlüssel enthält Steuerzeichen und wird nicht gesendet.\n");
+        return RUN_DONE;
+    }
+    RunOutcome done = RunServiceCommand(resultFile, conf, started);
+    explicit_bzero(conf, sizeof conf);
+    return done;
+}
+
+RunOutcome myTranslate::RunTargetTypeRequest(const char *path, const char *resultFile,
+                                             LONG maxTime, LONG *started)
+{
+    char url[URL_WORD_SIZE];
+    const char *refusal = ServiceUrlWord(path, url, sizeof url);
+    // curl takes the last --max-time it is given.
+    char limit[32] = "";
+    if (maxTime > 0)
+        SNPrintf(limit, sizeof limit, " --max-time %ld", static_cast<long>(maxTime));
+    SNPrintf(mComBuf, COM_BUFSIZE, "APPDIR:curl %s%s %s -d type=target", kCurlOptions, limit,
+             url);
+    return RunWithKey(resultFile, refusal, started);
+}
+
+LONG myTranslate::ReadReply(const char *resultFile, char *buf)
+{
+    buf[0] = '\0';
+    BPTR f = Open(resultFile, MODE_OLDFILE);
+    if (!f)
+        return 0;
+    LONG n = Read(f, buf, REPLY_SIZE);
+    if (n < 0)
+        n = 0;
+    buf[n] = '\0';
+    Close(f);
+    return n;
+}
