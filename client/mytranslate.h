@@ -10,9 +10,14 @@
 #include "resultfiles.h"
 #include "serviceroute.h"
 
-// Buffer sizes.  The window admits up to 5000 characters; each takes up to
-// 4 bytes in UTF-8 and each byte up to 3 when form-encoded ("%XX"), so the
-// encoded text needs at most 60000 bytes and its terminator.  mTransBuf
+// The longest text the service is given, in characters: the source
+// editor's limit, and what "> Übersetzen <" accepts.
+#define MAX_SOURCE_CHARS 5000
+
+// Buffer sizes.  The window admits up to MAX_SOURCE_CHARS characters; each
+// takes up to 4 bytes in UTF-8 and each byte up to 3 when form-encoded
+// ("%XX"), so the encoded text needs at most 60000 bytes and its
+// terminator.  mTransBuf
 // starts that large and grows (AllocVecTags/FreeVec) whenever an encoded
 // text or a reply needs more, so no text is cut.  mComBuf holds the whole
 // translate line: the encoded text plus the options, the quoted base URL

@@ -57,7 +57,7 @@ bool myGui::CreateAllObjects()
         GA_ID, GID_SOURCE_EDIT,
         GA_RelVerify, TRUE,
         GA_TabCycle, TRUE,
-        GA_TEXTEDITOR_MaxLength, 5000,
+        GA_TEXTEDITOR_MaxLength, MAX_SOURCE_CHARS,
         GA_TEXTEDITOR_VertScroller, mSourceScrollGad,
         ICA_TARGET, mModelObj,
         TAG_DONE);

@@ -13,9 +13,6 @@
 #include "mygui.h"
 #include "requester.h"
 
-// The longest text the service is given, in characters.
-#define MAX_SOURCE_CHARS 5000
-
 // The About text: name, version, date, rights notice, maker, then where to
 // report and where to download.
 static const char kAboutFormat[] =
@@ -129,7 +126,8 @@ void myGui::DoTranslate()
     if (!text || Strlen(text) == 0) {
         DisplayRequester(0, "Kein Text vorhanden zum Übersetzen !", "_Ok");
     } else if (Utf8Chars(text) > MAX_SOURCE_CHARS) {
-        DisplayRequester(0, "Der Text darf max. 5000 Zeichen lang sein !", "_Ok");
+        DisplayRequester(0, "Der Text darf max. %ld Zeichen lang sein !", "_Ok",
+                         static_cast<long>(MAX_SOURCE_CHARS));
     } else if (mLangLabels[0] == nullptr) {
         // An empty language table: there is nothing to translate into.
         DisplayRequester(0, "Keine Zielsprache vorhanden !", "_Ok");

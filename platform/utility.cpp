@@ -1,5 +1,6 @@
 // utility.library on the C library.
 #include "utility.h"
+#include "sys/utility_sys.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -79,26 +80,10 @@ LONG SNPrintf(STRPTR buf, LONG size, CONST_STRPTR fmt, ...)
 
 TagItem *FindTagItem(Tag tag, const TagItem *list)
 {
-    const TagItem *t = list;
-    while (t) {
-        switch (t->ti_Tag) {
-        case TAG_DONE:
-            return nullptr;
-        case TAG_IGNORE:
-            t++;
-            break;
-        case TAG_MORE:
-            t = reinterpret_cast<const TagItem *>(t->ti_Data);
-            break;
-        case TAG_SKIP:
-            t += 1 + t->ti_Data;
-            break;
-        default:
-            if (t->ti_Tag == tag)
-                return const_cast<TagItem *>(t);
-            t++;
-            break;
-        }
+    const TagItem *rest = list;
+    while (const TagItem *t = UtilitySysNextTag(rest)) {
+        if (t->ti_Tag == tag)
+            return const_cast<TagItem *>(t);
     }
     return nullptr;
 }

@@ -10,6 +10,7 @@
 
 #include "../sys/exec_sys.h"
 #include "../sys/intuition_sys.h"
+#include "../sys/utility_sys.h"
 #include "../utility.h"
 
 // ---- Object ------------------------------------------------------------
@@ -121,18 +122,9 @@ guint IntuitionSysCommandKeyval(const char *key)
 bool Object::SetAll(const TagItem *tags, bool init)
 {
     bool changed = false;
-    for (const TagItem *t = tags; t;) {
+    const TagItem *rest = tags;
+    while (const TagItem *t = UtilitySysNextTag(rest)) {
         switch (t->ti_Tag) {
-        case TAG_DONE:
-            return changed;
-        case TAG_MORE:
-            t = reinterpret_cast<const TagItem *>(t->ti_Data);
-            continue;
-        case TAG_SKIP:
-            t += 1 + t->ti_Data;
-            continue;
-        case TAG_IGNORE:
-            break;
         case GA_ID:
             gadgetId = static_cast<ULONG>(t->ti_Data) & 0xFFFF;
             break;
@@ -152,7 +144,6 @@ bool Object::SetAll(const TagItem *tags, bool init)
             if (Set(t->ti_Tag, t->ti_Data, init))
                 changed = true;
         }
-        t++;
     }
     return changed;
 }
