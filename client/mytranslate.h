@@ -68,7 +68,7 @@ public:
                             const char *&detected);
     void InternSetLang(const char *code);
 
-    // The command runner.  inputText, when given, is what the command reads
+    // The command runner (runner.cpp).  inputText, when given, is what the command reads
     // on its standard input (curl's configuration with the key): it is
     // written into a private file in T: that is removed as soon as it has
     // been opened for reading, so it never outlives the request.  Without
@@ -119,9 +119,10 @@ private:
     RunOutcome RunTargetTypeRequest(const char *path, const char *resultFile, LONG maxTime = 0,
                                     LONG *started = nullptr);
 
-    // The steps of DoTranslate (translate.cpp).  Each that can fail tells
-    // the user why (but for a run that was broken or a text that cannot be
-    // converted) and returns false; DoTranslate then returns NoTranslation.
+    // The steps of DoTranslate (translate.cpp).  Each that can fail
+    // returns false, having told the user why (but for a text that cannot
+    // be converted and a result file that cannot be opened: nothing is
+    // said then); DoTranslate then returns NoTranslation, an empty text.
     bool EncodeSourceText(const char *text);
     bool BuildTranslateLine(const char *code, const char *&refusal);
     bool ReadTranslateReply(ULONG &len);
