@@ -19,6 +19,23 @@
 
 namespace {
 
+// Runs line with "NIL:" as input and output and error both into T:<name>,
+// as the client does, waiting for its end or (asynch) not; returns what
+// SystemTags returns.  The handles are closed right after the call.
+LONG RunInto(const std::string &line, const std::string &name, bool asynch)
+{
+    BPTR in = Open("NIL:", MODE_OLDFILE);
+    BPTR o = Open(("T:" + name).c_str(), MODE_NEWFILE);
+    BPTR e = DupFileHandle(o);
+    LONG rc = SystemTags(line.c_str(), SYS_Input, in, SYS_Output, o, SYS_Error, e,
+                         NP_CloseInput, FALSE, NP_CloseOutput, FALSE, NP_CloseError, FALSE,
+                         SYS_Asynch, asynch ? TRUE : FALSE, TAG_DONE);
+    Close(e);
+    Close(o);
+    Close(in);
+    return rc;
+}
+
 class System : public ::testing::Test {
 protected:
     TempEnv env;
@@ -30,15 +47,7 @@ protected:
     // returns the exit code and the file's text in out.
     LONG Run(const std::string &line, std::string &out)
     {
-        BPTR in = Open("NIL:", MODE_OLDFILE);
-        BPTR o = Open("T:out", MODE_NEWFILE);
-        BPTR e = DupFileHandle(o);
-        LONG rc = SystemTags(line.c_str(), SYS_Input, in, SYS_Output, o, SYS_Error, e,
-                             NP_CloseInput, FALSE, NP_CloseOutput, FALSE, NP_CloseError, FALSE,
-                             SYS_Asynch, FALSE, TAG_DONE);
-        Close(e);
-        Close(o);
-        Close(in);
+        LONG rc = RunInto(line, "out", false);
         out = TempEnv::ReadFile(env.TDir() + "/out");
         return rc;
     }
@@ -286,16 +295,7 @@ TEST_F(System, ABreakEndsTheBlockingPartOfTheWait)
 // are closed at once, as the command has its own copies.
 LONG StartAsynch(const std::string &line, const std::string &name)
 {
-    BPTR in = Open("NIL:", MODE_OLDFILE);
-    BPTR o = Open(("T:" + name).c_str(), MODE_NEWFILE);
-    BPTR e = DupFileHandle(o);
-    LONG n = SystemTags(line.c_str(), SYS_Input, in, SYS_Output, o, SYS_Error, e,
-                        NP_CloseInput, FALSE, NP_CloseOutput, FALSE, NP_CloseError, FALSE,
-                        SYS_Asynch, TRUE, TAG_DONE);
-    Close(e);
-    Close(o);
-    Close(in);
-    return n;
+    return RunInto(line, name, true);
 }
 
 TEST_F(System, AnAsynchronousStartReturnsBeforeTheCommandEnds)
