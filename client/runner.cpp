@@ -26,6 +26,9 @@
 // and, in ServiceUrlWord, for plain http (this machine only) "--noproxy *":
 // no proxy from the environment ever sees the key in the clear.  Over
 // https curl honours the user's proxy; the key travels inside TLS.
+// curl is started without SSLKEYLOGFILE from our environment (SYS_DropVar):
+// curl would write the TLS secrets of the request into that file (0644),
+// and with them anyone holding a capture of the traffic reads the key.
 #include "mytranslate.h"
 
 #include <cstring>
@@ -148,6 +151,7 @@ RunOutcome myTranslate::RunServiceCommand(const char *resultFile, const char *in
                                NP_CloseOutput, FALSE,
                                NP_CloseError, FALSE,
                                SYS_Asynch, started ? TRUE : FALSE,
+                               SYS_DropVar, "SSLKEYLOGFILE",
                                TAG_DONE);
         if (started && mExitCode > 0) {
             *started = mExitCode;

@@ -171,6 +171,10 @@ LONG Printf(CONST_STRPTR fmt, ...) __attribute__((format(printf, 1, 2)));
 #define SYS_Output (SYS_Dummy + 2) // BPTR for its standard output
 #define SYS_Asynch (SYS_Dummy + 3) // TRUE: start and return at once (WaitCommand)
 #define SYS_Error (SYS_Dummy + 10) // BPTR for its error output
+// This layer's own tag: the name of one environment variable the command
+// does not inherit (the platform's commands see no Linux environment; here
+// they see ours, less this one).  The caller's own environment is kept.
+#define SYS_DropVar (SYS_Dummy + 100)
 #define NP_Dummy (TAG_USER + 1000)
 #define NP_CloseInput (NP_Dummy + 5)  // only FALSE is supported:
 #define NP_CloseOutput (NP_Dummy + 7) // the caller keeps its handles

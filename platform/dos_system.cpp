@@ -62,6 +62,21 @@ int StreamSource(uintptr_t handle)
     return fcntl(static_cast<int>(h - 1), F_DUPFD_CLOEXEC, 10);
 }
 
+// Our environment for the child, less the variable named drop (null or
+// "": all of it).  The strings stay ours; only the list is new.
+std::vector<char *> ChildEnvironment(const char *drop)
+{
+    std::vector<char *> envp;
+    size_t n = drop ? strlen(drop) : 0;
+    for (char **e = environ; e && *e; e++) {
+        if (n > 0 && strncmp(*e, drop, n) == 0 && (*e)[n] == '=')
+            continue;
+        envp.push_back(*e);
+    }
+    envp.push_back(nullptr);
+    return envp;
+}
+
 int ExitCode(int status)
 {
     if (WIFEXITED(status))
@@ -286,8 +301,11 @@ LONG SystemTagList(CONST_STRPTR command, const TagItem *tags)
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
                                         POSIX_SPAWN_SETSIGMASK);
 
+    std::vector<char *> envp = ChildEnvironment(
+        reinterpret_cast<const char *>(GetTagData(SYS_DropVar, 0, tags)));
+
     pid_t pid = -1;
-    int err = posix_spawn(&pid, program.c_str(), &fa, &attr, argv.data(), environ);
+    int err = posix_spawn(&pid, program.c_str(), &fa, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
     posix_spawnattr_destroy(&attr);
     for (int fd : sources)

@@ -5,9 +5,11 @@
 // curl then contacts.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <curl/curl.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "client/mytranslate.h"
@@ -202,6 +204,25 @@ TEST_F(KeyLeakTest, CurlsOwnSettingsFileIsNotRead)
     RunResult r = Count(service.BaseUrl(), {{"CURL_HOME", env.Root() + "/home"}});
     EXPECT_EQ(r.out, "Anzahl übersetzter Zeichen: 180118 von 500000 möglichen\n") << r.Describe();
     EXPECT_FALSE(TempEnv::Exists(trace)) << TempEnv::ReadFile(trace);
+}
+
+TEST_F(KeyLeakTest, CurlGetsNoTlsKeyLogFileFromTheEnvironment)
+{
+    // A stand-in curl records the environment it got, then runs the real
+    // one: SSLKEYLOGFILE would make curl write the TLS secrets (and so the
+    // key) to that file.
+    std::string bin = env.Root() + "/bin";
+    ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
+    std::string seen = env.Root() + "/curl-env";
+    env.WriteFile(bin + "/curl", "#!/bin/sh\nenv > '" + seen + "'\nexec /usr/bin/curl \"$@\"\n", 0700);
+    const char *path = getenv("PATH");
+    RunResult r = Count(service.BaseUrl(), {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")},
+                                            {"SSLKEYLOGFILE", env.Root() + "/tls-keys"},
+                                            {"TOLKARA_KEEP", "kept"}});
+    EXPECT_EQ(r.out, "Anzahl übersetzter Zeichen: 180118 von 500000 möglichen\n") << r.Describe();
+    std::string got = TempEnv::ReadFile(seen);
+    EXPECT_NE(got.find("TOLKARA_KEEP=kept\n"), std::string::npos) << got;
+    EXPECT_EQ(got.find("SSLKEYLOGFILE"), std::string::npos) << got;
 }
 
 } // namespace
