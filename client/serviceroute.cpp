@@ -8,6 +8,7 @@
 #include "../app/globals.h"
 #include "../platform/utility.h"
 #include "encoding.h"
+#include "libcurl_url.h"
 
 const char *ServiceBaseUrl()
 {
@@ -137,8 +138,15 @@ const char *ServiceRoute(const char *baseUrl, const char *path, char *url, ULONG
     static char why[160];
     const char *refusal = nullptr;
     CURLU *u = curl_url();
-    if (!u)
-        return "Tolkara: zu wenig Speicher für die Adresse.\n";
+    if (!u) {
+        const char *missing = LibcurlUrlMissing();
+        if (!missing)
+            return "Tolkara: zu wenig Speicher für die Adresse.\n";
+        // Never unchecked: without the parser no SERVER but a plain one goes.
+        SNPrintf(why, sizeof why, "Tolkara: SERVER kann nicht geprüft werden (libcurl fehlt: "
+                 "%.64s)%s", missing, notSent);
+        return why;
+    }
     CURLUcode rc = curl_url_set(u, CURLUPART_URL, full, 0);
     char *scheme = nullptr, *host = nullptr, *user = nullptr, *password = nullptr,
          *options = nullptr, *query = nullptr, *fragment = nullptr, *whole = nullptr;

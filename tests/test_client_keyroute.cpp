@@ -225,4 +225,17 @@ TEST_F(KeyLeakTest, CurlGetsNoTlsKeyLogFileFromTheEnvironment)
     EXPECT_EQ(got.find("SSLKEYLOGFILE"), std::string::npos) << got;
 }
 
+// Without libcurl's parser (here a libcurl.so.4 that lacks it) a SERVER
+// is refused with the reason, never sent unchecked.
+TEST_F(KeyLeakTest, WithoutLibcurlsParserTheServerIsRefused)
+{
+    std::string server = "http://LOCALHOST:" + std::to_string(service.Port());
+    RunResult r = Count(server, {{"LD_LIBRARY_PATH", WITHOUT_URL_API_DIR}});
+    EXPECT_EQ(r.exitCode, 20) << r.Describe();
+    EXPECT_NE(r.out.find("FEHLER: Tolkara: SERVER kann nicht geprüft werden (libcurl fehlt: "
+                         "libcurl.so.4: curl_url fehlt); es wird nichts gesendet."),
+              std::string::npos) << r.Describe();
+    EXPECT_TRUE(service.Requests().empty());
+}
+
 } // namespace
