@@ -9,6 +9,7 @@
 #include "../platform/utility.h"
 #include "encoding.h"
 #include "libcurl_url.h"
+#include "plainurl.h"
 
 const char *ServiceBaseUrl()
 {
@@ -117,9 +118,12 @@ static bool SameWhenParsedAgain(const char *url, const char *scheme, const char 
 }
 
 const char *ServiceRoute(const char *baseUrl, const char *path, char *url, ULONG size,
-                         bool &direct)
+                         bool &direct, bool plainForms)
 {
     static const char notSent[] = "; es wird nichts gesendet.\n";
+    static const char tooLong[] = "Tolkara: SERVER ist zu lang; es wird nichts gesendet.\n";
+    static const char notHere[] = "Tolkara: der Schlüssel wird nur über https oder an diesen "
+                                  "Rechner (http://127.0.0.1) gesendet.\n";
     direct = false;
     if (url && size > 0)
         url[0] = '\0';
@@ -127,11 +131,27 @@ const char *ServiceRoute(const char *baseUrl, const char *path, char *url, ULONG
         return "Tolkara: keine Adresse des Dienstes.\n";
     char full[SERVER_SIZE + 32];
     if (SNPrintf(full, sizeof full, "%s%s", baseUrl, path) >= static_cast<LONG>(sizeof full))
-        return "Tolkara: SERVER ist zu lang; es wird nichts gesendet.\n";
+        return tooLong;
     static const char glob[] = "Tolkara: SERVER enthält eines der Zeichen { } [ ] (erlaubt "
                                "nur um eine IPv6-Adresse); es wird nichts gesendet.\n";
     if (HasGlobCharacters(full, "["))
         return glob; // braces, or brackets that no host can explain
+
+    // The plain forms, the built-in hosts among them, need no parser:
+    // libcurl would write them back as they stand (plainurl.h).
+    char plainUrl[sizeof full + 1], plainHost[sizeof full];
+    bool http = false;
+    if (plainForms &&
+        PlainServiceUrl(full, plainUrl, sizeof plainUrl, plainHost, sizeof plainHost, http)) {
+        if (http && !IsLoopbackHost(plainHost))
+            return notHere;
+        if (Strlcpy(url, plainUrl, size) >= size) {
+            url[0] = '\0';
+            return tooLong;
+        }
+        direct = http;
+        return nullptr;
+    }
 
     // The parser's own reason, behind ours; cut by SNPrintf to the buffer
     // (its texts are short English sentences).  Kept until the next call.
@@ -179,10 +199,9 @@ const char *ServiceRoute(const char *baseUrl, const char *path, char *url, ULONG
             refusal = "Tolkara: SERVER darf keinen Anker (#…) enthalten; es wird nichts "
                       "gesendet.\n";
         else if (!https && !(http && IsLoopbackHost(host)))
-            refusal = "Tolkara: der Schlüssel wird nur über https oder an diesen "
-                      "Rechner (http://127.0.0.1) gesendet.\n";
+            refusal = notHere;
         else if (Strlcpy(url, whole, size) >= size)
-            refusal = "Tolkara: SERVER ist zu lang; es wird nichts gesendet.\n";
+            refusal = tooLong;
         else
             direct = http;
     }

@@ -29,8 +29,13 @@ const char *ServiceUrlWord(const char *path, char *word, ULONG size);
 // writes other IPv4 forms such as 127.1 in dotted form first).  On
 // success returns null, puts the URL as the parser writes it into url
 // (size bytes) and sets direct for plain http.
+//
+// The plain forms (see PlainServiceUrl: the built-in hosts,
+// https://host:port/path, http://127.0.0.1:port) are judged without
+// loading libcurl, to the same result; plainForms false sends them, too,
+// through libcurl's parser (to compare the two).
 const char *ServiceRoute(const char *baseUrl, const char *path, char *url, ULONG size,
-                         bool &direct);
+                         bool &direct, bool plainForms = true);
 
 // Whether the key may be sent to this base URL (ServiceRoute accepts it).
 bool KeyMayTravelTo(const char *baseUrl);
