@@ -9,6 +9,10 @@
 // URL, parsed again by libcurl as curl parses it, is https, or http to
 // this machine only, with no user, password, query or fragment, and no
 // glob character but the brackets of an IPv6 host.
+//
+// And a difference: where the SERVER (with a path, or none) is of the
+// plain forms judged without libcurl, libcurl's parser must come to the
+// very same result (the same reason, or the same URL and direct flag).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +24,7 @@
 #include "fuzz_common.h"
 #include "app/globals.h"
 #include "client/mytranslate.h"
+#include "client/plainurl.h"
 #include "platform/sys/dos_sys.h"
 #include "platform/utility.h"
 
@@ -52,12 +57,56 @@ static bool Loopback(const std::string &host)
            b < 256 && c < 256 && d < 256;
 }
 
+// One judgement of ServiceRoute: the reason, or "" and the URL.
+struct Route {
+    std::string why, url;
+    bool direct;
+    bool operator==(const Route &o) const
+    {
+        return why == o.why && url == o.url && direct == o.direct;
+    }
+};
+
+static Route Judge(const char *base, const char *path, bool plainForms)
+{
+    char url[URL_SIZE];
+    memset(url, 'X', sizeof url);
+    Route r;
+    r.direct = true;
+    const char *why = ServiceRoute(base, path, url, sizeof url, r.direct, plainForms);
+    r.why = why ? why : "";
+    if (strnlen(url, sizeof url) >= sizeof url)
+        fuzzsetup::Fail("URL not terminated");
+    r.url = url;
+    return r;
+}
+
+// The plain forms against libcurl's parser.
+static void SameWithoutLibcurl(const char *base, const char *path)
+{
+    std::string full = std::string(base) + path;
+    char url[URL_SIZE], host[URL_SIZE];
+    bool http;
+    if (full.size() >= SERVER_SIZE + 32 ||
+        !PlainServiceUrl(full.c_str(), url, sizeof url, host, sizeof host, http))
+        return;
+    Route plain = Judge(base, path, true), parsed = Judge(base, path, false);
+    if (!(plain == parsed)) {
+        fprintf(stderr, "plain: [%s] %s %d\nlibcurl: [%s] %s %d\n", plain.why.c_str(),
+                plain.url.c_str(), plain.direct, parsed.why.c_str(), parsed.url.c_str(),
+                parsed.direct);
+        fuzzsetup::Fail("the plain form is judged otherwise than by libcurl");
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     std::string server(reinterpret_cast<const char *>(data), strnlen(reinterpret_cast<const char *>(data), size));
     Strlcpy(gb_Server, server.c_str(), SERVER_SIZE);
     if (!gb_Server[0])
         return 0; // no SERVER: the key's own host
+    SameWithoutLibcurl(gb_Server, "/v2/usage");
+    SameWithoutLibcurl(gb_Server, "");
 
     char word[URL_WORD_SIZE];
     memset(word, 'X', sizeof word);

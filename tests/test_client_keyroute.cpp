@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 #include "client/mytranslate.h"
+#include "client/plainurl.h"
 #include "app/globals.h"
 #include "platform/dos.h"
 #include "platform/sys/dos_sys.h"
@@ -31,6 +33,7 @@ struct RouteCase {
     const char *url;     // the URL curl gets for "/v2/usage"
     const char *host;    // the host curl contacts
     bool direct;         // plain http: no proxy
+    bool plain = false;  // judged without libcurl (the same as libcurl judges it)
 };
 PRINTS_AS_CASE_NAME(RouteCase)
 
@@ -41,17 +44,17 @@ const char kGlob[] = "eines der Zeichen { } [ ]";
 
 const RouteCase kRoutes[] = {
     {"https_service", "https://api-free.deepl.com", nullptr,
-     "https://api-free.deepl.com/v2/usage", "api-free.deepl.com", false},
+     "https://api-free.deepl.com/v2/usage", "api-free.deepl.com", false, true},
     {"https_any_host", "https://example.com:8443/base", nullptr,
-     "https://example.com:8443/base/v2/usage", "example.com", false},
+     "https://example.com:8443/base/v2/usage", "example.com", false, true},
     {"https_upper_case", "HTTPS://api.deepl.com", nullptr, "https://api.deepl.com/v2/usage",
      "api.deepl.com", false},
     {"https_quote_and_star_in_path", "https://example.com/a\"b*c", nullptr,
      "https://example.com/a\"b*c/v2/usage", "example.com", false},
     {"http_loopback", "http://127.0.0.1:8080", nullptr, "http://127.0.0.1:8080/v2/usage",
-     "127.0.0.1", true},
+     "127.0.0.1", true, true},
     {"http_loopback_range", "http://127.45.6.7", nullptr, "http://127.45.6.7/v2/usage",
-     "127.45.6.7", true},
+     "127.45.6.7", true, true},
     {"http_loopback_short_form", "http://127.1:9", nullptr, "http://127.0.0.1:9/v2/usage",
      "127.0.0.1", true},
     {"http_loopback_as_number", "http://2130706433", nullptr, "http://127.0.0.1/v2/usage",
@@ -59,10 +62,10 @@ const RouteCase kRoutes[] = {
     {"http_localhost", "http://LocalHost:9/x", nullptr, "http://LocalHost:9/x/v2/usage",
      "LocalHost", true},
     {"http_ipv6_loopback", "http://[::1]:8080", nullptr, "http://[::1]:8080/v2/usage", "[::1]",
-     true},
-    {"http_other_host", "http://example.com", kNotHere, nullptr, nullptr, false},
-    {"http_private_address", "http://192.168.1.10:8080", kNotHere, nullptr, nullptr, false},
-    {"http_loopback_lookalike", "http://127.0.0.1.example.com", kNotHere, nullptr, nullptr, false},
+     true, true},
+    {"http_other_host", "http://example.com", kNotHere, nullptr, nullptr, false, true},
+    {"http_private_address", "http://192.168.1.10:8080", kNotHere, nullptr, nullptr, false, true},
+    {"http_loopback_lookalike", "http://127.0.0.1.example.com", kNotHere, nullptr, nullptr, false, true},
     {"http_ipv6_other", "http://[::2]:80", kNotHere, nullptr, nullptr, false},
     {"http_five_parts", "http://127.0.0.1.1", kNotHere, nullptr, nullptr, false},
     {"http_part_too_big", "http://127.0.0.256", kNotHere, nullptr, nullptr, false},
@@ -88,6 +91,42 @@ const RouteCase kRoutes[] = {
     // cannot read again: curl would not contact the host that was judged.
     {"host_written_unreadable", "https:/%%%0x7f%%%%7f%%%%%%%%%%%%%%%%%%%%%%%%%", kBadUrl,
      nullptr, nullptr, false},
+
+    // The plain forms, judged without libcurl.
+    {"plain_name_port_and_path", "https://a-b.c0.example:65535/x_y/z~w/.hidden/v.1", nullptr,
+     "https://a-b.c0.example:65535/x_y/z~w/.hidden/v.1/v2/usage", "a-b.c0.example", false, true},
+    {"plain_localhost", "http://localhost:1/a", nullptr, "http://localhost:1/a/v2/usage",
+     "localhost", true, true},
+    {"plain_ipv6_loopback_without_port", "http://[::1]", nullptr, "http://[::1]/v2/usage", "[::1]",
+     true, true},
+    {"plain_name_with_a_number_first", "https://0x7f.example", nullptr,
+     "https://0x7f.example/v2/usage", "0x7f.example", false, true},
+    {"plain_http_to_another_machine", "http://10.0.0.1:80", kNotHere, nullptr, nullptr, false,
+     true},
+    // Just outside them: libcurl's parser judges, and may write them otherwise.
+    {"outside_upper_case_host", "https://API.deepl.com", nullptr, "https://API.deepl.com/v2/usage",
+     "API.deepl.com", false},
+    {"outside_port_with_leading_zero", "http://127.0.0.1:08080", nullptr,
+     "http://127.0.0.1:8080/v2/usage", "127.0.0.1", true},
+    {"outside_ipv4_part_with_leading_zero", "http://127.0.0.010", nullptr,
+     "http://127.0.0.8/v2/usage", "127.0.0.8", true},
+    {"outside_dot_dot_segment", "https://example.com/a/../b", nullptr,
+     "https://example.com/b/v2/usage", "example.com", false},
+    {"outside_dot_segment", "https://example.com/./a", nullptr, "https://example.com/a/v2/usage",
+     "example.com", false},
+    {"outside_double_slash", "https://example.com//a", nullptr, "https://example.com//a/v2/usage",
+     "example.com", false},
+    {"outside_port_0", "https://example.com:0", nullptr, "https://example.com:0/v2/usage",
+     "example.com", false},
+    {"outside_port_65536", "https://example.com:65536", kBadUrl, nullptr, nullptr, false},
+    {"outside_trailing_dot", "https://api.deepl.com.", nullptr, "https://api.deepl.com./v2/usage",
+     "api.deepl.com.", false},
+    {"outside_ipv4_part_256", "https://10.0.0.256", nullptr, "https://10.0.0.256/v2/usage",
+     "10.0.0.256", false},
+    {"outside_name_libcurl_reads_as_a_number", "https://1.2.3", nullptr,
+     "https://1.2.0.3/v2/usage", "1.2.0.3", false},
+    {"outside_loopback_name_libcurl_reads_as_a_number", "http://0x7f.1", nullptr,
+     "http://127.0.0.1/v2/usage", "127.0.0.1", true},
 };
 
 class KeyRouteTest : public ::testing::TestWithParam<RouteCase> {
@@ -102,6 +141,26 @@ TEST_P(KeyRouteTest, ServerBecomesTheUrlCurlContacts)
     char word[URL_WORD_SIZE];
     const char *why = ServiceUrlWord("/v2/usage", word, sizeof word);
     EXPECT_EQ(KeyMayTravelTo(c.server), c.refused == nullptr) << c.name;
+
+    // Which way it is judged, and that both ways agree.
+    std::string full = std::string(c.server) + "/v2/usage";
+    char plainUrl[URL_SIZE], plainHost[URL_SIZE];
+    bool http = false;
+    EXPECT_EQ(PlainServiceUrl(full.c_str(), plainUrl, sizeof plainUrl, plainHost,
+                              sizeof plainHost, http), c.plain) << c.name;
+    for (const char *path : {"/v2/usage", ""}) {
+        char url[2][URL_SIZE];
+        bool direct[2];
+        std::string reason[2];
+        for (int parser = 0; parser < 2; parser++) {
+            const char *r = ServiceRoute(c.server, path, url[parser], URL_SIZE, direct[parser],
+                                         parser == 0);
+            reason[parser] = r ? r : "";
+        }
+        EXPECT_EQ(reason[0], reason[1]) << c.name << path;
+        EXPECT_STREQ(url[0], url[1]) << c.name << path;
+        EXPECT_EQ(direct[0], direct[1]) << c.name << path;
+    }
     if (c.refused) {
         ASSERT_NE(why, nullptr) << c.name << ": accepted as " << word;
         EXPECT_NE(strstr(why, c.refused), nullptr) << c.name << ": " << why;
@@ -134,6 +193,45 @@ TEST_P(KeyRouteTest, ServerBecomesTheUrlCurlContacts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, KeyRouteTest, ::testing::ValuesIn(kRoutes), CaseName());
+
+// Whether libcurl is mapped into this process.
+bool LibcurlMapped()
+{
+    void *lib = dlopen("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD);
+    if (lib)
+        dlclose(lib);
+    return lib != nullptr;
+}
+
+// The built-in hosts (COUNT, a request without a window) and the plain
+// forms never load libcurl; any other SERVER does.  Run in a fresh copy of
+// this test program (which does not link libcurl), since a library once
+// loaded stays.
+TEST(KeyRoute, OnlyAServerOfNoPlainFormLoadsLibcurl)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (LibcurlMapped())
+                _exit(1); // linked in: nothing to learn here
+            Strlcpy(gb_AuthKey, "secret-key:fx", sizeof gb_AuthKey);
+            char word[URL_WORD_SIZE];
+            gb_Server[0] = '\0';
+            bool ok = ServiceUrlWord("/v2/usage", word, sizeof word) == nullptr;
+            gb_AuthKey[0] = '\0';
+            ok = ok && ServiceUrlWord("/v2/languages", word, sizeof word) == nullptr;
+            ok = ok && KeyMayTravelTo("http://127.0.0.1:43210") &&
+                 !KeyMayTravelTo("http://example.com:8080/v2");
+            if (!ok)
+                _exit(2);
+            if (LibcurlMapped())
+                _exit(3);
+            if (!KeyMayTravelTo("HTTPS://api.deepl.com") || !LibcurlMapped())
+                _exit(4);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 // A refused route runs no command: the result file holds the reason, and
 // curl (here: nothing on PATH at all) is never started.
