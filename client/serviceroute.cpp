@@ -140,16 +140,16 @@ const char *ServiceRoute(const char *baseUrl, const char *path, char *url, ULONG
     // The plain forms, the built-in hosts among them, need no parser:
     // libcurl would write them back as they stand (plainurl.h).
     char plainUrl[sizeof full + 1], plainHost[sizeof full];
-    bool http = false;
+    bool plainHttp = false;
     if (plainForms &&
-        PlainServiceUrl(full, plainUrl, sizeof plainUrl, plainHost, sizeof plainHost, http)) {
-        if (http && !IsLoopbackHost(plainHost))
+        PlainServiceUrl(full, plainUrl, sizeof plainUrl, plainHost, sizeof plainHost, plainHttp)) {
+        if (plainHttp && !IsLoopbackHost(plainHost))
             return notHere;
         if (Strlcpy(url, plainUrl, size) >= size) {
             url[0] = '\0';
             return tooLong;
         }
-        direct = http;
+        direct = plainHttp;
         return nullptr;
     }
 

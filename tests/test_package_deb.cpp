@@ -130,22 +130,17 @@ TEST_F(DebPackage, NameDependenciesAndFiles)
               "tolkara_" + Field(deb, "Version") + "_" + a + ".deb");
     EXPECT_EQ(Field(deb, "Package"), "tolkara");
 
-    // The real dependencies: curl by name, the libraries by what the
-    // program and the module are linked against.
+    // The real dependencies: curl and libcurl4 (loaded for the URL
+    // parser) by name, the libraries by what the program and the module
+    // are linked against.
     const std::string depends = Field(deb, "Depends");
-    for (const char *dep : {"curl", "libgtk-3-0", "libjansson4", "libc6"})
+    for (const char *dep : {"curl", "libcurl4", "libgtk-3-0", "libjansson4", "libc6"})
         EXPECT_TRUE(std::regex_search(depends, std::regex(std::string("(^|, )") + dep + "( |,|$)")))
             << dep << " missing in: " << depends;
 
     std::string root = Unpack();
     for (const char *f : kFiles)
         EXPECT_TRUE(fs::is_regular_file(root + "/" + f)) << f;
-    // A program linked against libcurl (the URL parser) needs its package.
-    RunResult needed = Cmd({"readelf", "-d", root + "/usr/bin/tolkara"});
-    if (needed.out.find("[libcurl.so.4]") != std::string::npos) {
-        EXPECT_TRUE(std::regex_search(depends, std::regex("(^|, )libcurl4( |,|$)")))
-            << "libcurl4 missing in: " << depends;
-    }
     // The metainfo's release is the package's version (both from one place).
     std::string meta = TempEnv::ReadFile(root + "/usr/share/metainfo/org.example.tolkara.metainfo.xml");
     EXPECT_NE(meta.find("<release version=\"" + Field(deb, "Version") + "\""), std::string::npos)
