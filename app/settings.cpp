@@ -10,7 +10,7 @@
 #include "../platform/workbench.h"
 #include "../client/mytranslate.h"
 #include "../gui/mygui.h"
-#include "../gui/requester.h"
+#include "../base/requester.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "../platform/types.h"
-#include "globals.h"
+#include "../base/globals.h"
 
 #define LAYOUT_SIZE 10   // only the first five characters matter
 #define DEBUGTXT_SIZE 20 // receives the DEBUG tooltype

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "../app/utf8text.h"
+#include "../base/utf8text.h"
 #include "../platform/utility.h"
 
 // The label of the detected code: the row whose code it is (case

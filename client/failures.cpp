@@ -6,8 +6,8 @@
 #include <cstring>
 #include <jansson.h>
 
-#include "../app/utf8text.h"
-#include "../gui/requester.h"
+#include "../base/utf8text.h"
+#include "../base/requester.h"
 #include "../platform/dos.h"
 #include "../platform/utility.h"
 #include "mytranslate.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../app/globals.h"
+#include "../base/globals.h"
 #include "../json/jsonwalk.h"
 #include "../platform/dos.h"
 #include "../platform/utility.h"

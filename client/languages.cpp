@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "mytranslate.h"
-#include "../app/globals.h"
+#include "../base/globals.h"
 #include "../json/jsonwalk.h"
 #include "../platform/dos.h"
 #include "../platform/utility.h"

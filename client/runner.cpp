@@ -35,8 +35,8 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include "../app/globals.h"
-#include "../app/version.h"
+#include "../base/globals.h"
+#include "../base/version.h"
 #include "../platform/dos.h"
 #include "../platform/exec.h"
 #include "../platform/utility.h"

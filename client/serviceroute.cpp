@@ -5,7 +5,7 @@
 #include <curl/curl.h>
 #include <initializer_list>
 
-#include "../app/globals.h"
+#include "../base/globals.h"
 #include "../platform/utility.h"
 #include "encoding.h"
 #include "libcurl_url.h"

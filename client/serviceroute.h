@@ -2,7 +2,7 @@
 // URL, the SERVER setting judged, curl's line for the key.
 #pragma once
 
-#include "../app/globals.h"
+#include "../base/globals.h"
 #include "../platform/types.h"
 
 // The base URL: gb_Server when set, else the host the key's kind demands

@@ -6,8 +6,8 @@
 #include <jansson.h>
 
 #include "mytranslate.h"
-#include "../app/globals.h"
-#include "../gui/requester.h"
+#include "../base/globals.h"
+#include "../base/requester.h"
 #include "../platform/codesets.h"
 #include "../platform/dos.h"
 #include "../platform/exec.h"

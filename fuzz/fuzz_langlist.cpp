@@ -14,7 +14,7 @@
 #include <jansson.h>
 
 #include "fuzz_common.h"
-#include "app/globals.h"
+#include "base/globals.h"
 #include "client/langtable.h"
 #include "json/jsonwalk.h"
 #include "platform/utility.h"

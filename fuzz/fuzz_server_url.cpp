@@ -22,7 +22,7 @@
 #include <curl/curl.h>
 
 #include "fuzz_common.h"
-#include "app/globals.h"
+#include "base/globals.h"
 #include "client/mytranslate.h"
 #include "client/plainurl.h"
 #include "platform/sys/dos_sys.h"

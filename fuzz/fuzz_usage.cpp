@@ -8,7 +8,7 @@
 
 #include "fuzz_common.h"
 #include "system_stub.h"
-#include "app/globals.h"
+#include "base/globals.h"
 #include "client/mytranslate.h"
 #include "platform/utility.h"
 

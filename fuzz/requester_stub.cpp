@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "gui/requester.h"
+#include "base/requester.h"
 
 ULONG DisplayRequester(unsigned long, const char *format, const char *buttons, ...)
 {

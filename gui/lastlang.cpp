@@ -1,7 +1,7 @@
 // The remembered target language (see lastlang.h).
 #include "lastlang.h"
 
-#include "../app/globals.h"
+#include "../base/globals.h"
 #include "../client/langtable.h"
 #include "../platform/chooser.h"
 #include "../platform/dos.h"

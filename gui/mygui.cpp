@@ -2,7 +2,7 @@
 #include "mygui.h"
 #include "lastlang.h"
 
-#include "../app/globals.h"
+#include "../base/globals.h"
 #include "../client/langtable.h"
 #include "../client/mytranslate.h"
 #include "../platform/button.h"

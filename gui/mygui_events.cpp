@@ -1,6 +1,6 @@
 // myGui: the event loop, the commands and the translate action.
-#include "../app/globals.h"
-#include "../app/utf8text.h"
+#include "../base/globals.h"
+#include "../base/utf8text.h"
 #include "../client/langtable.h"
 #include "../client/mytranslate.h"
 #include "../platform/button.h"
@@ -11,7 +11,7 @@
 #include "../platform/window.h"
 #include "lastlang.h"
 #include "mygui.h"
-#include "requester.h"
+#include "../base/requester.h"
 
 // The About text: name, version, date, rights notice, maker, then where to
 // report and where to download.

@@ -11,9 +11,9 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/tolkara.svg
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/tolkara.info
         DESTINATION ${CMAKE_INSTALL_DATADIR}/tolkara)
 # The AppStream description that software centres show, named by its
-# component ID; its release is the version and date of app/version.h (the
+# component ID; its release is the version and date of base/version.h (the
 # date turned from day.month.year into the ISO form AppStream wants).
-file(STRINGS ${CMAKE_SOURCE_DIR}/app/version.h TOLKARA_DATE_LINE REGEX "^#define TOLKARA_DATE ")
+file(STRINGS ${CMAKE_SOURCE_DIR}/base/version.h TOLKARA_DATE_LINE REGEX "^#define TOLKARA_DATE ")
 string(REGEX REPLACE ".*\"([0-9][0-9])\\.([0-9][0-9])\\.([0-9][0-9][0-9][0-9])\".*" "\\3-\\2-\\1"
        TOLKARA_RELEASE_DATE "${TOLKARA_DATE_LINE}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/org.example.tolkara.metainfo.xml.in

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "client/mytranslate.h"
 #include "platform/dos.h"
 #include "platform/utility.h"

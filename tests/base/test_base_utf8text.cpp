@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/utf8text.h"
+#include "base/utf8text.h"
 #include "support/cases.h"
 
 namespace {

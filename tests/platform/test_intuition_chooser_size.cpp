@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "../platform/chooser.h"
-#include "../platform/sys/intuition_sys.h"
-#include "gui_helpers.h"
+#include "platform/chooser.h"
+#include "platform/sys/intuition_sys.h"
+#include "support/gui_helpers.h"
 #include "support/cases.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "../app/utf8text.h"
+#include "utf8text.h"
 #include "../platform/dos.h"
 #include "../platform/intuition.h"
 #include "../platform/requester.h"

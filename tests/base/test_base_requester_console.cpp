@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "gui/requester.h"
+#include "base/requester.h"
 #include "support/cases.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "client/mytranslate.h"
 #include "client/plainurl.h"
-#include "app/globals.h"
+#include "base/globals.h"
 #include "platform/dos.h"
 #include "platform/sys/dos_sys.h"
 #include "platform/utility.h"

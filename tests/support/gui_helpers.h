@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../platform/sys/intuition_sys.h"
+#include "platform/sys/intuition_sys.h"
 #include "support/window.h" // EditorText, SendCloseRequest
 
 struct SeenRequester {

@@ -9,7 +9,7 @@
 #include <vector>
 #include <unistd.h>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "client/mytranslate.h"
 #include "json/jsonwalk.h"
 #include "platform/dos.h"

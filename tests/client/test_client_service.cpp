@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "client/mytranslate.h"
 #include "platform/codesets.h"
 #include "platform/utility.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <jansson.h>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "client/langtable.h"
 #include "json/jsonwalk.h"
 #include "platform/utility.h"

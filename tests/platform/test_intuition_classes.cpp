@@ -7,18 +7,18 @@
 #include <cstring>
 #include <string>
 
-#include "../platform/button.h"
-#include "../platform/chooser.h"
-#include "../platform/exec.h"
-#include "../platform/label.h"
-#include "../platform/layout.h"
-#include "../platform/requester.h"
-#include "../platform/scroller.h"
-#include "../platform/sys/exec_sys.h"
-#include "../platform/texteditor.h"
-#include "../platform/utility.h"
-#include "../platform/window.h"
-#include "gui_helpers.h"
+#include "platform/button.h"
+#include "platform/chooser.h"
+#include "platform/exec.h"
+#include "platform/label.h"
+#include "platform/layout.h"
+#include "platform/requester.h"
+#include "platform/scroller.h"
+#include "platform/sys/exec_sys.h"
+#include "platform/texteditor.h"
+#include "platform/utility.h"
+#include "platform/window.h"
+#include "support/gui_helpers.h"
 #include "support/cases.h"
 
 namespace {

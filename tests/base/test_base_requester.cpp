@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/requester.h"
+#include "base/requester.h"
 #include "support/cases.h"
 #include "support/display.h"
 #include "support/texts.h"
