@@ -24,6 +24,9 @@ struct Setting {
     // size; null for a switch, which only sets its slot.
     char *(*buffer)(StartState &st);
     ULONG size;
+    // For a value that must never be cut: set when it does not fit, and
+    // the buffer is left empty.  Null: the value is cut to the buffer.
+    bool *tooLong = nullptr;
 };
 
 // In template order: the rows with an argument make the template, and
@@ -34,7 +37,8 @@ constexpr Setting kSettings[] = {
     {"LAYOUT", nullptr, true, "/K", [](StartState &st) { return st.layoutTxt; }, LAYOUT_SIZE},
     {"COUNT", nullptr, false, "/S", nullptr, 0},
     {"DEBUG", nullptr, true, "/K", [](StartState &st) { return st.debugTxt; }, DEBUGTXT_SIZE},
-    {"SERVER", nullptr, true, "/K", [](StartState &) { return gb_Server; }, SERVER_SIZE},
+    {"SERVER", nullptr, true, "/K", [](StartState &) { return gb_Server; }, SERVER_SIZE,
+     &gb_ServerTooLong},
     {"HIDDEN_LANGUAGES", nullptr, true, nullptr, [](StartState &) { return gb_hiddenlangtxt; },
      HIDDENLANG_SIZE},
     {"DEFAULT_LANGUAGE", nullptr, true, nullptr, [](StartState &) { return gb_defaultlangtxt; },
@@ -102,14 +106,26 @@ const char *SlotText(const Setting &row)
 const char *gb_ArgTemplate = BuildTemplate();
 intptr_t gb_Args[kArgSlots];
 
-// Copies a tooltype's value into its buffer when the icon holds it; a
-// present tooltype overwrites even with an empty value.
-static void TakeToolType(STRPTR *toolTypes, const char *name, char *buf,
-                         ULONG size)
+// Copies a tooltype's or an argument's value into the row's buffer, cut
+// to it; a row that may not be cut is left empty and flagged instead.
+static void TakeValue(const Setting &s, StartState &st, const char *value)
 {
-    const char *value = FindToolType(toolTypes, name);
+    char *buf = s.buffer(st);
+    bool cut = Strlcpy(buf, value, s.size) >= s.size;
+    if (s.tooLong) {
+        *s.tooLong = cut;
+        if (cut)
+            buf[0] = '\0';
+    }
+}
+
+// Takes a tooltype's value when the icon holds it; a present tooltype
+// overwrites even with an empty value.
+static void TakeToolType(STRPTR *toolTypes, const Setting &s, StartState &st)
+{
+    const char *value = FindToolType(toolTypes, s.name);
     if (value)
-        Strlcpy(buf, value, size);
+        TakeValue(s, st, value);
 }
 
 // The tooltypes of the icon under which the start-up message lists the
@@ -131,7 +147,7 @@ static void ReadToolTypes(StartState &st, const struct WBStartup *msg)
     }
     for (const Setting &s : kSettings)
         if (s.toolType)
-            TakeToolType(icon->do_ToolTypes, s.name, s.buffer(st), s.size);
+            TakeToolType(icon->do_ToolTypes, s, st);
     FreeDiskObject(icon);
 }
 
@@ -156,7 +172,7 @@ static void TakeShellArguments(StartState &st)
 {
     for (const Setting &s : kSettings)
         if (s.argType && s.buffer && SlotText(s))
-            Strlcpy(s.buffer(st), SlotText(s), s.size);
+            TakeValue(s, st, SlotText(s));
 }
 
 void ReadSettings(StartState &st, int argc, char **argv)
@@ -257,9 +273,12 @@ void ResetSettings()
     // Every buffer of the table: the globals, and the fields of a scratch
     // start that nobody keeps.
     StartState scratch{};
-    for (const Setting &s : kSettings)
+    for (const Setting &s : kSettings) {
         if (s.buffer)
             memset(s.buffer(scratch), 0, s.size);
+        if (s.tooLong)
+            *s.tooLong = false;
+    }
     memset(gb_Args, 0, sizeof gb_Args);
     gb_Debug = 0;
 }

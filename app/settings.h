@@ -10,7 +10,10 @@
 // into its buffer and keeps at most size-1 bytes, the rest is dropped
 // (gb_AuthKey 39, gb_hiddenlangtxt 199, gb_defaultlangtxt 29, gb_Server
 // 255, the layout text 9 and the debug text 19 bytes).  The values are
-// ASCII words, so a cut by bytes is a cut by characters.
+// ASCII words, so a cut by bytes is a cut by characters.  SERVER alone is
+// never cut: a longer one leaves gb_Server empty and sets gb_ServerTooLong,
+// and every request is refused with a message (a cut URL may name another
+// host).
 #pragma once
 
 #include "../platform/types.h"

@@ -7,6 +7,7 @@ char gb_AuthKey[AUTHKEY_SIZE];
 char gb_hiddenlangtxt[HIDDENLANG_SIZE];
 char gb_defaultlangtxt[DEFAULTLANG_SIZE];
 char gb_Server[SERVER_SIZE];
+bool gb_ServerTooLong;
 LONG gb_Debug;
 
 // The leading NUL byte keeps the text out of the way of anything that

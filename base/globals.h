@@ -20,6 +20,10 @@ extern char gb_hiddenlangtxt[HIDDENLANG_SIZE];
 extern char gb_defaultlangtxt[DEFAULTLANG_SIZE];
 // The SERVER setting; empty means "the host the key's kind demands".
 extern char gb_Server[SERVER_SIZE];
+// Set when the SERVER setting was longer than gb_Server holds; gb_Server is
+// then empty and every request is refused (a cut URL may name another
+// host than the one written).
+extern bool gb_ServerTooLong;
 extern LONG gb_Debug;
 
 // Debug bits of gb_Debug.

@@ -1,8 +1,6 @@
-// The plain service URLs (see plainurl.h): the built-in hosts and the
-// usual https://host:port/path and http://127.0.0.1:port forms, for which
-// loading libcurl only to be told "as written" would cost a start its
-// thirty-odd libraries.  Anything this code is not sure of goes to
-// libcurl's parser.
+// The plain form of a service URL (see plainurl.h).  Nothing here decodes
+// or resolves: a text either is of the form, character by character, or
+// it is refused.
 #include "plainurl.h"
 
 #include <cstring>
@@ -13,10 +11,10 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
 
 // A decimal number of 1..maxDigits digits without a leading zero (but "0"
-// itself) and at most max, at p; end is set behind it.
+// itself) and at most max, in [p, stop).
 bool Decimal(const char *p, const char *stop, unsigned max, unsigned maxDigits, unsigned &value)
 {
-    unsigned n = static_cast<unsigned>(stop - p);
+    size_t n = static_cast<size_t>(stop - p);
     if (n == 0 || n > maxDigits || (p[0] == '0' && n > 1))
         return false;
     value = 0;
@@ -60,27 +58,24 @@ bool LowerCaseName(const char *p, const char *stop)
     return false;
 }
 
-// The path from p to its end: letters, digits and / - _ ~ ., beginning
-// with '/', no empty segment but a last one, no "." or ".." segment.
+bool PathCharacter(char c)
+{
+    return IsLower(c) || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '-' || c == '_' ||
+           c == '~' || c == '.';
+}
+
+// The path from p to its end: empty, or segments of path characters each
+// behind one '/', none empty and none "." or "..".
 bool PlainPath(const char *p)
 {
-    if (!*p)
-        return true;
-    if (*p != '/')
-        return false;
-    while (*p == '/') {
+    while (*p) {
+        if (*p != '/')
+            return false;
         const char *seg = ++p;
-        while (*p && *p != '/') {
-            char c = *p;
-            if (!IsLower(c) && !(c >= 'A' && c <= 'Z') && !IsDigit(c) && c != '-' && c != '_' &&
-                c != '~' && c != '.')
-                return false;
+        while (PathCharacter(*p))
             p++;
-        }
         size_t n = static_cast<size_t>(p - seg);
-        if (n == 0 && *p)
-            return false; // "//"
-        if ((n == 1 && seg[0] == '.') || (n == 2 && seg[0] == '.' && seg[1] == '.'))
+        if (n == 0 || (n == 1 && seg[0] == '.') || (n == 2 && seg[0] == '.' && seg[1] == '.'))
             return false;
     }
     return true;
@@ -88,52 +83,40 @@ bool PlainPath(const char *p)
 
 } // namespace
 
-bool PlainServiceUrl(const char *text, char *url, ULONG urlSize, char *host, ULONG hostSize,
-                     bool &http)
+bool PlainServiceUrl(const char *text, PlainUrlParts &parts)
 {
-    if (!text || !url || !host || urlSize == 0 || hostSize == 0)
+    if (!text)
         return false;
     const char *p;
     if (strncmp(text, "https://", 8) == 0) {
-        http = false;
+        parts.http = false;
         p = text + 8;
     } else if (strncmp(text, "http://", 7) == 0) {
-        http = true;
+        parts.http = true;
         p = text + 7;
     } else {
         return false;
     }
-    const char *hostBegin = p;
+    const char *host = p;
     if (strncmp(p, "[::1]", 5) == 0) {
         p += 5;
     } else {
         p += strcspn(p, ":/");
-        if (!DottedIPv4(hostBegin, p) && !LowerCaseName(hostBegin, p))
+        if (!DottedIPv4(host, p) && !LowerCaseName(host, p))
             return false;
     }
-    const char *hostEnd = p;
+    parts.hostStart = static_cast<size_t>(host - text);
+    parts.hostLength = static_cast<size_t>(p - host);
+    parts.port = 0;
     if (*p == ':') {
         const char *port = ++p;
         while (IsDigit(*p))
             p++;
-        unsigned value;
-        if (!Decimal(port, p, 65535, 5, value) || value == 0)
+        // An empty port ("host:") and port 0 are refused, as any other
+        // port curl would not take as written.
+        if (!Decimal(port, p, 65535, 5, parts.port) || parts.port == 0)
             return false;
     }
-    if (!PlainPath(p))
-        return false;
-
-    // The URL as libcurl writes it: as it stands, "/" for an empty path.
-    size_t hostLen = static_cast<size_t>(hostEnd - hostBegin);
-    size_t len = strlen(text);
-    bool slash = *p == '\0';
-    if (hostLen >= hostSize || len + (slash ? 1 : 0) >= urlSize)
-        return false;
-    memcpy(host, hostBegin, hostLen);
-    host[hostLen] = '\0';
-    memcpy(url, text, len);
-    if (slash)
-        url[len++] = '/';
-    url[len] = '\0';
-    return true;
+    parts.pathStart = static_cast<size_t>(p - text);
+    return PlainPath(p);
 }

@@ -1,18 +1,22 @@
 // The way from the SERVER setting to curl: the input (up to its first NUL
-// byte, at most 255 bytes, as the setting holds) is gb_Server; the real
+// byte) is taken as the settings take it: at most 255 bytes into
+// gb_Server, a longer one sets gb_ServerTooLong instead; the real
 // ServiceUrlWord judges it and writes curl's URL words, and the command
 // line is split as SystemTags splits it.
 //
 // Checked beyond the sanitizers: a refused SERVER gives a reason and no
 // URL; an accepted one gives a line that splits into "--url" and one URL
-// word (with "--noproxy" "*" in front exactly for plain http), and that
-// URL, parsed again by libcurl as curl parses it, is https, or http to
-// this machine only, with no user, password, query or fragment, and no
-// glob character but the brackets of an IPv6 host.
+// word (with "--noproxy" "*" in front exactly for plain http).
 //
-// And a difference: where the SERVER (with a path, or none) is of the
-// plain forms judged without libcurl, libcurl's parser must come to the
-// very same result (the same reason, or the same URL and direct flag).
+// And the difference to libcurl: the client judges a SERVER by hand
+// (PlainServiceUrl); libcurl's own parser, the one the curl program uses,
+// must read the URL of every SERVER the client accepts exactly as the
+// SERVER was judged: the same scheme, host, port and path (the SERVER's
+// path, then "/v2/usage"), no user, password, options, query or fragment,
+// and the URL written back as it stands.  What the client
+// refuses needs no agreement.  libcurl is linked here only: the program
+// neither links nor loads it.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -35,21 +39,21 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     return 0;
 }
 
+// A part as libcurl reads it, or kNone when the URL has none.
+static const std::string kNone = "\x01none";
 static std::string Part(CURLU *u, CURLUPart part)
 {
     char *v = nullptr;
     if (curl_url_get(u, part, &v, 0) != CURLUE_OK || !v)
-        return std::string("\x01none");
+        return kNone;
     std::string s = v;
     curl_free(v);
     return s;
 }
 
-static bool None(const std::string &s) { return s == "\x01none"; }
-
 static bool Loopback(const std::string &host)
 {
-    if (strcasecmp(host.c_str(), "localhost") == 0 || host == "[::1]")
+    if (host == "localhost" || host == "[::1]")
         return true;
     unsigned a, b, c, d;
     char tail;
@@ -57,56 +61,75 @@ static bool Loopback(const std::string &host)
            b < 256 && c < 256 && d < 256;
 }
 
-// One judgement of ServiceRoute: the reason, or "" and the URL.
-struct Route {
-    std::string why, url;
-    bool direct;
-    bool operator==(const Route &o) const
-    {
-        return why == o.why && url == o.url && direct == o.direct;
-    }
-};
-
-static Route Judge(const char *base, const char *path, bool plainForms)
+static void Differs(const char *what, const std::string &judged, const std::string &read,
+                    const std::string &url)
 {
-    char url[URL_SIZE];
-    memset(url, 'X', sizeof url);
-    Route r;
-    r.direct = true;
-    const char *why = ServiceRoute(base, path, url, sizeof url, r.direct, plainForms);
-    r.why = why ? why : "";
-    if (strnlen(url, sizeof url) >= sizeof url)
-        fuzzsetup::Fail("URL not terminated");
-    r.url = url;
-    return r;
+    fprintf(stderr, "URL %s\n%s judged: [%s]\n%s libcurl: [%s]\n", url.c_str(), what,
+            judged.c_str(), what, read.c_str());
+    fuzzsetup::Fail("libcurl reads an accepted URL otherwise than judged");
 }
 
-// The plain forms against libcurl's parser.
-static void SameWithoutLibcurl(const char *base, const char *path)
+// The URL curl gets against the SERVER it came from (one '/' at its end
+// taken as none), as the client judges that SERVER, and as libcurl reads
+// the URL.
+static void ReadAsJudged(std::string server, const std::string &url, bool noproxy)
 {
-    std::string full = std::string(base) + path;
-    char url[URL_SIZE], host[URL_SIZE];
-    bool http;
-    if (full.size() >= SERVER_SIZE + 32 ||
-        !PlainServiceUrl(full.c_str(), url, sizeof url, host, sizeof host, http))
-        return;
-    Route plain = Judge(base, path, true), parsed = Judge(base, path, false);
-    if (!(plain == parsed)) {
-        fprintf(stderr, "plain: [%s] %s %d\nlibcurl: [%s] %s %d\n", plain.why.c_str(),
-                plain.url.c_str(), plain.direct, parsed.why.c_str(), parsed.url.c_str(),
-                parsed.direct);
-        fuzzsetup::Fail("the plain form is judged otherwise than by libcurl");
+    if (!server.empty() && server.back() == '/')
+        server.pop_back();
+    PlainUrlParts parts;
+    if (!PlainServiceUrl(server.c_str(), parts))
+        fuzzsetup::Fail("a SERVER not of the plain form was accepted");
+    if (url != server + "/v2/usage")
+        Differs("URL", server + "/v2/usage", url, url);
+    const std::string scheme = parts.http ? "http" : "https";
+    const std::string host = server.substr(parts.hostStart, parts.hostLength);
+    const std::string port = parts.port ? std::to_string(parts.port) : kNone;
+    const std::string path = server.substr(parts.pathStart) + "/v2/usage";
+
+    CURLU *u = curl_url();
+    if (!u)
+        fuzzsetup::Fail("curl_url");
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        fuzzsetup::Fail("libcurl cannot parse an accepted URL");
+    std::pair<const char *, std::pair<CURLUPart, std::string>> want[] = {
+        {"scheme", {CURLUPART_SCHEME, scheme}},
+        {"host", {CURLUPART_HOST, host}},
+        {"port", {CURLUPART_PORT, port}},
+        {"path", {CURLUPART_PATH, path}},
+        {"user", {CURLUPART_USER, kNone}},
+        {"password", {CURLUPART_PASSWORD, kNone}},
+        {"options", {CURLUPART_OPTIONS, kNone}},
+        {"query", {CURLUPART_QUERY, kNone}},
+        {"fragment", {CURLUPART_FRAGMENT, kNone}},
+        {"URL", {CURLUPART_URL, url}},
+    };
+    for (const auto &w : want) {
+        std::string read = Part(u, w.second.first);
+        if (read != w.second.second)
+            Differs(w.first, w.second.second, read, url);
     }
+    curl_url_cleanup(u);
+
+    if (parts.http && !Loopback(host))
+        fuzzsetup::Fail("plain http to another machine");
+    if (noproxy != parts.http)
+        fuzzsetup::Fail(parts.http ? "plain http without --noproxy" : "--noproxy for https");
+    // curl's glob characters: braces never, brackets only around [::1].
+    size_t brackets = static_cast<size_t>(
+        std::count_if(url.begin(), url.end(), [](char c) { return c == '[' || c == ']'; }));
+    if (url.find_first_of("{}") != std::string::npos || brackets != (host == "[::1]" ? 2u : 0u))
+        fuzzsetup::Fail("a glob character reached curl");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    std::string server(reinterpret_cast<const char *>(data), strnlen(reinterpret_cast<const char *>(data), size));
-    Strlcpy(gb_Server, server.c_str(), SERVER_SIZE);
-    if (!gb_Server[0])
+    std::string server(reinterpret_cast<const char *>(data),
+                       strnlen(reinterpret_cast<const char *>(data), size));
+    gb_ServerTooLong = Strlcpy(gb_Server, server.c_str(), SERVER_SIZE) >= SERVER_SIZE;
+    if (gb_ServerTooLong)
+        gb_Server[0] = '\0';
+    else if (!gb_Server[0])
         return 0; // no SERVER: the key's own host
-    SameWithoutLibcurl(gb_Server, "/v2/usage");
-    SameWithoutLibcurl(gb_Server, "");
 
     char word[URL_WORD_SIZE];
     memset(word, 'X', sizeof word);
@@ -118,6 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fuzzsetup::Fail("a refused SERVER left a URL");
         return 0;
     }
+    if (gb_ServerTooLong)
+        fuzzsetup::Fail("a SERVER too long for its buffer was sent");
     if (strnlen(word, sizeof word) >= sizeof word)
         fuzzsetup::Fail("URL word not terminated");
 
@@ -128,37 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (w.size() < 5 || w[1] != "-q" || w.end()[-4] != "--url" || w.end()[-2] != "-d" ||
         w.end()[-1] != "type=target")
         fuzzsetup::Fail("the URL is not one word behind --url");
-    const std::string &url = w.end()[-3];
     const bool noproxy = w.size() >= 7 && w.end()[-6] == "--noproxy" && w.end()[-5] == "*";
-
-    if (strpbrk(url.c_str(), "{}"))
-        fuzzsetup::Fail("a brace reached curl");
-    CURLU *u = curl_url();
-    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
-        fuzzsetup::Fail("curl cannot parse the URL it gets");
-    std::string scheme = Part(u, CURLUPART_SCHEME), host = Part(u, CURLUPART_HOST);
-    if (!None(Part(u, CURLUPART_USER)) || !None(Part(u, CURLUPART_PASSWORD)) ||
-        !None(Part(u, CURLUPART_OPTIONS)))
-        fuzzsetup::Fail("user info reached curl");
-    if (!None(Part(u, CURLUPART_QUERY)) || !None(Part(u, CURLUPART_FRAGMENT)))
-        fuzzsetup::Fail("a query or fragment reached curl");
-    if (scheme == "http") {
-        if (!Loopback(host))
-            fuzzsetup::Fail("plain http to another machine");
-        if (!noproxy)
-            fuzzsetup::Fail("plain http without --noproxy");
-    } else if (scheme == "https") {
-        if (noproxy)
-            fuzzsetup::Fail("--noproxy for https");
-    } else {
-        fuzzsetup::Fail("another scheme reached curl");
-    }
-    size_t open = url.find('['), close = url.find(']');
-    if (open != std::string::npos || close != std::string::npos) {
-        if (host.empty() || host[0] != '[' || url.find('[', open + 1) != std::string::npos ||
-            url.find(']', close + 1) != std::string::npos)
-            fuzzsetup::Fail("a bracket outside an IPv6 host reached curl");
-    }
-    curl_url_cleanup(u);
+    ReadAsJudged(gb_Server, w.end()[-3], noproxy);
     return 0;
 }

@@ -3,12 +3,10 @@
 # as tolkara_<version>_<arch>.deb.  It holds what "cmake --install" puts
 # under /usr: the program, the window module, the desktop entry, the icon,
 # the AppStream metainfo and the tooltype template.  Its dependencies are
-# curl, which the program runs for every request, libcurl4, whose
-# libcurl.so.4 the program loads for its URL parser (dlopen, so
-# dpkg-shlibdeps cannot see it), and the libraries that dpkg-shlibdeps
-# finds the program and the module linked against (GTK 3 for the module,
-# jansson, the C library), so a package built
-# against other library versions names those.  Nothing is made at installation (its
+# curl, which the program runs for every request, and the libraries that
+# dpkg-shlibdeps finds the program and the module linked against (GTK 3
+# for the module, jansson, the C library), so a package built against
+# other library versions names those.  Nothing is made at installation (its
 # only maintainer scripts are the ldconfig calls CPack adds for a shared
 # object under /usr/lib, here the module), so "apt-get purge tolkara"
 # leaves nothing behind; the settings folder in each user's home is the
@@ -28,6 +26,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # tolkara_<version>_<arch>.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://example.org/tolkara)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "curl, libcurl4")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "curl")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)

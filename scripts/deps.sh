@@ -5,13 +5,15 @@
 # so this is quick on a machine that has them.
 set -euo pipefail
 
-run_pkgs=(g++ cmake make pkg-config libgtk-3-dev libjansson-dev libcurl4-openssl-dev curl)
+run_pkgs=(g++ cmake make pkg-config libgtk-3-dev libjansson-dev curl)
 # The end-to-end suite reads the window over the accessibility bus: a
 # session bus of its own (dbus-daemon), the bus launcher (at-spi2-core)
 # and the client library (libatspi2.0-dev).  The Debian package's test
 # builds the package (dpkg-dev, file) and validates its desktop entry and
-# metainfo (desktop-file-utils, appstream).
+# metainfo (desktop-file-utils, appstream).  The fuzz build holds the
+# client's SERVER check against libcurl's URL parser (libcurl4-openssl-dev).
 test_pkgs=(libgtest-dev xvfb xdotool xclip x11-utils imagemagick python3 xauth util-linux clang libclang-rt-14-dev
+           libcurl4-openssl-dev
            dbus-daemon at-spi2-core libatspi2.0-dev
            dpkg-dev file desktop-file-utils appstream)
 # The benchmark drives the window from outside (XTest, DAMAGE, XFIXES)

@@ -32,6 +32,7 @@ struct StartCase {
     std::string server = "";
     std::string hidden = "";
     std::string deflang = "";
+    bool serverTooLong = false; // SERVER did not fit: refused, not cut
 };
 PRINTS_AS_CASE_NAME(StartCase)
 
@@ -124,20 +125,21 @@ const StartCase kCases[] = {
      END_WINDOW_RUN, "http://127.0.0.1:8080"},
     {"ServerArg255Kept", "envkey", SHELL, "SERVER=" + s255, nullptr, "envkey", 0, false, END_WINDOW_RUN,
      s255},
-    {"ServerArg256CutTo255", "envkey", SHELL, "SERVER=" + s255 + "Z", nullptr, "envkey", 0, false,
-     END_WINDOW_RUN, s255},
+    {"ServerArg256Refused", "envkey", SHELL, "SERVER=" + s255 + "Z", nullptr, "envkey", 0, false,
+     END_WINDOW_RUN, "", "", "", true},
     {"ServerToolType", "envkey", DESKTOP, "", "SERVER=http://localhost:9\n", "envkey", 0, false,
      END_WINDOW_RUN, "http://localhost:9"},
     {"NoServerStaysEmpty", "abc:fx", SHELL, "", nullptr, "abc:fx", 0, false, END_WINDOW_RUN, ""},
 
-    // The tooltype-only settings, stored as typed and cut to their buffers.
+    // The tooltype-only settings, stored as typed and cut to their buffers
+    // (SERVER is never cut).
     {"LanguagesStoredAsTyped", "envkey", DESKTOP, "",
      "HIDDEN_LANGUAGES=de, EN-gb\nDEFAULT_LANGUAGE=Deutsch\n", "envkey", 0, false, END_WINDOW_RUN, "",
      "de, EN-gb", "Deutsch"},
     {"LanguagesExactlyFull", "envkey", DESKTOP, "", iconFull.c_str(), "envkey", 0, false, END_WINDOW_RUN,
      "", h199, d29},
-    {"LongValuesCut", "envkey", DESKTOP, "", iconEdges.c_str(), "envkey", 0, false, END_WINDOW_RUN, s255,
-     h199, d29},
+    {"LongValuesCutButServerRefused", "envkey", DESKTOP, "", iconEdges.c_str(), "envkey", 0, false,
+     END_WINDOW_RUN, "", h199, d29, true},
 };
 
 class StartTest : public ::testing::TestWithParam<StartCase> {
@@ -176,6 +178,7 @@ TEST_P(StartTest, Settings)
     EXPECT_EQ(LayoutIsHoriz(st), c.horiz) << c.name;
     EXPECT_EQ(ChooseEnd(st), c.end) << c.name;
     EXPECT_EQ(std::string(gb_Server), c.server) << c.name;
+    EXPECT_EQ(gb_ServerTooLong, c.serverTooLong) << c.name;
     EXPECT_EQ(std::string(gb_hiddenlangtxt), c.hidden) << c.name;
     EXPECT_EQ(std::string(gb_defaultlangtxt), c.deflang) << c.name;
     ReleaseStart(st);

@@ -130,13 +130,13 @@ TEST_F(DebPackage, NameDependenciesAndFiles)
               "tolkara_" + Field(deb, "Version") + "_" + a + ".deb");
     EXPECT_EQ(Field(deb, "Package"), "tolkara");
 
-    // The real dependencies: curl and libcurl4 (loaded for the URL
-    // parser) by name, the libraries by what the program and the module
-    // are linked against.
+    // The real dependencies: curl by name, the libraries by what the
+    // program and the module are linked against; no libcurl.
     const std::string depends = Field(deb, "Depends");
-    for (const char *dep : {"curl", "libcurl4", "libgtk-3-0", "libjansson4", "libc6"})
+    for (const char *dep : {"curl", "libgtk-3-0", "libjansson4", "libc6"})
         EXPECT_TRUE(std::regex_search(depends, std::regex(std::string("(^|, )") + dep + "( |,|$)")))
             << dep << " missing in: " << depends;
+    EXPECT_EQ(depends.find("libcurl"), std::string::npos) << depends;
 
     std::string root = Unpack();
     for (const char *f : kFiles)

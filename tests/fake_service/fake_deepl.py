@@ -136,7 +136,15 @@ def make_handler(state):
         def handle_any(self):
             length = int(self.headers.get("Content-Length") or 0)
             body = self.rfile.read(length) if length > 0 else b""
-            path = urllib.parse.urlsplit(self.path).path
+            # The path as sent: http.server folds a leading "//" into "/"
+            # in self.path, the service does not ("//v2/usage" is a 404).
+            # A proxy's absolute form ("http://host/v2/usage") is split.
+            words = self.requestline.split()
+            target = words[1] if len(words) > 1 else self.path
+            if target.startswith("/"):
+                path = target.split("?", 1)[0]
+            else:
+                path = urllib.parse.urlsplit(target).path
             if path not in DEFAULTS:
                 self.send_reply(404, b"")
                 return
