@@ -43,8 +43,8 @@ struct IClass {
 namespace {
 
 IClass frontClasses[IMC_COUNT] = {
-    {IMC_WINDOW},   {IMC_LAYOUT}, {IMC_BUTTON}, {IMC_CHOOSER},
-    {IMC_SCROLLER}, {IMC_TEXTEDITOR}, {IMC_LABEL}, {IMC_REQUESTER},
+#define INTUITION_MODULE_CLASS(NAME) {IMC_##NAME},
+#include "../sys/intuition_module_calls.h"
 };
 
 enum class LoadState { untried, loaded, failed };
@@ -124,6 +124,10 @@ const IntuitionModule *Module()
 // The module when an object already exists: it was loaded to make it.
 const IntuitionModule *Loaded() { return loadState == LoadState::loaded ? module : nullptr; }
 
+// A forwarder's answer when there is nothing to forward to: 0, null, or
+// nothing for a void call.
+template <typename T> T NotForwarded() { return T(); }
+
 bool IsFrontClass(const Class *cl)
 {
     for (const IClass &c : frontClasses)
@@ -150,52 +154,17 @@ struct Object *NewObjectA(Class *cl, CONST_STRPTR classID, const TagItem *tags)
     return m->NewObjectA(cl ? m->GetClass[cl->index]() : nullptr, classID, tags);
 }
 
-void DisposeObject(struct Object *obj)
-{
-    const IntuitionModule *m = Loaded();
-    if (obj && m)
-        m->DisposeObject(obj);
-}
-
-ULONG GetAttr(ULONG attrID, struct Object *obj, uintptr_t *storage)
-{
-    const IntuitionModule *m = Loaded();
-    if (!obj || !storage || !m)
-        return 0;
-    return m->GetAttr(attrID, obj, storage);
-}
-
-ULONG SetGadgetAttrsA(struct Object *gadget, struct Window *win, struct Requester *req,
-                      const TagItem *tags)
-{
-    const IntuitionModule *m = Loaded();
-    if (!gadget || !m)
-        return 0;
-    return m->SetGadgetAttrsA(gadget, win, req, tags);
-}
-
-uintptr_t IDoMethodA(struct Object *obj, Msg msg)
-{
-    const IntuitionModule *m = Loaded();
-    if (!obj || !msg || !m)
-        return 0;
-    return m->IDoMethodA(obj, msg);
-}
-
-uintptr_t DoGadgetMethodA(struct Object *gadget, struct Window *win, struct Requester *req,
-                          Msg msg)
-{
-    const IntuitionModule *m = Loaded();
-    if (!gadget || !msg || !m)
-        return 0;
-    return m->DoGadgetMethodA(gadget, win, req, msg);
-}
-
-Class *WINDOW_GetClass(void) { return &frontClasses[IMC_WINDOW]; }
-Class *LAYOUT_GetClass(void) { return &frontClasses[IMC_LAYOUT]; }
-Class *BUTTON_GetClass(void) { return &frontClasses[IMC_BUTTON]; }
-Class *CHOOSER_GetClass(void) { return &frontClasses[IMC_CHOOSER]; }
-Class *SCROLLER_GetClass(void) { return &frontClasses[IMC_SCROLLER]; }
-Class *TEXTEDITOR_GetClass(void) { return &frontClasses[IMC_TEXTEDITOR]; }
-Class *LABEL_GetClass(void) { return &frontClasses[IMC_LABEL]; }
-Class *REQUESTER_GetClass(void) { return &frontClasses[IMC_REQUESTER]; }
+// The calls on an object that exists: the module was loaded to make it,
+// and the arguments are checked here before the module sees them.
+#define INTUITION_MODULE_CALL(ret, name, params, args, valid)                                      \
+    ret name params                                                                                \
+    {                                                                                              \
+        const IntuitionModule *m = Loaded();                                                       \
+        if (!m || !(valid))                                                                        \
+            return NotForwarded<ret>();                                                            \
+        return m->name args;                                                                       \
+    }
+// The getters answer the front's own class, without loading anything.
+#define INTUITION_MODULE_CLASS(NAME)                                                               \
+    Class *NAME##_GetClass(void) { return &frontClasses[IMC_##NAME]; }
+#include "../sys/intuition_module_calls.h"

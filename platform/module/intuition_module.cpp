@@ -15,25 +15,17 @@
 
 namespace {
 
+// Fills the table from the list: each call with the module's function
+// of the same name, each class with its getter.
 IntuitionModule MakeTable()
 {
     IntuitionModule m = {};
     m.version = INTUITION_MODULE_VERSION;
     m.size = sizeof m;
-    m.NewObjectA = NewObjectA;
-    m.DisposeObject = DisposeObject;
-    m.GetAttr = GetAttr;
-    m.SetGadgetAttrsA = SetGadgetAttrsA;
-    m.IDoMethodA = IDoMethodA;
-    m.DoGadgetMethodA = DoGadgetMethodA;
-    m.GetClass[IMC_WINDOW] = WINDOW_GetClass;
-    m.GetClass[IMC_LAYOUT] = LAYOUT_GetClass;
-    m.GetClass[IMC_BUTTON] = BUTTON_GetClass;
-    m.GetClass[IMC_CHOOSER] = CHOOSER_GetClass;
-    m.GetClass[IMC_SCROLLER] = SCROLLER_GetClass;
-    m.GetClass[IMC_TEXTEDITOR] = TEXTEDITOR_GetClass;
-    m.GetClass[IMC_LABEL] = LABEL_GetClass;
-    m.GetClass[IMC_REQUESTER] = REQUESTER_GetClass;
+#define INTUITION_MODULE_MAKER(ret, name, params, args) m.name = name;
+#define INTUITION_MODULE_CALL(ret, name, params, args, valid) m.name = name;
+#define INTUITION_MODULE_CLASS(NAME) m.GetClass[IMC_##NAME] = NAME##_GetClass;
+#include "../sys/intuition_module_calls.h"
     return m;
 }
 

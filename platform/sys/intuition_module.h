@@ -24,29 +24,20 @@
 
 // The window classes, as the module's table lists their getters.
 enum IntuitionModuleClass {
-    IMC_WINDOW,
-    IMC_LAYOUT,
-    IMC_BUTTON,
-    IMC_CHOOSER,
-    IMC_SCROLLER,
-    IMC_TEXTEDITOR,
-    IMC_LABEL,
-    IMC_REQUESTER,
+#define INTUITION_MODULE_CLASS(NAME) IMC_##NAME,
+#include "intuition_module_calls.h"
     IMC_COUNT
 };
 
+// The calls and the class getters, in the order of the list in
+// intuition_module_calls.h.
 struct IntuitionModule {
     ULONG version; // INTUITION_MODULE_VERSION
     ULONG size;    // sizeof(struct IntuitionModule) as the module knows it
 
-    struct Object *(*NewObjectA)(Class *cl, CONST_STRPTR classID, const TagItem *tags);
-    void (*DisposeObject)(struct Object *obj);
-    ULONG (*GetAttr)(ULONG attrID, struct Object *obj, uintptr_t *storage);
-    ULONG (*SetGadgetAttrsA)(struct Object *gadget, struct Window *win, struct Requester *req,
-                             const TagItem *tags);
-    uintptr_t (*IDoMethodA)(struct Object *obj, Msg msg);
-    uintptr_t (*DoGadgetMethodA)(struct Object *gadget, struct Window *win,
-                                 struct Requester *req, Msg msg);
+#define INTUITION_MODULE_MAKER(ret, name, params, args) ret(*name) params;
+#define INTUITION_MODULE_CALL(ret, name, params, args, valid) ret(*name) params;
+#include "intuition_module_calls.h"
 
     // The class getters, indexed by IntuitionModuleClass.
     Class *(*GetClass[IMC_COUNT])(void);
