@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh bench
 
 build=${BENCH_BUILD_DIR:-build-bench}
-cmake -S . -B "$build" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B "$build" -DBUILD_TESTING=OFF -DTOLKARA_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j8 --target bench_runner
 
 . scripts/xvfb.sh
