@@ -26,3 +26,18 @@ install(FILES ${CMAKE_BINARY_DIR}/org.example.tolkara.metainfo.xml
 # intuition_front.cpp), so it goes to lib/tolkara under the prefix, beside
 # the bin folder, whatever the system's library folder is called.
 install(TARGETS tolkara_gtk LIBRARY DESTINATION lib/tolkara)
+
+# The manual page tolkara(1), German like the program, with the version
+# and date of app/version.h, installed gzip'd as manual pages are.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tolkara.1.in ${CMAKE_BINARY_DIR}/packaging/tolkara.1 @ONLY)
+
+# gzip -9n: the most compression and no name or time stamp in the header,
+# so the same text always gives the same file.
+find_program(TOLKARA_GZIP gzip REQUIRED)
+function(tolkara_gzip src out)
+  add_custom_command(OUTPUT ${out}
+    COMMAND sh -c "\"$0\" -9n -c \"$1\" > \"$2\"" ${TOLKARA_GZIP} ${src} ${out}
+    DEPENDS ${src} VERBATIM)
+endfunction()
+tolkara_gzip(${CMAKE_BINARY_DIR}/packaging/tolkara.1 ${CMAKE_BINARY_DIR}/packaging/tolkara.1.gz)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/tolkara.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

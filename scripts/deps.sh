@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Tolkara needs.  "run" installs what the
 # program needs; "test" adds what its tests need, "bench" what
-# scripts/bench.sh needs.  Packages already there are not fetched again,
+# scripts/bench.sh needs, "package" what building the Debian package
+# needs (scripts/package.sh).  Packages already there are not fetched again,
 # so this is quick on a machine that has them.
 set -euo pipefail
 
@@ -9,13 +10,15 @@ run_pkgs=(g++ cmake make pkg-config libgtk-3-dev libjansson-dev curl)
 # The end-to-end suite reads the window over the accessibility bus: a
 # session bus of its own (dbus-daemon), the bus launcher (at-spi2-core)
 # and the client library (libatspi2.0-dev).  The Debian package's test
-# builds the package (dpkg-dev, file) and validates its desktop entry and
-# metainfo (desktop-file-utils, appstream).  The fuzz build holds the
-# client's SERVER check against libcurl's URL parser (libcurl4-openssl-dev).
+# builds the package (dpkg-dev), checks it with lintian, reads its manual
+# page (man-db, groff-base) and validates its desktop entry and metainfo
+# (desktop-file-utils, appstream).  The fuzz build holds the client's
+# SERVER check against libcurl's URL parser (libcurl4-openssl-dev).
+package_pkgs=(dpkg-dev)
 test_pkgs=(libgtest-dev xvfb xdotool xclip x11-utils imagemagick python3 xauth util-linux clang libclang-rt-14-dev
            libcurl4-openssl-dev
            dbus-daemon at-spi2-core libatspi2.0-dev
-           dpkg-dev file desktop-file-utils appstream)
+           "${package_pkgs[@]}" lintian man-db groff-base desktop-file-utils appstream)
 # The benchmark drives the window from outside (XTest, DAMAGE, XFIXES)
 # and makes its TLS link's certificate with openssl.
 bench_pkgs=(xvfb python3 openssl libxtst-dev libxdamage-dev libxfixes-dev)
@@ -25,6 +28,8 @@ if [ "${1:-run}" = test ]; then
   want+=("${test_pkgs[@]}")
 elif [ "${1:-run}" = bench ]; then
   want+=("${bench_pkgs[@]}")
+elif [ "${1:-run}" = package ]; then
+  want+=("${package_pkgs[@]}")
 fi
 
 missing=()

@@ -1,7 +1,8 @@
 // The Debian package as cpack builds it from this build folder: its name,
-// dependencies and files, the desktop entry and the AppStream metainfo
-// validated, and "tolkara COUNT" run from the installed paths against the
-// fake service.  The package is unpacked into a staging root (dpkg -x),
+// dependencies and files, lintian's verdict, the manual page, the desktop
+// entry and the AppStream metainfo validated, and "tolkara COUNT" run from
+// the installed paths against the fake service; and that cpack refuses to
+// build it without dpkg-shlibdeps.  The package is unpacked into a staging root (dpkg -x),
 // which needs no rights.  Only as root in CI (CI set) is it also installed
 // for real with apt-get and purged again, and only when no tolkara package
 // was installed before; it is purged even when a check fails.
@@ -32,6 +33,10 @@ const char *const kFiles[] = {
     "usr/share/icons/hicolor/scalable/apps/tolkara.svg",
     "usr/share/metainfo/org.example.tolkara.metainfo.xml",
     "usr/share/tolkara/tolkara.info",
+    "usr/share/man/man1/tolkara.1.gz",
+    "usr/share/doc/tolkara/copyright",
+    "usr/share/doc/tolkara/changelog.Debian.gz",
+    "usr/share/lintian/overrides/tolkara",
 };
 
 RunResult Cmd(std::vector<std::string> args, int timeoutMs = 120000)
@@ -75,7 +80,7 @@ protected:
     // One package for the suite, built into a folder of its own.
     static void SetUpTestSuite()
     {
-        for (const char *tool : {"cpack", "dpkg-deb", "dpkg-shlibdeps", "file"})
+        for (const char *tool : {"cpack", "dpkg-deb", "dpkg-shlibdeps"})
             if (!OnPath(tool))
                 missing = tool;
         if (!missing.empty())
@@ -141,12 +146,89 @@ TEST_F(DebPackage, NameDependenciesAndFiles)
     std::string root = Unpack();
     for (const char *f : kFiles)
         EXPECT_TRUE(fs::is_regular_file(root + "/" + f)) << f;
-    // The metainfo's release is the package's version (both from one place).
+    // The metainfo's release is the package's version without its Debian
+    // revision (both from one place).
+    const std::string version = Field(deb, "Version");
+    ASSERT_NE(version.rfind('-'), std::string::npos) << version;
     std::string meta = TempEnv::ReadFile(root + "/usr/share/metainfo/org.example.tolkara.metainfo.xml");
-    EXPECT_NE(meta.find("<release version=\"" + Field(deb, "Version") + "\""), std::string::npos)
+    EXPECT_NE(meta.find("<release version=\"" + version.substr(0, version.rfind('-')) + "\""),
+              std::string::npos)
         << meta;
     EXPECT_EQ(fs::status(root + "/usr/bin/tolkara").permissions() & fs::perms::owner_exec,
               fs::perms::owner_exec);
+}
+
+// Nothing runs at installation or removal: no maintainer scripts, no
+// triggers (the module's private folder needs no ldconfig).
+TEST_F(DebPackage, HasNoMaintainerScripts)
+{
+    std::string control = stage.Root() + "/control";
+    RunResult r = Cmd({"dpkg-deb", "-e", deb, control});
+    ASSERT_EQ(r.exitCode, 0) << r.Describe();
+    for (const auto &e : fs::directory_iterator(control)) {
+        std::string name = e.path().filename().string();
+        EXPECT_TRUE(name == "control" || name == "md5sums") << name << ":\n"
+                                                            << TempEnv::ReadFile(e.path().string());
+    }
+}
+
+// lintian passes the package: no error, and no warning but those the
+// package's override file gives a reason for.
+TEST_F(DebPackage, LintianFindsNoErrorOrWarning)
+{
+    if (!OnPath("lintian"))
+        GTEST_SKIP() << "no lintian (scripts/deps.sh test)";
+    RunOptions o;
+    o.program = "lintian";
+    o.args = {"--fail-on", "error,warning", "--no-tag-display-limit", deb};
+    o.setEnv = {{"TMPDIR", stage.Root()}};
+    o.timeoutMs = 300000;
+    RunResult r = RunProgram(o);
+    EXPECT_EQ(r.exitCode, 0) << r.Describe();
+    std::regex complaint("^[EW]: .*", std::regex::multiline);
+    EXPECT_FALSE(std::regex_search(r.out, complaint)) << r.out;
+}
+
+// The manual page is German, reads without a warning from man and groff,
+// and describes every argument the program's template names (as "tolkara
+// ?" prints it), the tooltypes, the files and the exit codes.
+TEST_F(DebPackage, ManualPageReadsAndDescribesTheProgram)
+{
+    if (!OnPath("man") || !OnPath("groff"))
+        GTEST_SKIP() << "no man or groff (scripts/deps.sh test)";
+    std::string root = Unpack();
+    RunOptions o;
+    o.program = "man";
+    o.args = {"--warnings", "-E", "UTF-8", "-l", root + "/usr/share/man/man1/tolkara.1.gz"};
+    o.setEnv = {{"MANPAGER", "cat"}, {"MANWIDTH", "80"}, {"LC_ALL", "C.UTF-8"}};
+    RunResult page = RunProgram(o);
+    ASSERT_EQ(page.exitCode, 0) << page.Describe();
+    EXPECT_EQ(page.err, "") << page.Describe();
+
+    RunOptions t;
+    t.program = root + "/usr/bin/tolkara";
+    t.args = {"?"};
+    t.unsetEnv = {"DISPLAY"};
+    RunResult tmpl = RunProgram(t);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(tmpl.out, m, std::regex("^([A-Z_/,]+): "))) << tmpl.Describe();
+    std::vector<std::string> words;
+    std::string list = m[1];
+    for (size_t start = 0; start < list.size();) {
+        size_t comma = list.find(',', start);
+        std::string item = list.substr(start, comma - start);
+        words.push_back(item.substr(0, item.find('/')));
+        start = comma == std::string::npos ? list.size() : comma + 1;
+    }
+    EXPECT_GE(words.size(), 5u) << list;
+    words.insert(words.end(), {"HIDDEN_LANGUAGES", "DEFAULT_LANGUAGE", "--desktop-start",
+                               "NAME", "ÜBERSICHT", "ARGUMENTE", "DATEIEN", "RÜCKGABEWERT",
+                               "~/.config/tolkara/AUTH_KEY", "tolkara-gtk.so"});
+    for (const std::string &w : words)
+        EXPECT_NE(page.out.find(w), std::string::npos) << w << " not in the manual page:\n" << page.out;
+    EXPECT_TRUE(std::regex_search(page.out, std::regex("\\n +0 +nach einem Fensterlauf")))
+        << page.out;
+    EXPECT_TRUE(std::regex_search(page.out, std::regex("\\n +20 +bei jedem anderen Ende"))) << page.out;
 }
 
 TEST_F(DebPackage, DesktopEntryAndMetainfoValidate)
@@ -172,6 +254,37 @@ TEST_F(DebPackage, CountRunsFromTheStagingRoot)
     RunResult r = Count(root + "/usr/bin/tolkara", svc, stage);
     EXPECT_EQ(r.exitCode, 20) << r.Describe();
     EXPECT_EQ(r.out, kUsageLine) << r.Describe();
+}
+
+// Without dpkg-shlibdeps the package would not know its libraries and
+// could not start once installed: cpack stops and says what to install.
+TEST(DebPackageBuild, StopsWithoutDpkgShlibdeps)
+{
+    std::string cpack = PathOf("cpack");
+    if (cpack.empty())
+        GTEST_SKIP() << "no cpack";
+    if (access(BuildDir().c_str(), W_OK) != 0)
+        GTEST_SKIP() << "no writable build folder";
+    TempEnv env;
+    // A PATH that lacks only dpkg-shlibdeps: it holds file, which CPack's
+    // own dependency step would run first.
+    std::string binDir = env.Root() + "/bin";
+    fs::create_directories(binDir);
+    if (!PathOf("file").empty())
+        fs::create_symlink(PathOf("file"), binDir + "/file");
+    RunOptions o;
+    o.program = cpack;
+    o.args = {"-G", "DEB", "--config", BuildDir() + "/CPackConfig.cmake", "-B", env.Root() + "/out"};
+    o.setEnv = {{"PATH", binDir}};
+    o.timeoutMs = 120000;
+    RunResult r = RunProgram(o);
+    EXPECT_NE(r.exitCode, 0) << r.Describe();
+    EXPECT_NE((r.out + r.err).find("dpkg-shlibdeps (package dpkg-dev) was not found on PATH"),
+              std::string::npos)
+        << r.Describe();
+    std::error_code ec;
+    for (const auto &e : fs::recursive_directory_iterator(env.Root() + "/out", ec))
+        EXPECT_NE(e.path().extension(), ".deb") << "a package was made: " << e.path();
 }
 
 // Purges the package at its end, whatever happened before.

@@ -211,7 +211,9 @@ RunResult RunProgram(const RunOptions &options)
     return p.Wait();
 }
 
-bool OnPath(const std::string &name)
+bool OnPath(const std::string &name) { return !PathOf(name).empty(); }
+
+std::string PathOf(const std::string &name)
 {
     const char *path = getenv("PATH");
     std::string dirs = path ? path : "";
@@ -222,9 +224,9 @@ bool OnPath(const std::string &name)
         if (dir.empty())
             dir = ".";
         if (access((dir + "/" + name).c_str(), X_OK) == 0)
-            return true;
+            return dir + "/" + name;
         if (end == std::string::npos)
-            return false;
+            return "";
         start = end + 1;
     }
 }

@@ -78,3 +78,5 @@ RunResult RunProgram(const RunOptions &options);
 // Whether an executable of that name stands on PATH (a test skips with
 // the reason when a tool it drives is not installed).
 bool OnPath(const std::string &name);
+// Its path as PATH finds it (dir/name), or "" when it is not there.
+std::string PathOf(const std::string &name);
