@@ -28,7 +28,7 @@ install(FILES ${CMAKE_BINARY_DIR}/org.example.tolkara.metainfo.xml
 install(TARGETS tolkara_gtk LIBRARY DESTINATION lib/tolkara)
 
 # The manual page tolkara(1), German like the program, with the version
-# and date of app/version.h, installed gzip'd as manual pages are.
+# and date of base/version.h, installed gzip'd as manual pages are.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/tolkara.1.in ${CMAKE_BINARY_DIR}/packaging/tolkara.1 @ONLY)
 
 # gzip -9n: the most compression and no name or time stamp in the header,
