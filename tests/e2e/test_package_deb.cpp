@@ -287,6 +287,24 @@ TEST(DebPackageBuild, StopsWithoutDpkgShlibdeps)
         EXPECT_NE(e.path().extension(), ".deb") << "a package was made: " << e.path();
 }
 
+// The stripped program loads the stripped window module from where the
+// package puts it (every symbol the module takes from the program still
+// exported): a desktop start without a key asks for its requester, which
+// loads the module; without a display the text then goes to the console.
+// A module that cannot be loaded would say why on the error stream.
+TEST_F(DebPackage, StrippedProgramLoadsItsWindowModule)
+{
+    std::string root = Unpack();
+    RunOptions o;
+    o.program = root + "/usr/bin/tolkara";
+    o.args = {"--desktop-start"};
+    o.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+    RunResult r = RunProgram(o);
+    EXPECT_EQ(r.exitCode, 20) << r.Describe();
+    EXPECT_NE(r.out.find("AuthentifizierungsKey fehlt !"), std::string::npos) << r.Describe();
+    EXPECT_EQ(r.err.find("tolkara-gtk.so"), std::string::npos) << r.Describe();
+}
+
 // Purges the package at its end, whatever happened before.
 struct PurgeAtEnd {
     ~PurgeAtEnd() { Cmd({"apt-get", "purge", "-y", "-q", "tolkara"}); }
