@@ -1,6 +1,7 @@
 // myGui: building and tearing down the main window.
 #include "mygui.h"
 #include "lastlang.h"
+#include "winsize.h"
 
 #include "../base/globals.h"
 #include "../client/langtable.h"
@@ -154,6 +155,10 @@ bool myGui::CreateAllObjects()
         LAYOUT_AddChild, targetGroup,
         TAG_DONE);
 
+    // The size of the last run's window, unless none was kept.
+    ULONG keptW = 0, keptH = 0;
+    bool kept = KeptWindowSize(&keptW, &keptH);
+
     mWinObj = NewObject(WINDOW_GetClass(), nullptr,
         WA_IDCMP, IDCMP_GADGETDOWN | IDCMP_GADGETUP | IDCMP_CLOSEWINDOW |
                   IDCMP_VANILLAKEY | IDCMP_IDCMPUPDATE,
@@ -166,6 +171,8 @@ bool myGui::CreateAllObjects()
         WA_ScreenTitle, version + 7,
         WA_AutoAdjust, TRUE,
         WINDOW_Position, WPOS_CENTERSCREEN,
+        kept ? WA_InnerWidth : TAG_IGNORE, keptW,
+        kept ? WA_InnerHeight : TAG_IGNORE, keptH,
         WINDOW_NewMenu, mMenuDescribe,
         WINDOW_QuitMenu, MENU_QUIT, // "Beenden" ends a running request too
         WINDOW_Layout, mLayoutObj,

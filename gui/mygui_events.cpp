@@ -10,6 +10,7 @@
 #include "../platform/utility.h"
 #include "../platform/window.h"
 #include "lastlang.h"
+#include "winsize.h"
 #include "mygui.h"
 #include "../base/requester.h"
 
@@ -52,8 +53,10 @@ bool myGui::OpenWin()
 
 void myGui::CloseWin()
 {
-    if (mWindow)
+    if (mWindow) {
         IDoMethod(mWinObj, WM_CLOSE, nullptr);
+        KeepWindowSize(mWinObj); // the next start opens it at this size
+    }
     mWindow = nullptr;
     mSigMask = 0;
 }

@@ -91,6 +91,13 @@ struct IntuiMessage {
 #define WA_Title (WA_Dummy + 11)       // CONST_STRPTR
 #define WA_ScreenTitle (WA_Dummy + 12) // CONST_STRPTR, see window.h
 #define WA_IDCMP (WA_Dummy + 15)       // ULONG, IDCMP_... classes reported
+// The size of the window's inside (menu and contents, without the window
+// manager's frame), pixels.  Given: the size it opens with; one larger
+// than the screen's work area is not taken (with WA_AutoAdjust) and one
+// smaller than the contents need is widened to what they need.  Get: the
+// size it has now, or had when it was closed; 0 before it was open.
+#define WA_InnerWidth (WA_Dummy + 19)
+#define WA_InnerHeight (WA_Dummy + 20)
 #define WA_SizeGadget (WA_Dummy + 30)
 #define WA_DragBar (WA_Dummy + 31)
 #define WA_DepthGadget (WA_Dummy + 32)

@@ -45,6 +45,9 @@ struct ButtonObject : Object {
         default: return false;
         }
     }
+    // A push button keeps its natural width and height; the display
+    // fills its row's width.
+    bool Expands(bool vertical) const override { return readOnly && !vertical; }
     // GA_ActivateKey presses a push button as a click does.
     void Activate() override
     {
@@ -82,7 +85,11 @@ Object *MakeButton(IClass *cl, const TagItem *tags)
         gtk_widget_set_margin_end(b->main, 4);
         gtk_widget_set_margin_top(b->main, 2);
         gtk_widget_set_margin_bottom(b->main, 2);
+        // A long text is shortened, never widens the window.
+        gtk_label_set_ellipsize(GTK_LABEL(b->main), PANGO_ELLIPSIZE_END);
         b->frame = gtk_frame_new(nullptr);
+        // A row made taller (beside a taller row) keeps the box its height.
+        gtk_widget_set_valign(b->frame, GTK_ALIGN_CENTER);
         gtk_frame_set_shadow_type(GTK_FRAME(b->frame), GTK_SHADOW_IN);
         gtk_container_add(GTK_CONTAINER(b->frame), b->main);
         b->SetOuter(b->frame);

@@ -20,6 +20,34 @@ const ULONG kNoEntry = ~0UL & 0xFFFFFFFFUL;
 // lines high.
 const int kMaxLabelChars = 40;
 const int kMaxLabelLines = 3;
+// The chooser's face takes as little as this many average characters when
+// the window is made narrow (its label is shortened then); the pop-up list
+// always shows the labels as wide as they are (up to kMaxLabelChars).
+const int kLeastFaceChars = 2;
+
+// The combo box, asking for room for its widest label as its natural
+// width while taking as little as its cell's least width.
+struct ChooserCombo {
+    GtkComboBoxText parent;
+    int extraWidth; // pixels the natural width adds to the least
+};
+struct ChooserComboClass {
+    GtkComboBoxTextClass parent_class;
+};
+G_DEFINE_TYPE(ChooserCombo, chooser_combo, GTK_TYPE_COMBO_BOX_TEXT)
+
+void ChooserComboWidth(GtkWidget *w, gint *least, gint *natural)
+{
+    GTK_WIDGET_CLASS(chooser_combo_parent_class)->get_preferred_width(w, least, natural);
+    *natural = MAX(*natural, *least + reinterpret_cast<ChooserCombo *>(w)->extraWidth);
+}
+
+void chooser_combo_class_init(ChooserComboClass *k)
+{
+    GTK_WIDGET_CLASS(k)->get_preferred_width = ChooserComboWidth;
+}
+
+void chooser_combo_init(ChooserCombo *c) { c->extraWidth = 0; }
 
 struct ChooserObject : Object {
     using Object::Object;
@@ -31,11 +59,17 @@ struct ChooserObject : Object {
     bool pickArmed = false;       // a pick in the list waits for GTK to settle
     bool changedSincePick = false;
     guint pickIdle = 0;
+    guint showIdle = 0;
+    int listWidth = -1; // the pop-up list's text column, pixels (-1: its own)
 
     ~ChooserObject() override
     {
         if (pickIdle)
             g_source_remove(pickIdle);
+        if (showIdle)
+            g_source_remove(showIdle);
+        if (main)
+            g_signal_handlers_disconnect_by_data(main, this);
         WatchList(nullptr);
     }
     // Follows the pop-up list: its events come to this object; a weak
@@ -94,6 +128,7 @@ struct ChooserObject : Object {
         pango_font_metrics_unref(metrics);
         width = MIN(width, kMaxLabelChars * MAX(charWidth, 1));
         height = MIN(height, kMaxLabelLines * MAX(lineHeight, 1));
+        int faceWidth = MIN(width, kLeastFaceChars * MAX(charWidth, 1));
         g_object_unref(layout);
 
         GList *cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(main));
@@ -104,12 +139,49 @@ struct ChooserObject : Object {
             int xpad = 0, ypad = 0;
             gtk_cell_renderer_get_padding(cell, &xpad, &ypad);
             g_object_set(cell, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
+            // The cell asks for the face's least width; where the face
+            // or the list is wider, the label takes the room it has.
             if (count > 0)
-                gtk_cell_renderer_set_fixed_size(cell, width + 2 * xpad, height + 2 * ypad);
+                gtk_cell_renderer_set_fixed_size(cell, faceWidth + 2 * xpad, height + 2 * ypad);
             else
                 gtk_cell_renderer_set_fixed_size(cell, -1, -1);
+            listWidth = count > 0 ? width + 2 * xpad : -1;
         }
         g_list_free(cells);
+        reinterpret_cast<ChooserCombo *>(main)->extraWidth = count > 0 ? width - faceWidth : 0;
+        gtk_widget_queue_resize(main);
+        WidenList();
+    }
+    // The pop-up list's column as wide as the widest label.
+    void WidenList()
+    {
+        if (GtkTreeViewColumn *col = list ? gtk_tree_view_get_column(GTK_TREE_VIEW(list), 0) : nullptr)
+            gtk_tree_view_column_set_min_width(col, listWidth);
+    }
+    // The face of the chooser: the button that opens the list.
+    GtkWidget *Face() const
+    {
+        GtkWidget *face = nullptr;
+        gtk_container_forall(
+            GTK_CONTAINER(main),
+            [](GtkWidget *w, gpointer out) {
+                if (GTK_IS_TOGGLE_BUTTON(w))
+                    *static_cast<GtkWidget **>(out) = w;
+            },
+            &face);
+        return face;
+    }
+    // Its caption labels the chooser and names its face (which a screen
+    // reader reaches as a button of its own); the chooser itself is read
+    // by the entry it shows.
+    void TakeCaption(GtkWidget *caption, bool groupTitle) override
+    {
+        Object::TakeCaption(caption, groupTitle);
+        if (GtkWidget *face = Face()) {
+            IntuitionSysTieCaption(face, caption);
+            if (AtkObject *acc = gtk_widget_get_accessible(face))
+                atk_object_set_name(acc, IntuitionSysCaptionName(caption).c_str());
+        }
     }
 
     // The entries go into a new list of the chooser's own layout (text,
@@ -258,6 +330,7 @@ void AttachList(ChooserObject *c)
     if (!list || !GTK_IS_TREE_VIEW(list))
         return;
     c->WatchList(list);
+    c->WidenList();
     if (gtk_widget_get_realized(c->main) && !gtk_widget_get_realized(list))
         gtk_widget_realize(list);
 }
@@ -279,6 +352,32 @@ void ChooserObject::WatchList(GtkWidget *l)
 
 void OnStyleOrRealize(GtkWidget *, gpointer data) { AttachList(static_cast<ChooserObject *>(data)); }
 
+// The list shows the chosen row, highlighted, whenever it opens: GTK does
+// not scroll to it when the list opens for the first time (the list has
+// never been laid out then).
+gboolean ShowChosenRow(gpointer data)
+{
+    auto *c = static_cast<ChooserObject *>(data);
+    c->showIdle = 0;
+    gint active = gtk_combo_box_get_active(GTK_COMBO_BOX(c->main));
+    if (!c->list || active < 0)
+        return G_SOURCE_REMOVE;
+    GtkTreePath *path = gtk_tree_path_new_from_indices(active, -1);
+    gtk_tree_view_set_cursor(GTK_TREE_VIEW(c->list), path, nullptr, FALSE);
+    gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(c->list), path, nullptr, TRUE, 0.5f, 0.0f);
+    gtk_tree_path_free(path);
+    return G_SOURCE_REMOVE;
+}
+
+void OnPopupShown(GObject *combo, GParamSpec *, gpointer data)
+{
+    auto *c = static_cast<ChooserObject *>(data);
+    gboolean shown = FALSE;
+    g_object_get(combo, "popup-shown", &shown, nullptr);
+    if (shown && !c->showIdle)
+        c->showIdle = g_idle_add(ShowChosenRow, c);
+}
+
 GtkCssProvider *ListModeCss()
 {
     static GtkCssProvider *css = nullptr;
@@ -293,7 +392,7 @@ GtkCssProvider *ListModeCss()
 Object *MakeChooser(IClass *cl, const TagItem *tags)
 {
     auto *c = new ChooserObject(cl);
-    c->main = gtk_combo_box_text_new();
+    c->main = GTK_WIDGET(g_object_new(chooser_combo_get_type(), nullptr));
     gtk_style_context_add_provider(gtk_widget_get_style_context(c->main),
                                    GTK_STYLE_PROVIDER(ListModeCss()),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -303,6 +402,7 @@ Object *MakeChooser(IClass *cl, const TagItem *tags)
     g_signal_connect(c->main, "scroll-event", G_CALLBACK(OnScroll), nullptr);
     g_signal_connect_after(c->main, "style-updated", G_CALLBACK(OnStyleOrRealize), c);
     g_signal_connect_after(c->main, "realize", G_CALLBACK(OnStyleOrRealize), c);
+    g_signal_connect(c->main, "notify::popup-shown", G_CALLBACK(OnPopupShown), c);
     IntuitionSysChooserTypeAhead(c->main);
     c->SetAll(tags, true);
     c->Select(c->wanted);

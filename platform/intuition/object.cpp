@@ -61,6 +61,29 @@ void Object::Activate()
         gtk_widget_grab_focus(main);
 }
 
+void IntuitionSysTieCaption(GtkWidget *widget, GtkWidget *caption)
+{
+    if (!widget || !caption)
+        return;
+    AtkObject *w = gtk_widget_get_accessible(widget);
+    AtkObject *c = gtk_widget_get_accessible(caption);
+    if (!w || !c)
+        return;
+    atk_object_add_relationship(w, ATK_RELATION_LABELLED_BY, c);
+    atk_object_add_relationship(c, ATK_RELATION_LABEL_FOR, w);
+}
+
+std::string IntuitionSysCaptionName(GtkWidget *caption)
+{
+    const char *text = GTK_IS_LABEL(caption) ? gtk_label_get_text(GTK_LABEL(caption)) : nullptr;
+    std::string name = text ? text : "";
+    while (!name.empty() && (name.back() == ':' || name.back() == ' '))
+        name.pop_back();
+    return name;
+}
+
+void Object::TakeCaption(GtkWidget *caption, bool) { IntuitionSysTieCaption(main, caption); }
+
 namespace {
 
 gboolean OnActivateKey(GtkAccelGroup *, GObject *, guint, GdkModifierType, gpointer data)

@@ -10,6 +10,7 @@ namespace {
 struct ScrollerObject : Object {
     using Object::Object;
     bool verticalBar = true;
+    GtkAdjustment *own = nullptr; // its adjustment until an editor links it
     bool Set(Tag tag, uintptr_t data, bool) override
     {
         if (tag != SCROLLER_Orientation)
@@ -21,6 +22,11 @@ struct ScrollerObject : Object {
     }
     // A bar only grows along its own direction.
     bool Expands(bool vertical) const override { return vertical == verticalBar; }
+    // Linked to an editor, it is that editor's bar and stands against it.
+    bool ClingsToPrevious() const override
+    {
+        return gtk_range_get_adjustment(GTK_RANGE(main)) != own;
+    }
 };
 
 Object *MakeScroller(IClass *cl, const TagItem *tags)
@@ -28,6 +34,7 @@ Object *MakeScroller(IClass *cl, const TagItem *tags)
     auto *o = new ScrollerObject(cl);
     o->main = gtk_scrollbar_new(GTK_ORIENTATION_VERTICAL, nullptr);
     o->SetOuter(o->main);
+    o->own = gtk_range_get_adjustment(GTK_RANGE(o->main));
     o->SetAll(tags, true);
     return o;
 }

@@ -11,6 +11,45 @@
 
 namespace {
 
+// The editor's size in pixels: it asks for kNatural* (the size it opens
+// with) but takes as little as kLeast* when the window is made smaller; it
+// never grows with its text.
+const int kNaturalWidth = 280, kNaturalHeight = 120;
+const int kLeastWidth = 150, kLeastHeight = 60;
+
+// The scrolled window around the text, with a natural size above its
+// least one (GTK's own asks for its least size only).
+struct EditorFrame {
+    GtkScrolledWindow parent;
+};
+struct EditorFrameClass {
+    GtkScrolledWindowClass parent_class;
+};
+G_DEFINE_TYPE(EditorFrame, editor_frame, GTK_TYPE_SCROLLED_WINDOW)
+
+void EditorFrameWidth(GtkWidget *w, gint *least, gint *natural)
+{
+    GTK_WIDGET_CLASS(editor_frame_parent_class)->get_preferred_width(w, least, natural);
+    // Without a bar of its own across, the scrolled window asks for the
+    // text view's least width only (a few pixels when it wraps).
+    *least = MAX(*least, kLeastWidth);
+    *natural = MAX(*natural, *least + kNaturalWidth - kLeastWidth);
+}
+
+void EditorFrameHeight(GtkWidget *w, gint *least, gint *natural)
+{
+    GTK_WIDGET_CLASS(editor_frame_parent_class)->get_preferred_height(w, least, natural);
+    *natural = MAX(*natural, *least + kNaturalHeight - kLeastHeight);
+}
+
+void editor_frame_class_init(EditorFrameClass *k)
+{
+    GTK_WIDGET_CLASS(k)->get_preferred_width = EditorFrameWidth;
+    GTK_WIDGET_CLASS(k)->get_preferred_height = EditorFrameHeight;
+}
+
+void editor_frame_init(EditorFrame *) {}
+
 struct EditorObject : Object {
     using Object::Object;
     GtkTextBuffer *buffer = nullptr;
@@ -41,8 +80,9 @@ struct EditorObject : Object {
         }
         case GA_TEXTEDITOR_HasChanged: hasChanged = data != 0; return false;
         case GA_TEXTEDITOR_ReadOnly:
+            // Read-only, it keeps its caret: the focus is seen, and the
+            // text can be walked and selected from the keyboard.
             gtk_text_view_set_editable(GTK_TEXT_VIEW(main), data == 0);
-            gtk_text_view_set_cursor_visible(GTK_TEXT_VIEW(main), data == 0);
             return true;
         case GA_TEXTEDITOR_MaxLength: maxLength = static_cast<ULONG>(data); return false;
         case GA_TEXTEDITOR_VertScroller:
@@ -54,6 +94,15 @@ struct EditorObject : Object {
         case ICA_TARGET: target = data; return false;
         default: return false;
         }
+    }
+
+    // Named after the title of its group, which says what it holds.
+    bool CaptionedByGroup() const override { return true; }
+    void TakeCaption(GtkWidget *caption, bool groupTitle) override
+    {
+        Object::TakeCaption(caption, groupTitle);
+        if (AtkObject *acc = gtk_widget_get_accessible(main))
+            atk_object_set_name(acc, IntuitionSysCaptionName(caption).c_str());
     }
 
     bool Get(ULONG attr, uintptr_t *out) override
@@ -104,12 +153,11 @@ void OnChanged(GtkTextBuffer *, gpointer data)
 Object *MakeEditor(IClass *cl, const TagItem *tags)
 {
     auto *e = new EditorObject(cl);
-    GtkWidget *sw = gtk_scrolled_window_new(nullptr, nullptr);
+    GtkWidget *sw = GTK_WIDGET(g_object_new(editor_frame_get_type(), nullptr));
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), GTK_POLICY_NEVER, GTK_POLICY_EXTERNAL);
     gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(sw), GTK_SHADOW_IN);
-    // The size the editor asks for, in pixels; it never grows with its text.
-    gtk_scrolled_window_set_min_content_width(GTK_SCROLLED_WINDOW(sw), 280);
-    gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(sw), 120);
+    gtk_scrolled_window_set_min_content_width(GTK_SCROLLED_WINDOW(sw), kLeastWidth);
+    gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(sw), kLeastHeight);
     e->main = gtk_text_view_new();
     gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(e->main), GTK_WRAP_WORD_CHAR);
     gtk_text_view_set_left_margin(GTK_TEXT_VIEW(e->main), 3);

@@ -140,6 +140,8 @@ struct WindowImpl : WindowObject {
         case WINDOW_IDCMPHookBits: hookBits = static_cast<ULONG>(data); return false;
         case WINDOW_QuitMenu: quitMenu = static_cast<ULONG>(data) & 0xFFFF; return false;
         case WA_AutoAdjust: autoAdjust = data != 0; return false;
+        case WA_InnerWidth: innerWidth = static_cast<int>(data); return false;
+        case WA_InnerHeight: innerHeight = static_cast<int>(data); return false;
         default: return false;
         }
     }
@@ -150,6 +152,12 @@ struct WindowImpl : WindowObject {
         case WINDOW_SigMask: *out = sigBit; return true;
         case WINDOW_Window: *out = reinterpret_cast<uintptr_t>(open ? &win : nullptr); return true;
         case WINDOW_Layout: *out = reinterpret_cast<uintptr_t>(layout); return true;
+        case WA_InnerWidth:
+        case WA_InnerHeight:
+            if (open)
+                gtk_window_get_size(GTK_WINDOW(main), &innerWidth, &innerHeight);
+            *out = static_cast<uintptr_t>(attr == WA_InnerWidth ? innerWidth : innerHeight);
+            return true;
         default: return Object::Get(attr, out);
         }
     }
@@ -160,17 +168,40 @@ struct WindowImpl : WindowObject {
         case WM_OPEN:
             if (autoAdjust)
                 FitScreen();
+            if (innerWidth > 0 && innerHeight > 0 && (!autoAdjust || FitsScreen(innerWidth, innerHeight)))
+                gtk_window_set_default_size(GTK_WINDOW(main), innerWidth, innerHeight);
             gtk_widget_show_all(main);
             gtk_window_present(GTK_WINDOW(main));
             open = true;
             return reinterpret_cast<uintptr_t>(&win);
         case WM_CLOSE:
+            if (open)
+                gtk_window_get_size(GTK_WINDOW(main), &innerWidth, &innerHeight);
             gtk_widget_hide(main);
             open = false;
             return 1;
         case WM_HANDLEINPUT: return HandleInput(reinterpret_cast<UWORD *>(msg[1]));
         default: return 0;
         }
+    }
+
+    // The work area of the monitor the window opens on (the primary one),
+    // or false when there is none.
+    bool WorkArea(GdkRectangle *area)
+    {
+        GdkDisplay *display = gtk_widget_get_display(main);
+        GdkMonitor *monitor = gdk_display_get_primary_monitor(display);
+        if (!monitor)
+            monitor = gdk_display_get_monitor(display, 0);
+        if (!monitor)
+            return false;
+        gdk_monitor_get_workarea(monitor, area);
+        return true;
+    }
+    bool FitsScreen(int w, int h)
+    {
+        GdkRectangle area;
+        return WorkArea(&area) && w <= area.width && h <= area.height;
     }
 
     // WA_AutoAdjust: the window is never larger than the work area of the
@@ -180,14 +211,9 @@ struct WindowImpl : WindowObject {
     // ask for more are put into a scrolling view of the screen's size.
     void FitScreen()
     {
-        GdkDisplay *display = gtk_widget_get_display(main);
-        GdkMonitor *monitor = gdk_display_get_primary_monitor(display);
-        if (!monitor)
-            monitor = gdk_display_get_monitor(display, 0);
-        if (!monitor || !layout || !layout->outer)
-            return;
         GdkRectangle area;
-        gdk_monitor_get_workarea(monitor, &area);
+        if (!layout || !layout->outer || !WorkArea(&area))
+            return;
         gtk_widget_show_all(vbox); // hidden widgets measure 0 x 0
         GtkRequisition nat;
         gtk_widget_get_preferred_size(main, nullptr, &nat);

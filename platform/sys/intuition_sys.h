@@ -43,6 +43,18 @@ struct Object {
     virtual bool Expands(bool /*vertical*/) const { return true; }
     // What its GA_ActivateKey does: by default the gadget takes the focus.
     virtual void Activate();
+    // Whether it stands against the child before it in a layout, with no
+    // gap (a scroller beside the editor it moves).
+    virtual bool ClingsToPrevious() const { return false; }
+    // The visible caption that belongs to it: the label.image beside it
+    // (CHILD_Label) or, for a gadget that holds a text, the title of the
+    // group it stands in.  By default the caption labels `main` for a
+    // screen reader (labelled-by, label-for); a class may name itself by
+    // the caption as well.
+    virtual void TakeCaption(GtkWidget *caption, bool groupTitle);
+    // Whether the title of the group it stands in is its caption (when it
+    // has no label of its own).
+    virtual bool CaptionedByGroup() const { return false; }
 
     // Applies a whole attribute list (TAG_MORE, TAG_SKIP and TAG_IGNORE
     // honoured).  Returns true when any visible state changed.
@@ -88,6 +100,7 @@ struct WindowObject : Object {
     ULONG hookBits = 0;
     ULONG quitMenu = MENUNULL; // WINDOW_QuitMenu
     bool autoAdjust = false;   // WA_AutoAdjust: never larger than the screen
+    int innerWidth = 0, innerHeight = 0; // WA_InnerWidth/Height: asked, then last seen
     // The menu command keys (Ctrl + keyval), which pass while input is
     // held back.
     std::vector<guint> commandKeys;
@@ -100,6 +113,13 @@ struct WindowObject : Object {
 
 // The window that shows obj, or null.
 WindowObject *IntuitionSysWindowOf(Object *obj);
+
+// Ties a caption (a GtkLabel) to the widget it names, for a screen
+// reader: the widget is labelled by it, it is the label for the widget.
+void IntuitionSysTieCaption(GtkWidget *widget, GtkWidget *caption);
+// A caption as a name: its text without the colon (and blanks) at its end,
+// "Zielsprache:" read as "Zielsprache".
+std::string IntuitionSysCaptionName(GtkWidget *caption);
 
 // The key of a command key text: a letter in lower case (it counts with
 // Ctrl in either case), "\r" or "\n" Return, any other character its own

@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "base/globals.h"
 #include "client/langtable.h"
@@ -144,11 +145,11 @@ TEST_P(Arrangement, GroupsStandApartWithEqualSizesAndTheTopRowsKeepTheirHeight)
     if (c.orientation == 1) {
         EXPECT_LE(a.y + a.height, b.y) << c.name << ": source above target";
         EXPECT_EQ(a.height, b.height) << c.name;
-        EXPECT_EQ(b.y - (a.y + a.height), 8) << c.name << ": 8 pixels between the groups";
+        EXPECT_EQ(b.y - (a.y + a.height), 12) << c.name << ": 12 pixels between the groups";
     } else {
         EXPECT_LE(a.x + a.width, b.x) << c.name << ": source left of target";
         EXPECT_EQ(a.width, b.width) << c.name;
-        EXPECT_EQ(b.x - (a.x + a.width), 8) << c.name;
+        EXPECT_EQ(b.x - (a.x + a.width), 12) << c.name;
     }
 
     // Made larger, only the editors grow: the rows above them keep their height.
@@ -168,6 +169,116 @@ TEST_P(Arrangement, GroupsStandApartWithEqualSizesAndTheTopRowsKeepTheirHeight)
     EXPECT_EQ(gtk_range_get_adjustment(GTK_RANGE(IntuitionSysWidget(mGui.mTargetScrollGad))),
               gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(IntuitionSysOuter(mGui.mTargetEditGad))))
         << c.name;
+}
+
+// Where a widget lies in the window, in the window's pixels.
+GdkRectangle InWindow(GtkWidget *w)
+{
+    GdkRectangle r{0, 0, gtk_widget_get_allocated_width(w), gtk_widget_get_allocated_height(w)};
+    gtk_widget_translate_coordinates(w, gtk_widget_get_toplevel(w), 0, 0, &r.x, &r.y);
+    return r;
+}
+
+// The caption label standing left of a gadget.
+GtkWidget *CaptionOf(Object *gadget)
+{
+    GtkWidget *cell = gtk_widget_get_parent(IntuitionSysOuter(gadget));
+    GList *kids = gtk_container_get_children(GTK_CONTAINER(cell));
+    GtkWidget *label = GTK_IS_LABEL(kids->data) ? GTK_WIDGET(kids->data) : nullptr;
+    g_list_free(kids);
+    return label;
+}
+
+// The desktop's spacing, measured in the window: 12 pixels around its
+// contents and between the groups (above), 6 between a caption and its
+// control, between the chooser and the button, between the rows of a group
+// and between a group's frame and what it holds; the button as wide as its
+// text needs however wide the window; side by side, both editors start at
+// the same height.
+TEST_P(Arrangement, SpacingFollowsTheDesktopAndTheButtonKeepsItsWidth)
+{
+    const ArrangementCase &c = GetParam();
+    Build(c.orientation);
+    GtkWidget *win = IntuitionSysWidget(mGui.mWinObj);
+    gtk_window_resize(GTK_WINDOW(win), 1200, 800);
+    GtkWidget *button = IntuitionSysOuter(mGui.mTranslateGad);
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_allocated_width(IntuitionSysWidget(mGui.mLayoutObj)) > 1000; }))
+        << c.name;
+    PumpFor(100);
+
+    // The window's contents: the layout below the menu bar.
+    GdkRectangle menu = InWindow(IntuitionSysMenuBar(mGui.mWinObj));
+    GdkRectangle root = InWindow(gtk_widget_get_parent(IntuitionSysWidget(mGui.mLayoutObj)));
+    root.y = menu.y + menu.height;
+    GtkWidget *srcGroup = gtk_widget_get_parent(gtk_widget_get_parent(gtk_widget_get_parent(
+        IntuitionSysOuter(mGui.mSourceEditGad)))); // editor, its row, the group's box, the frame
+    ASSERT_TRUE(GTK_IS_FRAME(srcGroup)) << c.name;
+    GdkRectangle frame = InWindow(srcGroup);
+    EXPECT_EQ(frame.x - root.x, 12) << c.name << ": left of the contents";
+    EXPECT_EQ(frame.y - root.y, 12) << c.name << ": above the contents";
+
+    GdkRectangle caption = InWindow(CaptionOf(mGui.mDetectedLangGad));
+    GdkRectangle display = InWindow(IntuitionSysOuter(mGui.mDetectedLangGad));
+    EXPECT_EQ(display.x - (caption.x + caption.width), 6) << c.name << ": caption to display";
+    GdkRectangle langCaption = InWindow(CaptionOf(mGui.mTargetLangGad));
+    GdkRectangle chooser = InWindow(IntuitionSysOuter(mGui.mTargetLangGad));
+    GdkRectangle press = InWindow(button);
+    EXPECT_EQ(chooser.x - (langCaption.x + langCaption.width), 6) << c.name << ": caption to chooser";
+    EXPECT_EQ(press.x - (chooser.x + chooser.width), 6) << c.name << ": chooser to button";
+
+    GdkRectangle editor = InWindow(IntuitionSysOuter(mGui.mSourceEditGad));
+    GdkRectangle bar = InWindow(IntuitionSysOuter(mGui.mSourceScrollGad));
+    GdkRectangle displayRow = InWindow(gtk_widget_get_parent(gtk_widget_get_parent(IntuitionSysOuter(mGui.mDetectedLangGad))));
+    EXPECT_EQ(editor.y - (displayRow.y + displayRow.height), 6) << c.name << ": display row to editor";
+    EXPECT_EQ(bar.x, editor.x + editor.width) << c.name << ": the bar stands against its editor";
+    // The frame's line is 1 or 2 pixels wide; 6 more lie before the contents.
+    EXPECT_GE(caption.x - frame.x, 7) << c.name << ": frame line to the caption";
+    EXPECT_LE(caption.x - frame.x, 8) << c.name;
+    EXPECT_GE(frame.y + frame.height - (editor.y + editor.height), 7) << c.name << ": editor to frame line";
+    EXPECT_GE(frame.x + frame.width - (bar.x + bar.width), 7) << c.name << ": bar to frame line";
+
+    int least = 0, natural = 0;
+    gtk_widget_get_preferred_width(button, &least, &natural);
+    EXPECT_EQ(press.width, natural) << c.name << ": the button stretched";
+    EXPECT_GT(chooser.width, 2 * natural) << c.name << ": the chooser takes the room";
+
+    if (c.orientation == 0) {
+        GdkRectangle target = InWindow(IntuitionSysOuter(mGui.mTargetEditGad));
+        EXPECT_EQ(editor.y, target.y) << c.name << ": the editors' tops";
+        EXPECT_EQ(editor.height, target.height) << c.name;
+    }
+}
+
+// Made as small as it goes, the window fits a 640 x 480 screen and shows
+// every control whole, the button and both editors included, without a
+// scrolling view.
+TEST_P(Arrangement, TheWindowShrinksToWhatItsContentsNeed)
+{
+    const ArrangementCase &c = GetParam();
+    Build(c.orientation);
+    GtkWidget *win = IntuitionSysWidget(mGui.mWinObj);
+    int natW = 0, natH = 0;
+    gtk_window_get_size(GTK_WINDOW(win), &natW, &natH);
+    gtk_window_resize(GTK_WINDOW(win), 1, 1);
+    ASSERT_TRUE(PumpUntil([&] {
+        int w = 0, h = 0;
+        gtk_window_get_size(GTK_WINDOW(win), &w, &h);
+        return w < natW && h < natH;
+    })) << c.name << ": the window did not shrink from " << natW << "x" << natH;
+    PumpFor(200);
+    GdkRectangle all = InWindow(win);
+    EXPECT_LE(all.width, 640) << c.name;
+    EXPECT_LE(all.height, 480) << c.name;
+    for (Object *o : {mGui.mTranslateGad, mGui.mTargetLangGad, mGui.mDetectedLangGad,
+                      mGui.mSourceEditGad, mGui.mTargetEditGad}) {
+        GdkRectangle r = InWindow(IntuitionSysOuter(o));
+        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= all.width && r.y + r.height <= all.height &&
+                    r.width > 20 && r.height > 10)
+            << c.name << ": " << G_OBJECT_TYPE_NAME(IntuitionSysWidget(o)) << " at " << r.x << "," << r.y
+            << " " << r.width << "x" << r.height << " in " << all.width << "x" << all.height;
+    }
+    EXPECT_EQ(gtk_widget_get_ancestor(IntuitionSysOuter(mGui.mTranslateGad), GTK_TYPE_SCROLLED_WINDOW), nullptr)
+        << c.name << ": in a scrolling view";
 }
 
 const ArrangementCase kArrangements[] = {{"vertical", 1}, {"horizontal", 0}};
@@ -443,6 +554,89 @@ TEST_F(GuiTest, AKeepThatCannotBeWrittenIsSilent)
     EXPECT_TRUE(mGui.HandleMsg(true));
     EXPECT_TRUE(answer.seen.empty());
     EXPECT_EQ(TempEnv::ReadFile(dir), "not a folder");
+}
+
+// ---- the kept window size ------------------------------------------------------------
+
+// The window's size now, in pixels of its inside.
+std::pair<int, int> WindowSize()
+{
+    int w = 0, h = 0;
+    gtk_window_get_size(GTK_WINDOW(IntuitionSysWidget(mGui.mWinObj)), &w, &h);
+    return {w, h};
+}
+
+// The size a run leaves behind opens the next run's window, in both
+// arrangements; the kept file says it in pixels.
+TEST_P(Arrangement, TheWindowOpensAtTheSizeItWasLeftAt)
+{
+    const ArrangementCase &c = GetParam();
+    const std::string file = env.ConfigDir() + "/WINDOW_SIZE";
+    Build(c.orientation);
+    const auto natural = WindowSize();
+    const int w = natural.first + 57, h = natural.second + 31;
+    gtk_window_resize(GTK_WINDOW(IntuitionSysWidget(mGui.mWinObj)), w, h);
+    ASSERT_TRUE(PumpUntil([&] { return WindowSize() == std::make_pair(w, h); })) << c.name;
+    mGui.CloseWin();
+    EXPECT_EQ(TempEnv::ReadFile(file), std::to_string(w) + " " + std::to_string(h) + "\n") << c.name;
+    mGui.DestroyAllObjects();
+    mObj = 0;
+    Build(c.orientation);
+    EXPECT_EQ(WindowSize(), std::make_pair(w, h)) << c.name;
+}
+
+// What WINDOW_SIZE holds at the start, and whether the window opens at
+// that size (else at the size its contents ask for).
+struct KeptSizeCase {
+    const char *name;
+    std::string content;
+    bool taken;
+};
+PRINTS_AS_CASE_NAME(KeptSizeCase)
+class KeptSize : public GuiTest, public ::testing::WithParamInterface<KeptSizeCase> {};
+
+TEST_P(KeptSize, OpensAtAKeptSizeThatFitsTheScreen)
+{
+    const KeptSizeCase &c = GetParam();
+    Build(1);
+    const auto natural = WindowSize();
+    mGui.CloseWin();
+    mGui.DestroyAllObjects();
+    mObj = 0;
+    env.WriteFile(env.ConfigDir() + "/WINDOW_SIZE", c.content);
+    Build(1);
+    if (c.taken)
+        EXPECT_EQ(WindowSize(), std::make_pair(700, 600)) << c.name;
+    else
+        EXPECT_EQ(WindowSize(), natural) << c.name;
+}
+
+const KeptSizeCase kKeptSizes[] = {
+    {"kept", "700 600\n", true},
+    {"no_line_break", "700 600", true},
+    {"larger_than_the_screen", "1281 600\n", false}, // the screen is 1280 x 1024
+    {"taller_than_the_screen", "700 1025\n", false},
+    {"zero", "0 600\n", false},
+    {"past_what_x_takes", "32768 600\n", false},
+    {"sign", "+700 600\n", false},
+    {"two_blanks", "700  600\n", false},
+    {"crlf", "700 600\r\n", false},
+    {"one_number", "700\n", false},
+    {"three_numbers", "700 600 5\n", false},
+    {"too_long", "700 600" + std::string(20, ' '), false},
+    {"empty", "", false},
+};
+INSTANTIATE_TEST_SUITE_P(Files, KeptSize, ::testing::ValuesIn(kKeptSizes), CaseName());
+
+// A kept size smaller than the contents need opens the window as small as
+// they allow, never smaller.
+TEST_F(GuiTest, AKeptSizeBelowTheContentsIsWidenedToThem)
+{
+    env.WriteFile(env.ConfigDir() + "/WINDOW_SIZE", "10 10\n");
+    Build(1);
+    GtkRequisition least;
+    gtk_widget_get_preferred_size(IntuitionSysWidget(mGui.mWinObj), &least, nullptr);
+    EXPECT_EQ(WindowSize(), std::make_pair(least.width, least.height));
 }
 
 // ---- the event table ------------------------------------------------------------
