@@ -56,6 +56,17 @@ std::string MnemonicLabel(const char *text, std::vector<gunichar> &taken)
     return out;
 }
 
+// A separator bar with room above and below it: the theme draws a menu's
+// bar as a faint line of one pixel right between the items, which is not
+// seen as a bar.  Pixels.
+const int kBarRoom = 6;
+
+void BarRoom(GtkWidget *bar)
+{
+    gtk_widget_set_margin_top(bar, kBarRoom);
+    gtk_widget_set_margin_bottom(bar, kBarRoom);
+}
+
 void BuildMenu(WindowObject *w, const NewMenu *nm)
 {
     std::vector<gunichar> titleKeys, itemKeys;
@@ -81,6 +92,7 @@ void BuildMenu(WindowObject *w, const NewMenu *nm)
         GtkWidget *item;
         if (nm->nm_Label == NM_BARLABEL) {
             item = gtk_separator_menu_item_new();
+            BarRoom(item);
         } else {
             item = gtk_menu_item_new_with_mnemonic(MnemonicLabel(nm->nm_Label, itemKeys).c_str());
             auto *pick = new MenuPick{w, static_cast<ULONG>(FULLMENUNUM(menuNum, itemNum, 31))};

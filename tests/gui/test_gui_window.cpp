@@ -337,6 +337,28 @@ TEST_F(GuiTest, TextsMenuAndEditorsAsBuilt)
         EXPECT_EQ(k->accel_mods, GDK_CONTROL_MASK) << w.label;
     }
     EXPECT_TRUE(GTK_IS_SEPARATOR_MENU_ITEM(g_list_nth_data(items, 1)));
+    // The menu as it opens: every item shown, the bar between the two.
+    GtkWidget *menu = gtk_menu_item_get_submenu(title);
+    GdkEvent *click = gdk_event_new(GDK_BUTTON_PRESS);
+    click->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(title))));
+    click->button.button = 1;
+    click->button.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(click, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_menu_popup_at_widget(GTK_MENU(menu), GTK_WIDGET(title), GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST, click);
+    gdk_event_free(click);
+    EXPECT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(menu); })) << "the menu did not open";
+    for (GList *l = items; l; l = l->next)
+        EXPECT_TRUE(gtk_widget_get_mapped(GTK_WIDGET(l->data))) << G_OBJECT_TYPE_NAME(l->data) << " not shown";
+    // The bar stands apart from the items: the theme's line alone, 1 pixel
+    // with no room around it, is not seen.
+    GtkWidget *bar = GTK_WIDGET(g_list_nth_data(items, 1));
+    GtkAllocation above, line, below;
+    gtk_widget_get_allocation(GTK_WIDGET(g_list_nth_data(items, 0)), &above);
+    gtk_widget_get_allocation(bar, &line);
+    gtk_widget_get_allocation(GTK_WIDGET(g_list_nth_data(items, 2)), &below);
+    EXPECT_GE(line.y - (above.y + above.height), 6) << "room above the bar";
+    EXPECT_GE(below.y - (line.y + line.height), 6) << "room below the bar";
+    gtk_menu_popdown(GTK_MENU(menu));
     g_list_free(items);
 
     // No tooltip anywhere but the button's, which names its key: one that
@@ -397,6 +419,58 @@ const ChooserCase kChooserCases[] = {
     {"service_empty_list", "languages_empty_list", "", 0, nullptr, nullptr},
 };
 INSTANTIATE_TEST_SUITE_P(Tables, ChooserTable, ::testing::ValuesIn(kChooserCases), CaseName());
+
+// The pop-up list of the chooser, which GTK keeps to itself.
+GtkTreeView *ChooserList(Object *chooser)
+{
+    AtkObject *acc = gtk_combo_box_get_popup_accessible(GTK_COMBO_BOX(IntuitionSysWidget(chooser)));
+    GtkWidget *list = acc ? gtk_accessible_get_widget(GTK_ACCESSIBLE(acc)) : nullptr;
+    return list && GTK_IS_TREE_VIEW(list) ? GTK_TREE_VIEW(list) : nullptr;
+}
+
+// Opened for the first time, the list shows the chosen row, highlighted,
+// wherever it lies in the list; so it does when opened again after
+// another pick.
+TEST_F(GuiTest, TheOpenListShowsTheChosenRow)
+{
+    ASSERT_TRUE(svc->SetReply("/v2/languages", "languages_106"));
+    Strlcpy(gb_defaultlangtxt, "Ukrainian", sizeof gb_defaultlangtxt);
+    Build(1);
+    GtkComboBox *combo = GTK_COMBO_BOX(IntuitionSysWidget(mGui.mTargetLangGad));
+    GtkTreeView *list = ChooserList(mGui.mTargetLangGad);
+    ASSERT_NE(list, nullptr);
+    for (int pick : {-1, 60}) { // the preselected row, then one picked
+        if (pick >= 0)
+            gtk_combo_box_set_active(combo, pick);
+        const int row = gtk_combo_box_get_active(combo);
+        ASSERT_GT(row, 40) << "the chosen row lies far down the list";
+        gtk_combo_box_popup(combo);
+        GtkTreePath *first = nullptr, *last = nullptr, *cursor = nullptr;
+        bool shown = PumpUntil([&] {
+            gtk_tree_path_free(first);
+            gtk_tree_path_free(last);
+            first = last = nullptr;
+            return gtk_widget_get_mapped(GTK_WIDGET(list)) &&
+                   gtk_tree_view_get_visible_range(list, &first, &last) &&
+                   gtk_tree_path_get_indices(first)[0] <= row && row <= gtk_tree_path_get_indices(last)[0];
+        });
+        std::string range = first && last ? std::to_string(gtk_tree_path_get_indices(first)[0]) + "-" +
+                                                std::to_string(gtk_tree_path_get_indices(last)[0])
+                                          : "none";
+        EXPECT_TRUE(shown) << "row " << row << " chosen, rows " << range << " shown";
+        gtk_tree_view_get_cursor(list, &cursor, nullptr);
+        EXPECT_TRUE(cursor && gtk_tree_path_get_indices(cursor)[0] == row) << "row " << row << " not highlighted";
+        GtkTreeIter it;
+        EXPECT_TRUE(gtk_tree_model_iter_nth_child(gtk_tree_view_get_model(list), &it, nullptr, row) &&
+                    gtk_tree_selection_iter_is_selected(gtk_tree_view_get_selection(list), &it))
+            << "row " << row << " not selected";
+        gtk_tree_path_free(first);
+        gtk_tree_path_free(last);
+        gtk_tree_path_free(cursor);
+        gtk_combo_box_popdown(combo);
+        PumpUntil([&] { return !gtk_widget_get_mapped(GTK_WIDGET(list)); });
+    }
+}
 
 // Names of any length from the service: the chooser shows them shortened
 // with an ellipsis, its entries and the table keep them whole, and the
