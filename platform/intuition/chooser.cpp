@@ -158,31 +158,6 @@ struct ChooserObject : Object {
         if (GtkTreeViewColumn *col = list ? gtk_tree_view_get_column(GTK_TREE_VIEW(list), 0) : nullptr)
             gtk_tree_view_column_set_min_width(col, listWidth);
     }
-    // The face of the chooser: the button that opens the list.
-    GtkWidget *Face() const
-    {
-        GtkWidget *face = nullptr;
-        gtk_container_forall(
-            GTK_CONTAINER(main),
-            [](GtkWidget *w, gpointer out) {
-                if (GTK_IS_TOGGLE_BUTTON(w))
-                    *static_cast<GtkWidget **>(out) = w;
-            },
-            &face);
-        return face;
-    }
-    // Its caption labels the chooser and names its face (which a screen
-    // reader reaches as a button of its own); the chooser itself is read
-    // by the entry it shows.
-    void TakeCaption(GtkWidget *caption, bool groupTitle) override
-    {
-        Object::TakeCaption(caption, groupTitle);
-        if (GtkWidget *face = Face()) {
-            IntuitionSysTieCaption(face, caption);
-            if (AtkObject *acc = gtk_widget_get_accessible(face))
-                atk_object_set_name(acc, IntuitionSysCaptionName(caption).c_str());
-        }
-    }
 
     // The entries go into a new list of the chooser's own layout (text,
     // id), filled before the chooser sees it: each entry added to a list

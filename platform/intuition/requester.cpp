@@ -104,6 +104,12 @@ struct RequesterObject : Object {
         GtkWidget *dlg = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
                                                 GTK_BUTTONS_NONE, "%s", body.c_str());
         gtk_window_set_title(GTK_WINDOW(dlg), title.c_str());
+        // A screen reader names the alert by its title (GTK names it by
+        // its kind, "Information") and reads the body as its description.
+        if (AtkObject *acc = gtk_widget_get_accessible(dlg)) {
+            atk_object_set_name(acc, title.c_str());
+            atk_object_set_description(acc, body.c_str());
+        }
         FitBody(dlg);
         gtk_window_set_position(GTK_WINDOW(dlg), GTK_WIN_POS_CENTER);
         for (size_t i = 0; i < labels.size(); i++) {

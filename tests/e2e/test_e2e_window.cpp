@@ -23,6 +23,7 @@
 #include <time.h>
 #include <vector>
 
+#include "support/a11y.h"
 #include "support/cases.h"
 #include "support/fake_service.h"
 #include "support/run_program.h"
@@ -329,176 +330,6 @@ TEST_F(EndToEndPaste, TextBeyondTheLimitIsKeptAndRefused)
 
 // ---- the window as a screen reader reads it --------------------------------
 
-// A private D-Bus session bus for one test: the accessibility bus is
-// started from it on demand (at-spi-bus-launcher), as in a desktop session.
-// While it lives, DBUS_SESSION_BUS_ADDRESS names it.
-class SessionBus {
-public:
-    SessionBus()
-    {
-        if (const char *old = getenv("DBUS_SESSION_BUS_ADDRESS"))
-            saved_ = old;
-        hadSaved_ = getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
-        char tmpl[] = "/tmp/tolkara-bus-XXXXXX";
-        if (!mkdtemp(tmpl))
-            return;
-        dir_ = tmpl;
-        std::string path = dir_ + "/bus";
-        RunOptions o;
-        o.program = "dbus-daemon";
-        o.args = {"--session", "--nofork", "--nosyslog", "--address=unix:path=" + path};
-        o.timeoutMs = 600000;
-        if (!daemon_.Start(o))
-            return;
-        for (int i = 0; i < 100; i++) {
-            struct stat st;
-            if (stat(path.c_str(), &st) == 0) {
-                address_ = "unix:path=" + path;
-                setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
-                return;
-            }
-            usleep(50000);
-        }
-    }
-    ~SessionBus()
-    {
-        if (hadSaved_)
-            setenv("DBUS_SESSION_BUS_ADDRESS", saved_.c_str(), 1);
-        else
-            unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        // The daemon's process group holds the services it started.
-        if (daemon_.Pid() > 0)
-            kill(-daemon_.Pid(), SIGTERM);
-        daemon_.Wait();
-        if (!dir_.empty())
-            Tool({"rm", "-rf", dir_});
-    }
-    const std::string &Address() const { return address_; }
-    // Starts the accessibility bus as a desktop session does, by asking
-    // the session bus for it (org.a11y.Bus activates the launcher).  Its
-    // address, or "" with *why saying what went wrong.
-    std::string StartA11yBus(std::string *why) const
-    {
-        GError *err = nullptr;
-        GDBusConnection *c = g_dbus_connection_new_for_address_sync(
-            address_.c_str(),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &err);
-        GVariant *reply = c ? g_dbus_connection_call_sync(c, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
-                                                          "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
-                                                          G_DBUS_CALL_FLAGS_NONE, 20000, nullptr, &err)
-                            : nullptr;
-        std::string address;
-        if (reply) {
-            const gchar *a = nullptr;
-            g_variant_get(reply, "(&s)", &a);
-            address = a ? a : "";
-            g_variant_unref(reply);
-        }
-        if (err) {
-            *why = err->message;
-            g_error_free(err);
-        }
-        if (c) {
-            g_dbus_connection_close_sync(c, nullptr, nullptr);
-            g_object_unref(c);
-        }
-        return address;
-    }
-
-private:
-    std::string dir_, address_, saved_;
-    bool hadSaved_ = false;
-    Subprocess daemon_;
-};
-
-struct A11yNode {
-    std::string role, name, text; // text: the Text interface's content
-    int depth = 0;
-    bool showing = false;
-    AtspiRect box{}; // screen coordinates, when it has the Component interface
-    bool hasBox = false;
-};
-
-// Reads every object below a as a screen reader does when it walks the
-// window: role, name, state and, where there is one, place and text.
-void WalkA11y(AtspiAccessible *a, int depth, std::vector<A11yNode> &out)
-{
-    if (!a || depth > 40 || out.size() > 2000)
-        return;
-    A11yNode n;
-    n.depth = depth;
-    gchar *role = atspi_accessible_get_role_name(a, nullptr);
-    gchar *name = atspi_accessible_get_name(a, nullptr);
-    n.role = role ? role : "";
-    n.name = name ? name : "";
-    g_free(role);
-    g_free(name);
-    if (AtspiStateSet *st = atspi_accessible_get_state_set(a)) {
-        n.showing = atspi_state_set_contains(st, ATSPI_STATE_SHOWING);
-        g_object_unref(st);
-    }
-    if (AtspiComponent *c = atspi_accessible_get_component_iface(a)) {
-        if (AtspiRect *r = atspi_component_get_extents(c, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
-            n.box = *r;
-            n.hasBox = true;
-            g_free(r);
-        }
-        g_object_unref(c);
-    }
-    if (AtspiText *t = atspi_accessible_get_text_iface(a)) {
-        gint count = atspi_text_get_character_count(t, nullptr);
-        gchar *text = atspi_text_get_text(t, 0, count, nullptr);
-        n.text = text ? text : "";
-        g_free(text);
-        g_object_unref(t);
-    }
-    out.push_back(n);
-    gint kids = atspi_accessible_get_child_count(a, nullptr);
-    for (gint i = 0; i < kids; i++) {
-        AtspiAccessible *k = atspi_accessible_get_child_at_index(a, i, nullptr);
-        WalkA11y(k, depth + 1, out);
-        if (k)
-            g_object_unref(k);
-    }
-}
-
-// The program's application object on the accessibility bus, or null.
-AtspiAccessible *FindA11yApp(const char *name)
-{
-    AtspiAccessible *desktop = atspi_get_desktop(0);
-    if (!desktop)
-        return nullptr;
-    AtspiAccessible *found = nullptr;
-    gint apps = atspi_accessible_get_child_count(desktop, nullptr);
-    for (gint i = 0; i < apps && !found; i++) {
-        AtspiAccessible *app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
-        gchar *n = app ? atspi_accessible_get_name(app, nullptr) : nullptr;
-        if (n && std::string(n) == name)
-            found = app;
-        else if (app)
-            g_object_unref(app);
-        g_free(n);
-    }
-    g_object_unref(desktop);
-    return found;
-}
-
-std::vector<std::string> NamesOfRole(const std::vector<A11yNode> &nodes, const std::string &role)
-{
-    std::vector<std::string> out;
-    for (const auto &n : nodes)
-        if (n.role == role)
-            out.push_back(n.name);
-    return out;
-}
-
-bool Has(const std::vector<std::string> &v, const std::string &s)
-{
-    return std::find(v.begin(), v.end(), s) != v.end();
-}
-
 // What is shown lies on the screen (1280x1024).  G_MININT is the
 // toolkit's answer for "not on the screen now" (a row scrolled out of the
 // open list, a menu that is closed), which a screen reader knows.
@@ -520,21 +351,15 @@ void ExpectShownOnScreen(const std::vector<A11yNode> &nodes, const char *when)
 // and EN-US: the display reads "English".
 TEST_F(EndToEndAccessibility, AScreenReaderReadsEveryWidgetByItsText)
 {
-    if (!OnPath("dbus-daemon"))
-        GTEST_SKIP() << "dbus-daemon is not installed";
-    if (access("/usr/libexec/at-spi-bus-launcher", X_OK) != 0)
-        GTEST_SKIP() << "at-spi2-core (at-spi-bus-launcher) is not installed";
     // The display first: the bus and the accessibility bus it starts take
     // it from the environment (the launcher announces the accessibility
     // bus on that display's root window).
     ProgramRun run;
     ASSERT_TRUE(run.display.Ok()) << "Xvfb could not be started";
     SessionBus bus;
-    if (bus.Address().empty())
-        GTEST_SKIP() << "no D-Bus session bus could be started";
-    std::string why;
-    if (bus.StartA11yBus(&why).empty())
-        GTEST_SKIP() << "the accessibility bus could not be started: " << why;
+    std::string why = A11yUnavailable(bus);
+    if (!why.empty())
+        GTEST_SKIP() << why;
     ASSERT_TRUE(run.svc.Start());
     ASSERT_TRUE(run.svc.SetReply("/v2/translate", "translate_detected_en"));
     // The program must not be told to leave the bridge out.
@@ -559,41 +384,87 @@ TEST_F(EndToEndAccessibility, AScreenReaderReadsEveryWidgetByItsText)
     WalkA11y(app, 0, nodes);
     g_object_unref(app);
 
-    std::ostringstream tree;
-    for (const auto &n : nodes)
-        tree << std::string(2 * n.depth, ' ') << n.role << " \"" << n.name << "\"" << (n.showing ? " showing" : "")
-             << " " << n.box.x << "," << n.box.y << " " << n.box.width << "x" << n.box.height << "\n";
+    const std::string tree = A11yTree(nodes);
 
     std::vector<std::string> labels = NamesOfRole(nodes, "label");
     for (const char *want : {"Quellsprache (erkannt):", "Zielsprache:", "English"})
-        EXPECT_TRUE(Has(labels, want)) << want << "\n" << tree.str();
-    EXPECT_TRUE(Has(NamesOfRole(nodes, "push button"), "> Übersetzen <")) << tree.str();
+        EXPECT_TRUE(Has(labels, want)) << want << "\n" << tree;
+    EXPECT_TRUE(Has(NamesOfRole(nodes, "push button"), "> Übersetzen <")) << tree;
     for (const char *want : {"Zu übersetzender Text:", "Übersetzter Text:"})
         EXPECT_TRUE(Has(NamesOfRole(nodes, "panel"), want) || Has(NamesOfRole(nodes, "frame"), want))
-            << want << "\n" << tree.str();
-    EXPECT_TRUE(Has(NamesOfRole(nodes, "menu"), "Projekt")) << tree.str();
+            << want << "\n" << tree;
+    EXPECT_TRUE(Has(NamesOfRole(nodes, "menu"), "Projekt")) << tree;
     for (const char *want : {"Über ...", "Beenden"})
-        EXPECT_TRUE(Has(NamesOfRole(nodes, "menu item"), want)) << want << "\n" << tree.str();
-    EXPECT_TRUE(Has(NamesOfRole(nodes, "combo box"), "Afrikaans")) << tree.str();
+        EXPECT_TRUE(Has(NamesOfRole(nodes, "menu item"), want)) << want << "\n" << tree;
+    EXPECT_TRUE(Has(NamesOfRole(nodes, "combo box"), "Afrikaans")) << tree;
 
     // The chooser's rows: one cell each, named by its label, in order.
     std::vector<std::string> cells = NamesOfRole(nodes, "table cell");
-    ASSERT_EQ(cells.size(), 106u) << tree.str();
+    ASSERT_EQ(cells.size(), 106u) << tree;
     EXPECT_EQ(cells.front(), "Afrikaans");
     EXPECT_TRUE(Has(cells, "English (British)"));
     EXPECT_TRUE(Has(cells, "German"));
     for (const auto &c : cells)
-        EXPECT_FALSE(c.empty()) << "a row without a name\n" << tree.str();
+        EXPECT_FALSE(c.empty()) << "a row without a name\n" << tree;
 
     // Both editors read their texts.
     std::vector<std::string> texts;
     for (const auto &n : nodes)
         if (n.role == "text")
             texts.push_back(n.text);
-    EXPECT_TRUE(Has(texts, "Hello world")) << tree.str();
-    EXPECT_TRUE(Has(texts, "Hallo Welt")) << tree.str();
+    EXPECT_TRUE(Has(texts, "Hello world")) << tree;
+    EXPECT_TRUE(Has(texts, "Hallo Welt")) << tree;
+
+    // Every control is read by the caption that belongs to it: the editors
+    // by what they hold (their group's title), the chooser's face by its
+    // caption (its face is the combo box, read by the entry it shows), the
+    // detected language as the value of its caption; the button by its own
+    // text.
+    struct Tie {
+        const char *role, *name, *label;
+    };
+    for (const Tie &t : {Tie{"text", "Zu übersetzender Text", "Zu übersetzender Text:"},
+                         Tie{"text", "Übersetzter Text", "Übersetzter Text:"},
+                         Tie{"combo box", "Afrikaans", "Zielsprache:"},
+                         Tie{"label", "English", "Quellsprache (erkannt):"}}) {
+        const A11yNode *n = NodeOf(nodes, t.role, t.name);
+        EXPECT_TRUE(n && Has(n->labelledBy, t.label))
+            << t.role << " \"" << t.name << "\" not labelled by \"" << t.label << "\"\n" << tree;
+    }
+    const A11yNode *source = NodeOf(nodes, "text", "Zu übersetzender Text");
+    EXPECT_TRUE(source && source->text == "Hello world") << tree;
+    for (const auto &n : nodes) {
+        bool control = n.role == "text" || n.role == "push button" || n.role == "toggle button" ||
+                       n.role == "combo box";
+        EXPECT_FALSE(control && n.name.empty() && n.labelledBy.empty())
+            << "a " << n.role << " without a name\n" << tree;
+    }
 
     ExpectShownOnScreen(nodes, "list closed");
+
+    // A requester is an alert named by its title, its text its description.
+    Tool({"xdotool", "key", "--window", run.id, "ctrl+question"});
+    AtspiAccessible *alert = nullptr;
+    for (int i = 0; i < 100 && !alert; i++) {
+        if ((app = FindA11yApp("tolkara"))) {
+            alert = FindA11y(app, "alert", "Tolkara");
+            g_object_unref(app);
+        }
+        if (!alert)
+            usleep(100000);
+    }
+    std::vector<A11yNode> about;
+    WalkA11y(alert, 0, about);
+    ASSERT_NE(alert, nullptr) << "no alert named \"Tolkara\"\n" << A11yTree(about);
+    g_object_unref(alert);
+    EXPECT_EQ(about[0].description.rfind("Tolkara 1.09", 0), 0u) << about[0].description;
+    std::string req = FindWindow("^Tolkara$", 5000);
+    ASSERT_FALSE(req.empty());
+    Tool({"xdotool", "windowactivate", "--sync", req});
+    Tool({"xdotool", "key", "Return"});
+    for (int i = 0; i < 50 && !FindWindow("^Tolkara$", 0).empty(); i++)
+        usleep(100000);
+    Tool({"xdotool", "windowactivate", "--sync", run.id});
 
     // With the list open, its rows are shown, where they stand on the screen.
     Click(run.id, kChooserX, kChooserY);

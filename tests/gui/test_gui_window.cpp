@@ -311,6 +311,11 @@ TEST_F(GuiTest, TextsMenuAndEditorsAsBuilt)
     g_free(tip);
     EXPECT_TRUE(gtk_text_view_get_editable(GTK_TEXT_VIEW(IntuitionSysWidget(mGui.mSourceEditGad))));
     EXPECT_FALSE(gtk_text_view_get_editable(GTK_TEXT_VIEW(IntuitionSysWidget(mGui.mTargetEditGad))));
+    // Focused, the read-only editor shows its caret: where the focus is.
+    GtkWidget *target = IntuitionSysWidget(mGui.mTargetEditGad);
+    gtk_widget_grab_focus(target);
+    EXPECT_TRUE(gtk_widget_has_focus(target));
+    EXPECT_TRUE(gtk_text_view_get_cursor_visible(GTK_TEXT_VIEW(target))) << "the focus is not seen";
 
     GList *titles = gtk_container_get_children(GTK_CONTAINER(IntuitionSysMenuBar(mGui.mWinObj)));
     ASSERT_EQ(g_list_length(titles), 1u);
