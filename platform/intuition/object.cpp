@@ -3,10 +3,12 @@
 // dos block, and intuition's modelclass.
 #include <glib-unix.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "../sys/exec_sys.h"
 #include "../sys/intuition_sys.h"
@@ -416,6 +418,38 @@ void LoadTheme()
 
 } // namespace
 
+namespace {
+
+// Every window of the program (the main window and the requesters) bears
+// the program's own icon, as the platform takes it from the program's
+// icon file: the icon of the program's name (the running binary's file
+// name, "tolkara") in the icon theme, where it is installed; otherwise
+// the picture <name>.svg beside the binary (the build tree) or in
+// ../share/icons/hicolor/scalable/apps/ (an installation the theme does not
+// search).  Places come from /proc/self/exe only, never from outside
+// input; no icon is found, the desktop shows its generic one.
+void SetProgramIcon()
+{
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return;
+    exe[n] = '\0';
+    std::string path = exe, folder = path.substr(0, path.rfind('/'));
+    std::string name = path.substr(path.rfind('/') + 1);
+    if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), name.c_str())) {
+        gtk_window_set_default_icon_name(name.c_str());
+        return;
+    }
+    for (const std::string &file : {folder + "/" + name + ".svg",
+                                    folder + "/../share/icons/hicolor/scalable/apps/" + name + ".svg"}) {
+        if (access(file.c_str(), R_OK) == 0 && gtk_window_set_default_icon_from_file(file.c_str(), nullptr))
+            return;
+    }
+}
+
+} // namespace
+
 bool IntuitionSysOpenGtk()
 {
     if (gtkState == GtkState::untried) {
@@ -424,6 +458,7 @@ bool IntuitionSysOpenGtk()
             gdk_event_handler_set(EventHandler, nullptr, nullptr);
             ExecSysSetWaiter(&kWaiter);
             LoadTheme();
+            SetProgramIcon();
         } else {
             gtkState = GtkState::failed;
         }

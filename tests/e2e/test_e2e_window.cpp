@@ -127,6 +127,16 @@ public:
         return prog.Wait();
     }
     std::string Stderr() const { return TempEnv::ReadFile(errFile); }
+    // Presses the requester's button (Return), waits until it is gone and
+    // gives the main window the focus again.
+    void CloseRequester(const std::string &req)
+    {
+        Tool({"xdotool", "windowactivate", "--sync", req});
+        Tool({"xdotool", "key", "Return"});
+        for (int i = 0; i < 50 && !FindWindow("^Tolkara$", 0).empty(); i++)
+            usleep(100000);
+        Tool({"xdotool", "windowactivate", "--sync", id});
+    }
 
     PrivateDisplay display;
     TempEnv env;
@@ -328,6 +338,68 @@ TEST_F(EndToEndPaste, TextBeyondTheLimitIsKeptAndRefused)
     EXPECT_EQ(end.exitCode, 0) << end.Describe();
 }
 
+// ---- the window's icon -------------------------------------------------------
+
+// The window's _NET_WM_ICON as xprop reads it from the display: width,
+// height and the ARGB pixels of each size in turn; empty when unset.
+std::vector<unsigned long> WmIcon(const std::string &id)
+{
+    std::string out = Tool({"xprop", "-id", id, "-notype", "32c", "_NET_WM_ICON"}).out;
+    std::vector<unsigned long> v;
+    size_t eq = out.find(" = ");
+    if (eq == std::string::npos)
+        return v;
+    std::istringstream in(out.substr(eq + 3));
+    for (std::string item; std::getline(in, item, ',');)
+        v.push_back(std::stoul(item));
+    return v;
+}
+
+// Where the icon comes from: the icon theme, when the program's icon is
+// installed in it (here a plain red one, to tell it apart), else the file
+// beside the program in the build tree.
+struct IconCase {
+    const char *name;
+    bool inTheme;
+};
+PRINTS_AS_CASE_NAME(IconCase)
+class WindowIcon : public NeedsDesktopTools, public ::testing::WithParamInterface<IconCase> {};
+
+TEST_P(WindowIcon, TheWindowAndItsRequestersBearTheProgramsIcon)
+{
+    const IconCase &c = GetParam();
+    if (!OnPath("xprop"))
+        GTEST_SKIP() << "xprop is not installed";
+    ProgramRun run;
+    std::map<std::string, std::string> env;
+    if (c.inTheme) {
+        const std::string icons = run.env.Root() + "/share/icons/hicolor";
+        Tool({"mkdir", "-p", icons + "/scalable/apps"});
+        Tool({"cp", "/usr/share/icons/hicolor/index.theme", icons + "/index.theme"});
+        run.env.WriteFile(icons + "/scalable/apps/tolkara.svg",
+                          "<svg xmlns='http://www.w3.org/2000/svg' width='48' height='48'>"
+                          "<rect width='48' height='48' fill='#ff0000'/></svg>\n");
+        env["XDG_DATA_DIRS"] = run.env.Root() + "/share:/usr/share";
+    }
+    ASSERT_NO_FATAL_FAILURE(run.Start({}, env));
+    std::vector<unsigned long> icon = WmIcon(run.id);
+    ASSERT_GE(icon.size(), 3u) << c.name << ": the window has no _NET_WM_ICON";
+    ASSERT_GE(icon.size(), 2 + icon[0] * icon[1]) << c.name << ": " << icon[0] << "x" << icon[1];
+    const unsigned long middle = icon[2 + icon[0] * (icon[1] / 2) + icon[0] / 2];
+    EXPECT_EQ(middle == 0xFFFF0000UL, c.inTheme) << c.name << ": middle pixel " << std::hex << middle;
+
+    Tool({"xdotool", "key", "--window", run.id, "ctrl+question"});
+    std::string req = FindWindow("^Tolkara$", 5000);
+    ASSERT_FALSE(req.empty()) << c.name << ": the About requester did not open";
+    EXPECT_EQ(WmIcon(req), icon) << c.name << ": the requester bears another icon";
+    run.CloseRequester(req);
+    RunResult end = run.Quit();
+    EXPECT_EQ(end.exitCode, 0) << end.Describe();
+}
+
+const IconCase kIconCases[] = {{"build_tree", false}, {"icon_theme", true}};
+INSTANTIATE_TEST_SUITE_P(Sources, WindowIcon, ::testing::ValuesIn(kIconCases), CaseName());
+
 // ---- the window as a screen reader reads it --------------------------------
 
 // What is shown lies on the screen (1280x1024).  G_MININT is the
@@ -460,11 +532,7 @@ TEST_F(EndToEndAccessibility, AScreenReaderReadsEveryWidgetByItsText)
     EXPECT_EQ(about[0].description.rfind("Tolkara 1.09", 0), 0u) << about[0].description;
     std::string req = FindWindow("^Tolkara$", 5000);
     ASSERT_FALSE(req.empty());
-    Tool({"xdotool", "windowactivate", "--sync", req});
-    Tool({"xdotool", "key", "Return"});
-    for (int i = 0; i < 50 && !FindWindow("^Tolkara$", 0).empty(); i++)
-        usleep(100000);
-    Tool({"xdotool", "windowactivate", "--sync", run.id});
+    run.CloseRequester(req);
 
     // With the list open, its rows are shown, where they stand on the screen.
     Click(run.id, kChooserX, kChooserY);
