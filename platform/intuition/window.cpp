@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gtk/gtk-a11y.h>
+
 #include "../exec.h"
 #include "../sys/exec_sys.h"
 #include "../sys/intuition_sys.h"
@@ -56,6 +58,57 @@ std::string MnemonicLabel(const char *text, std::vector<gunichar> &taken)
     return out;
 }
 
+// A menu item as a screen reader chooses it.  GTK's own action for a menu
+// item (select it, then activate the current item) assumes its menu is
+// open; chosen with the menu closed, as a screen reader does (without a
+// pointer or keyboard that is the only way), GTK grabs input for a menu
+// that has no window and walks up to the application's object, each with
+// a GTK critical, before the item works.  With the menu closed the item is
+// activated as a click does; with it open GTK's action is kept.
+struct PickItem {
+    GtkMenuItem parent;
+};
+struct PickItemClass {
+    GtkMenuItemClass parent_class;
+};
+struct PickItemAccessible {
+    GtkMenuItemAccessible parent;
+};
+struct PickItemAccessibleClass {
+    GtkMenuItemAccessibleClass parent_class;
+};
+
+AtkActionIface *gtkItemAction = nullptr; // GTK's action, for an open menu
+
+gboolean PickItemDoAction(AtkAction *action, gint i)
+{
+    GtkWidget *item = gtk_accessible_get_widget(GTK_ACCESSIBLE(action));
+    if (!item || i != 0 || gtk_widget_get_mapped(item))
+        return gtkItemAction->do_action(action, i);
+    if (!gtk_widget_is_sensitive(item) || !gtk_widget_get_visible(item))
+        return FALSE;
+    gtk_menu_item_activate(GTK_MENU_ITEM(item)); // queues the pick, as a click does
+    return TRUE;
+}
+
+void PickItemActionInit(AtkActionIface *iface)
+{
+    gtkItemAction = static_cast<AtkActionIface *>(g_type_interface_peek_parent(iface));
+    iface->do_action = PickItemDoAction;
+}
+
+G_DEFINE_TYPE_WITH_CODE(PickItemAccessible, pick_item_accessible, GTK_TYPE_MENU_ITEM_ACCESSIBLE,
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, PickItemActionInit))
+void pick_item_accessible_class_init(PickItemAccessibleClass *) {}
+void pick_item_accessible_init(PickItemAccessible *) {}
+
+G_DEFINE_TYPE(PickItem, pick_item, GTK_TYPE_MENU_ITEM)
+void pick_item_class_init(PickItemClass *k)
+{
+    gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(k), pick_item_accessible_get_type());
+}
+void pick_item_init(PickItem *) {}
+
 // A separator bar with room above and below it: the theme draws a menu's
 // bar as a faint line of one pixel right between the items, which is not
 // seen as a bar.  Pixels.
@@ -94,7 +147,8 @@ void BuildMenu(WindowObject *w, const NewMenu *nm)
             item = gtk_separator_menu_item_new();
             BarRoom(item);
         } else {
-            item = gtk_menu_item_new_with_mnemonic(MnemonicLabel(nm->nm_Label, itemKeys).c_str());
+            item = GTK_WIDGET(g_object_new(pick_item_get_type(), "use-underline", TRUE, "label",
+                                           MnemonicLabel(nm->nm_Label, itemKeys).c_str(), nullptr));
             auto *pick = new MenuPick{w, static_cast<ULONG>(FULLMENUNUM(menuNum, itemNum, 31))};
             g_signal_connect_data(item, "activate", G_CALLBACK(OnMenuItem), pick, FreePick,
                                   GConnectFlags(0));

@@ -755,6 +755,59 @@ TEST_F(GuiTest, AboutShowsTheRequesterAndTheRunGoesOn)
     EXPECT_EQ(answer.seen[0].buttons, std::vector<std::string>{"_Ok"});
 }
 
+// What GTK and GDK complain about while it lives.
+class GtkComplaints {
+public:
+    GtkComplaints()
+    {
+        for (const char *domain : {"Gtk", "Gdk", "GLib-GObject"})
+            ids_.push_back({domain, g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
+                                                      Collect, &text_)});
+    }
+    ~GtkComplaints()
+    {
+        for (auto &id : ids_)
+            g_log_remove_handler(id.first, id.second);
+    }
+    const std::string &Text() const { return text_; }
+
+private:
+    static void Collect(const gchar *domain, GLogLevelFlags, const gchar *message, gpointer text)
+    {
+        *static_cast<std::string *>(text) += std::string(domain) + ": " + message + "\n";
+    }
+    std::vector<std::pair<const char *, guint>> ids_;
+    std::string text_;
+};
+
+// A screen reader chooses the menu's items with their menu closed (there
+// may be no pointer or keyboard at all): each does what it does when
+// clicked, and GTK has nothing to complain about.
+TEST_F(GuiTest, AScreenReaderChoosesMenuItemsWithTheMenuClosed)
+{
+    Build(1);
+    GList *titles = gtk_container_get_children(GTK_CONTAINER(IntuitionSysMenuBar(mGui.mWinObj)));
+    GtkWidget *menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(titles->data));
+    g_list_free(titles);
+    GList *items = gtk_container_get_children(GTK_CONTAINER(menu));
+    GtkWidget *about = GTK_WIDGET(g_list_nth_data(items, 0)), *quit = GTK_WIDGET(g_list_nth_data(items, 2));
+    g_list_free(items);
+    ASSERT_FALSE(gtk_widget_get_mapped(menu));
+
+    RequesterAnswerer answer;
+    GtkComplaints complaints;
+    EXPECT_TRUE(atk_action_do_action(ATK_ACTION(gtk_widget_get_accessible(about)), 0));
+    PumpFor(100);
+    EXPECT_TRUE(mGui.HandleMsg(true));
+    ASSERT_EQ(answer.seen.size(), 1u) << "\"Über ...\" did not open the requester";
+    EXPECT_EQ(answer.seen[0].title, "Tolkara");
+    EXPECT_TRUE(atk_action_do_action(ATK_ACTION(gtk_widget_get_accessible(quit)), 0));
+    PumpFor(100);
+    EXPECT_FALSE(mGui.HandleMsg(true)) << "\"Beenden\" did not end the run";
+    EXPECT_EQ(complaints.Text(), "");
+    EXPECT_FALSE(gtk_widget_get_mapped(menu)) << "the menu opened";
+}
+
 TEST_F(GuiTest, ACloseThenATranslateInOneBatchStillTranslates)
 {
     Build(1);

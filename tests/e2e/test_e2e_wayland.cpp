@@ -1,0 +1,262 @@
+// The program under a Wayland compositor (sway, headless: no screen, no
+// input devices), with GTK's Wayland backend and no X display at all.  No
+// xdotool there: the test works the window as a screen reader does, over
+// the accessibility bus: it types into the source editor, presses the
+// button, reads the translation, opens "Über ...", closes the requester
+// and chooses "Beenden".  Skipped with the reason where sway or the
+// accessibility bus cannot run.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "support/a11y.h"
+#include "support/fake_service.h"
+#include "support/run_program.h"
+#include "support/tempenv.h"
+#include "support/xsession.h"
+
+namespace {
+
+// Runs until pred() holds or ms milliseconds have passed.
+bool WaitFor(const std::function<bool()> &pred, int ms = 10000)
+{
+    for (int waited = 0;; waited += 50) {
+        if (pred())
+            return true;
+        if (waited >= ms)
+            return false;
+        usleep(50000);
+    }
+}
+
+// sway, wlroots' compositor, with its headless backend: no screen, no
+// input devices (a seat all the same, as every desktop has).  Its socket
+// and runtime folder lie in a folder of its own.  sway refuses to run as
+// root, so under root it runs as the unprivileged user 65534 (the program,
+// as root, may still reach its socket).  Why() says why it does not run,
+// when it does not.
+class HeadlessSway {
+public:
+    HeadlessSway()
+    {
+        if (!OnPath("sway")) {
+            why_ = "sway is not installed";
+            return;
+        }
+        const bool root = geteuid() == 0;
+        if (root && !OnPath("setpriv")) {
+            why_ = "sway does not run as root, and setpriv is not installed";
+            return;
+        }
+        char tmpl[] = "/tmp/tolkara-wayland-XXXXXX";
+        if (!mkdtemp(tmpl)) {
+            why_ = "no folder for the compositor";
+            return;
+        }
+        dir_ = tmpl;
+        const std::string config = dir_ + "/config", log = dir_ + "/log";
+        FILE *f = fopen(config.c_str(), "w");
+        if (f) {
+            fputs("xwayland disable\n", f);
+            fclose(f);
+        }
+        if (root && (chown(dir_.c_str(), 65534, 65534) != 0 || chown(config.c_str(), 65534, 65534) != 0)) {
+            why_ = "the compositor's folder cannot be given to user 65534";
+            return;
+        }
+        RunOptions o;
+        o.program = "sh";
+        o.args = {"-c", "exec \"$@\" >\"$SWAYLOG\" 2>&1", "sh"};
+        if (root)
+            o.args.insert(o.args.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        o.args.insert(o.args.end(), {"sway", "-c", config});
+        o.setEnv = {{"XDG_RUNTIME_DIR", dir_}, {"WLR_BACKENDS", "headless"},
+                    {"WLR_LIBINPUT_NO_DEVICES", "1"}, {"WLR_RENDERER", "pixman"}, {"SWAYLOG", log}};
+        o.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+        o.timeoutMs = 600000;
+        if (!sway_.Start(o)) {
+            why_ = "sway could not be started";
+            return;
+        }
+        if (!WaitFor([&] { return !(socket_ = FindSocket()).empty(); }))
+            why_ = "sway did not come up: " + TempEnv::ReadFile(log);
+    }
+    ~HeadlessSway()
+    {
+        if (sway_.Pid() > 0)
+            kill(-sway_.Pid(), SIGTERM);
+        sway_.Wait();
+        if (!dir_.empty())
+            Tool({"rm", "-rf", dir_});
+    }
+    const std::string &Why() const { return why_; }
+    // The compositor's socket as WAYLAND_DISPLAY takes it: a whole path.
+    const std::string &Socket() const { return socket_; }
+
+private:
+    std::string FindSocket() const
+    {
+        std::string found;
+        if (DIR *d = opendir(dir_.c_str())) {
+            while (struct dirent *e = readdir(d)) {
+                std::string name = e->d_name;
+                if (name.rfind("wayland-", 0) == 0 && name.find('.') == std::string::npos)
+                    found = dir_ + "/" + name;
+            }
+            closedir(d);
+        }
+        return found;
+    }
+
+    Subprocess sway_;
+    std::string dir_, socket_, why_;
+};
+
+// The environment variable as it was, put back at the end.
+class Unset {
+public:
+    explicit Unset(const char *name) : name_(name)
+    {
+        if (const char *v = getenv(name)) {
+            had_ = true;
+            value_ = v;
+        }
+        unsetenv(name);
+    }
+    ~Unset()
+    {
+        if (had_)
+            setenv(name_, value_.c_str(), 1);
+    }
+
+private:
+    const char *name_;
+    bool had_ = false;
+    std::string value_;
+};
+
+// The object of that role and name in the program's tree, waited for; a
+// reference the caller releases, or null.
+AtspiAccessible *WaitForA11y(const std::string &role, const std::string &name, int ms = 10000)
+{
+    AtspiAccessible *found = nullptr;
+    WaitFor(
+        [&] {
+            AtspiAccessible *app = FindA11yApp("tolkara");
+            found = app ? FindA11y(app, role, name) : nullptr;
+            if (app)
+                g_object_unref(app);
+            return found != nullptr;
+        },
+        ms);
+    return found;
+}
+
+// Its first action (a click), as a screen reader's "press" does it.
+bool Press(AtspiAccessible *a)
+{
+    AtspiAction *action = a ? atspi_accessible_get_action_iface(a) : nullptr;
+    bool done = action && atspi_action_do_action(action, 0, nullptr);
+    if (action)
+        g_object_unref(action);
+    return done;
+}
+
+std::string TextOf(AtspiAccessible *a)
+{
+    AtspiText *t = a ? atspi_accessible_get_text_iface(a) : nullptr;
+    if (!t)
+        return "(no text)";
+    gchar *s = atspi_text_get_text(t, 0, atspi_text_get_character_count(t, nullptr), nullptr);
+    std::string out = s ? s : "";
+    g_free(s);
+    g_object_unref(t);
+    return out;
+}
+
+TEST(Wayland, MapTypeTranslateAboutQuit)
+{
+    // No X display anywhere: neither the program nor the accessibility bus
+    // may find one (the bus launcher would announce itself on it).
+    Unset display("DISPLAY"), wayland("WAYLAND_DISPLAY"), noBridge("NO_AT_BRIDGE");
+    TempEnv env;
+    HeadlessSway sway;
+    if (!sway.Why().empty())
+        GTEST_SKIP() << sway.Why();
+    SessionBus bus;
+    std::string why = A11yUnavailable(bus);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+
+    FakeService svc;
+    ASSERT_TRUE(svc.Start());
+    env.WriteFile(env.ConfigDir() + "/AUTH_KEY", "0123-e2e-key:fx");
+    const std::string errFile = env.Root() + "/stderr";
+    RunOptions o;
+    o.program = "sh";
+    o.args = {"-c", "exec \"$0\" \"$@\" 2>\"$ERRFILE\"", TOLKARA_BIN, "SERVER=" + svc.BaseUrl()};
+    o.setEnv = {{"GDK_BACKEND", "wayland"},
+                {"WAYLAND_DISPLAY", sway.Socket()},
+                {"DBUS_SESSION_BUS_ADDRESS", bus.Address()},
+                {"ERRFILE", errFile}};
+    o.timeoutMs = 90000;
+    Subprocess prog;
+    ASSERT_TRUE(prog.Start(o));
+    ASSERT_EQ(atspi_init(), 0);
+
+    AtspiAccessible *source = WaitForA11y("text", "Zu übersetzender Text", 30000);
+    ASSERT_NE(source, nullptr) << "the window did not show on the accessibility bus\n"
+                               << TempEnv::ReadFile(errFile);
+    AtspiEditableText *edit = atspi_accessible_get_editable_text_iface(source);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(atspi_editable_text_set_text_contents(edit, "Hallo Welt", nullptr));
+    g_object_unref(edit);
+    g_object_unref(source);
+
+    AtspiAccessible *button = WaitForA11y("push button", "> Übersetzen <");
+    ASSERT_TRUE(Press(button));
+    g_object_unref(button);
+    AtspiAccessible *target = WaitForA11y("text", "Übersetzter Text");
+    ASSERT_NE(target, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return TextOf(target) == "Hello world"; })) << TextOf(target);
+    g_object_unref(target);
+    bool sent = false;
+    for (auto &r : svc.Requests())
+        sent = sent || (r.path == "/v2/translate" && r.form["text"] == std::vector<std::string>{"Hallo Welt"});
+    EXPECT_TRUE(sent) << "the typed text was not sent";
+
+    AtspiAccessible *about = WaitForA11y("menu item", "Über ...");
+    ASSERT_TRUE(Press(about));
+    g_object_unref(about);
+    AtspiAccessible *alert = WaitForA11y("alert", "Tolkara");
+    ASSERT_NE(alert, nullptr) << "the About requester did not open";
+    AtspiAccessible *ok = FindA11y(alert, "push button", "Ok");
+    ASSERT_TRUE(Press(ok)) << "no button \"Ok\"";
+    g_object_unref(ok);
+    g_object_unref(alert);
+    EXPECT_TRUE(WaitFor([] {
+        AtspiAccessible *a = WaitForA11y("alert", "Tolkara", 0);
+        if (a)
+            g_object_unref(a);
+        return a == nullptr;
+    })) << "the requester stayed open";
+
+    AtspiAccessible *quit = WaitForA11y("menu item", "Beenden");
+    ASSERT_TRUE(Press(quit));
+    g_object_unref(quit);
+    RunResult end = prog.Wait();
+    EXPECT_EQ(end.exitCode, 0) << end.Describe();
+    std::string err = TempEnv::ReadFile(errFile);
+    EXPECT_EQ(err.find("CRITICAL"), std::string::npos) << err;
+    EXPECT_EQ(err.find("WARNING"), std::string::npos) << err;
+}
+
+} // namespace
