@@ -2,8 +2,8 @@
 // the fake service behind it, real key presses, mouse clicks and wheel
 // turns (xdotool), the translation read back through the clipboard
 // (xclip), and the window read as a screen reader reads it (AT-SPI, on a
-// private session bus).  A screenshot of each arrangement goes to
-// $TOLKARA_SCREENSHOT_DIR (default <build dir>/screenshots).
+// private session bus).  A screenshot of each arrangement and of the dark
+// theme goes to $TOLKARA_SCREENSHOT_DIR (default <build dir>/screenshots).
 #include <gtest/gtest.h>
 
 #include <atspi/atspi.h>
@@ -50,6 +50,7 @@ std::string ScreenshotDir()
 struct E2ECase {
     const char *name;
     const char *layout; // LAYOUT argument, or "" for none
+    const char *theme;  // GTK_THEME, or "" for the default
     // Where to click, as fractions of the window: the source editor, the
     // translate button, the target editor.
     double srcX, srcY, btnX, btnY, dstX, dstY;
@@ -170,7 +171,10 @@ TEST_P(EndToEnd, TypePressReadBack)
     std::vector<std::string> args;
     if (*c.layout)
         args.push_back(std::string("LAYOUT=") + c.layout);
-    ASSERT_NO_FATAL_FAILURE(run.Start(args));
+    std::map<std::string, std::string> env;
+    if (*c.theme)
+        env["GTK_THEME"] = c.theme;
+    ASSERT_NO_FATAL_FAILURE(run.Start(args, env));
 
     Click(run.id, c.srcX, c.srcY);
     Tool({"xdotool", "type", "--delay", "20", "Hallo Welt"});
@@ -190,9 +194,11 @@ TEST_P(EndToEnd, TypePressReadBack)
 
 const E2ECase kCases[] = {
     // Vertical: source group above, target group below.
-    {"vertical", "", 0.5, 0.35, 0.83, 0.63, 0.5, 0.85},
+    {"vertical", "", "", 0.5, 0.35, 0.83, 0.63, 0.5, 0.85},
     // Horizontal: source group left, target group right.
-    {"horizontal", "HORIZ", 0.25, 0.60, 0.91, 0.30, 0.74, 0.70},
+    {"horizontal", "HORIZ", "", 0.25, 0.60, 0.91, 0.30, 0.74, 0.70},
+    // The desktop's dark theme.
+    {"vertical_dark", "", "Adwaita:dark", 0.5, 0.35, 0.83, 0.63, 0.5, 0.85},
 };
 INSTANTIATE_TEST_SUITE_P(Arrangements, EndToEnd, ::testing::ValuesIn(kCases), CaseName());
 
