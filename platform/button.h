@@ -1,6 +1,8 @@
 // button.gadget over GtkButton; with GA_ReadOnly a framed, left-aligned
 // text display (a GtkLabel in a GtkFrame) that cannot be pressed.
 // A release of a push button is reported as WMHI_GADGETUP with its GA_ID.
+// A push button keeps the width and height its text needs; a display
+// fills its row's width and shortens a text too long for it.
 #pragma once
 
 #include "intuition.h"

@@ -2,8 +2,11 @@
 // selected.  Every pick with the mouse or the keys is reported as
 // WMHI_GADGETUP with its GA_ID, also a pick of the entry already selected;
 // the mouse wheel over the chooser picks nothing.  A list of more entries
-// than CHOOSER_MaxLabels (or than fit the screen) scrolls.  Screen readers
-// can read every entry over the accessibility bus.
+// than CHOOSER_MaxLabels (or than fit the screen) scrolls, and opens on
+// the selected entry, highlighted.  The chooser asks for the width of its
+// widest entry but, made narrow, shortens the entry it shows; the list
+// shows the entries whole.  Screen readers can read every entry over the
+// accessibility bus; the label beside it (CHILD_Label) labels it there.
 #pragma once
 
 #include "intuition.h"

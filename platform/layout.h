@@ -4,6 +4,19 @@
 // the left of its gadget.  Rows with CHILD_WeightedHeight 0 keep their
 // smallest height; the others share the extra height.  LAYOUT_EvenSize
 // gives all children the same size along the orientation.
+//
+// Spacing is the desktop's (GNOME's), in pixels, whatever the attributes
+// ask for below it: 12 around the window's contents (LAYOUT_SpaceOuter),
+// 12 between two groups (children with a LAYOUT_Label), 6 between other
+// children, between a label and its gadget and inside a group's frame; a
+// scroller linked to an editor stands against it.  LAYOUT_InnerSpacing
+// widens the gaps between children beyond that.  Vertical groups standing
+// side by side give their fixed rows (CHILD_WeightedHeight 0) of the same
+// place the same height, so that what follows starts level.
+//
+// For screen readers a child label labels its gadget, and a group's title
+// labels (and names) the editors inside it that have no label of their
+// own.
 #pragma once
 
 #include "intuition.h"

@@ -5,7 +5,8 @@
 // numbered 1, 2, ... from the left and the rightmost one answers 0, so a
 // one-button requester answers 0, as does closing it.  REQ_GadgetText
 // holds the button texts separated by '|'; the letter after '_' is the
-// button's keyboard shortcut.
+// button's keyboard shortcut.  A screen reader reads it as an alert named
+// by REQ_TitleText, its body as the description.
 //
 // NewObject returns null when the window system cannot be opened (no
 // display): the caller then shows its message on the console.

@@ -1,6 +1,9 @@
 // texteditor.gadget over a GtkTextView in a GtkScrolledWindow whose own
 // scroll bars are hidden; a linked scroller.gadget drives its vertical
-// view.  Texts are UTF-8.
+// view.  Texts are UTF-8.  It asks for about 280 x 120 pixels but takes
+// down to 150 x 60 when the window is made smaller.  Read-only, it keeps
+// its caret, so that the focus is seen; screen readers name it by the
+// title of the group it stands in (layout.h).
 //
 // Notifications: with ICA_TARGET set, every change of the text is sent to
 // the target as an attribute list holding GA_ID and

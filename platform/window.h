@@ -12,7 +12,12 @@
 // menus have (the platform's menus have none): the first letter of its
 // text that no earlier title, or item of the same menu, uses is underlined
 // while Alt is held; Alt+letter opens a title, the letter alone chooses an
-// item of an open menu.  The texts themselves stay as given.
+// item of an open menu.  The texts themselves stay as given.  A bar
+// (NM_BARLABEL) has room above and below it; an item chosen by a screen
+// reader with its menu closed acts as a click on it does.
+// Every window (requesters too) bears the program's icon: the icon theme's
+// icon of the binary's name, else <name>.svg beside the binary or in
+// ../share/icons/hicolor/scalable/apps/.
 #pragma once
 
 #include "intuition.h"
