@@ -693,8 +693,6 @@ TEST_P(KeptSize, OpensAtAKeptSizeThatFitsTheScreen)
 const KeptSizeCase kKeptSizes[] = {
     {"kept", "700 600\n", true},
     {"no_line_break", "700 600", true},
-    {"larger_than_the_screen", "1281 600\n", false}, // the screen is 1280 x 1024
-    {"taller_than_the_screen", "700 1025\n", false},
     {"zero", "0 600\n", false},
     {"past_what_x_takes", "32768 600\n", false},
     {"sign", "+700 600\n", false},
@@ -706,6 +704,29 @@ const KeptSizeCase kKeptSizes[] = {
     {"empty", "", false},
 };
 INSTANTIATE_TEST_SUITE_P(Files, KeptSize, ::testing::ValuesIn(kKeptSizes), CaseName());
+
+// The screen is smaller now than the kept size, in width or in height:
+// the window opens at the size its contents ask for.
+TEST_F(GuiTest, AKeptSizeLargerThanTheScreenIsNotTaken)
+{
+    Build(1);
+    const auto natural = WindowSize();
+    GtkWidget *win = IntuitionSysWidget(mGui.mWinObj);
+    GdkRectangle area;
+    gdk_monitor_get_workarea(gdk_display_get_monitor_at_window(gdk_display_get_default(), gtk_widget_get_window(win)),
+                             &area);
+    mGui.CloseWin();
+    mGui.DestroyAllObjects();
+    for (auto size : {std::make_pair(area.width + 1, 600), std::make_pair(700, area.height + 1)}) {
+        const std::string kept = std::to_string(size.first) + " " + std::to_string(size.second);
+        env.WriteFile(env.ConfigDir() + "/WINDOW_SIZE", kept + "\n");
+        mObj = 0;
+        Build(1);
+        EXPECT_EQ(WindowSize(), natural) << kept << " on a work area of " << area.width << "x" << area.height;
+        mGui.CloseWin();
+        mGui.DestroyAllObjects();
+    }
+}
 
 // A kept size smaller than the contents need opens the window as small as
 // they allow, never smaller.
