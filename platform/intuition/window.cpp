@@ -274,18 +274,20 @@ struct WindowImpl : WindowObject {
     // monitor it opens on (the primary one; it opens centred), whatever its
     // contents ask for: X cannot make a window wider than 32767 pixels at
     // all, and one larger than the screen hides its edges.  Contents that
-    // ask for more are put into a scrolling view of the screen's size.
+    // would like more than the screen but can do with it open at the
+    // screen's size; only contents whose least size is larger still are
+    // put into a scrolling view of the screen's size.
     void FitScreen()
     {
         GdkRectangle area;
         if (!layout || !layout->outer || !WorkArea(&area))
             return;
         gtk_widget_show_all(vbox); // hidden widgets measure 0 x 0
-        GtkRequisition nat;
-        gtk_widget_get_preferred_size(main, nullptr, &nat);
+        GtkRequisition least, nat;
+        gtk_widget_get_preferred_size(main, &least, &nat);
         if (nat.width <= area.width && nat.height <= area.height)
             return;
-        if (!scroller) {
+        if (!scroller && (least.width > area.width || least.height > area.height)) {
             scroller = gtk_scrolled_window_new(nullptr, nullptr);
             gtk_container_remove(GTK_CONTAINER(vbox), layout->outer); // outer keeps its reference
             gtk_container_add(GTK_CONTAINER(scroller), layout->outer);

@@ -69,6 +69,8 @@ void SetClipboard(const std::string &text)
 // window found by its title.
 class ProgramRun {
 public:
+    // On a private display of 1280 x 1024, or of the screen given.
+    explicit ProgramRun(const char *screen = "1280x1024x24") : display(screen) {}
     // Starts the program with args (SERVER is added) and waits for its
     // window; extraEnv is added to its environment.  Its error output goes
     // to a file, read by Stderr() (a pipe could fill while nobody reads).
@@ -201,6 +203,42 @@ const E2ECase kCases[] = {
     {"vertical_dark", "", "Adwaita:dark", 0.5, 0.35, 0.83, 0.63, 0.5, 0.85},
 };
 INSTANTIATE_TEST_SUITE_P(Arrangements, EndToEnd, ::testing::ValuesIn(kCases), CaseName());
+
+// On a screen of 640 x 480 the window opens within the screen in either
+// arrangement, at least as large as its contents need (no scrolling view:
+// the least size the window asks of the window manager is its contents'),
+// and works: typed into, Ctrl+Return translates.
+class SmallScreen : public NeedsDesktopTools, public ::testing::WithParamInterface<E2ECase> {};
+
+TEST_P(SmallScreen, TheWindowFitsWithoutScrolling)
+{
+    const E2ECase &c = GetParam();
+    ProgramRun small("640x480x24");
+    std::vector<std::string> args;
+    if (*c.layout)
+        args.push_back(std::string("LAYOUT=") + c.layout);
+    ASSERT_NO_FATAL_FAILURE(small.Start(args));
+    Geometry g = WindowGeometry(small.id);
+    EXPECT_LE(g.w, 640) << c.name;
+    EXPECT_LE(g.h, 480) << c.name;
+    std::string hints = Tool({"xprop", "-id", small.id, "WM_NORMAL_HINTS"}).out;
+    size_t at = hints.find("minimum size: ");
+    ASSERT_NE(at, std::string::npos) << hints;
+    int minW = std::stoi(hints.substr(at + 14));
+    EXPECT_GE(minW, 300) << c.name << ": the contents sit in a scrolling view\n" << hints;
+    EXPECT_LE(minW, g.w) << c.name;
+
+    Click(small.id, c.srcX, c.srcY);
+    Tool({"xdotool", "type", "--delay", "20", "Hallo Welt"});
+    Tool({"xdotool", "key", "ctrl+Return"});
+    EXPECT_TRUE(small.WaitForTranslations(1)) << c.name << ": no translate request";
+    Tool({"import", "-window", small.id, ScreenshotDir() + "/window-" + c.name + "-640x480.png"});
+    RunResult end = small.Quit();
+    EXPECT_EQ(end.exitCode, 0) << end.Describe();
+}
+
+// The two arrangements (the dark theme changes no size).
+INSTANTIATE_TEST_SUITE_P(Arrangements, SmallScreen, ::testing::ValuesIn(kCases, kCases + 2), CaseName());
 
 // Where things are in the vertical window, as fractions of it.
 const E2ECase &kVertical = kCases[0];

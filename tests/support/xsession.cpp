@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
-PrivateDisplay::PrivateDisplay()
+PrivateDisplay::PrivateDisplay(const char *screen)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -20,7 +20,7 @@ PrivateDisplay::PrivateDisplay()
             dup2(fds[1], 3);
             close(fds[1]);
         }
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten",
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten",
                "tcp", static_cast<char *>(nullptr));
         _exit(127);
     }

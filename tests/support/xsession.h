@@ -13,11 +13,11 @@
 
 #include "run_program.h"
 
-// Starts Xvfb (1280x1024) on a display of its own and points DISPLAY at
-// it; stops it again at its end.
+// Starts Xvfb (1280x1024, or the screen given as WIDTHxHEIGHTxDEPTH) on a
+// display of its own and points DISPLAY at it; stops it again at its end.
 class PrivateDisplay {
 public:
-    PrivateDisplay();
+    explicit PrivateDisplay(const char *screen = "1280x1024x24");
     ~PrivateDisplay();
     PrivateDisplay(const PrivateDisplay &) = delete;
     PrivateDisplay &operator=(const PrivateDisplay &) = delete;
