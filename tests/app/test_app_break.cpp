@@ -75,8 +75,8 @@ TEST_P(BreakTest, EndsCurlAndTheProgramWithinASecond)
             GTEST_SKIP() << why;
     }
     TempEnv env;
-    FakeService fake;
-    ASSERT_TRUE(fake.Start());
+    FakeService &fake = SharedFakeService();
+    ASSERT_TRUE(fake.Start() && fake.Reset());
     ASSERT_TRUE(fake.SetReply(c.path, c.fixture)) << c.name;
 
     // curl as started by the program, its process ID noted (exec keeps it).

@@ -206,8 +206,8 @@ class KeyLeakTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(service.Start());
-        ASSERT_TRUE(other.Start());
+        ASSERT_TRUE(service.Start() && service.Reset());
+        ASSERT_TRUE(other.Start() && other.Reset());
         ASSERT_TRUE(other.SetReply("/v2/usage", "usage_limit_first"));
     }
     RunResult Count(const std::string &server, std::map<std::string, std::string> setEnv = {})
@@ -231,7 +231,7 @@ protected:
         return bin + ":" + (path ? path : "/usr/bin:/bin");
     }
     TempEnv env;
-    FakeService service, other;
+    FakeService &service = SharedFakeService(0), &other = SharedFakeService(1); // reset by each case
 };
 
 TEST_F(KeyLeakTest, GlobbedServerIsRefusedAndNoHostGetsTheKey)

@@ -63,7 +63,7 @@ protected:
     void SetUp() override
     {
         (void)kNoDisplay;
-        ASSERT_TRUE(fake.Start());
+        ASSERT_TRUE(fake.Start() && fake.Reset());
         Strlcpy(gb_Server, fake.BaseUrl().c_str(), sizeof gb_Server);
         Strlcpy(gb_AuthKey, kKey, sizeof gb_AuthKey);
         gb_hiddenlangtxt[0] = gb_defaultlangtxt[0] = '\0';
@@ -110,7 +110,7 @@ protected:
     }
 
     TempEnv env;
-    FakeService fake;
+    FakeService &fake = SharedFakeService(); // one for the suite, reset by each case
     SavedTable table;
     myTranslate client;
     std::string oldPath, oldCwd;

@@ -26,7 +26,7 @@ protected:
             if (!OnPath(tool))
                 GTEST_SKIP() << tool << " is not installed";
         ASSERT_TRUE(display.Ok()) << "Xvfb could not be started";
-        ASSERT_TRUE(svc.Start());
+        ASSERT_TRUE(svc.Start() && svc.Reset());
         env.WriteFile(env.ConfigDir() + "/AUTH_KEY", "0123-e2e-key:fx");
     }
 
@@ -39,42 +39,43 @@ protected:
         o.args.insert(o.args.end(), extra.begin(), extra.end());
         o.timeoutMs = 60000;
         ASSERT_TRUE(prog.Start(o));
-        id = FocusMainWindow();
-        ASSERT_FALSE(id.empty()) << "the window did not appear";
+        id = FocusMainWindow(&prog);
+        ASSERT_FALSE(id.empty()) << "the window did not appear" << NoWindowReport(prog);
     }
+    // Keys and text are sent without waiting: the program takes them in
+    // order; a test waits for what they do.
     void Keys(std::vector<std::string> keys)
     {
         std::vector<std::string> args = {"xdotool", "key", "--delay", "60"};
         args.insert(args.end(), keys.begin(), keys.end());
         Tool(args);
-        usleep(300000);
     }
-    void Type(const std::string &text)
-    {
-        Tool({"xdotool", "type", "--delay", "40", text});
-        usleep(300000);
-    }
+    void Type(const std::string &text) { Tool({"xdotool", "type", "--delay", "40", text}); }
     // The target languages of the translate requests so far, waited for
     // until there are want of them.
     std::vector<std::string> Targets(size_t want)
     {
         std::vector<std::string> out;
-        for (int i = 0; i < 50; i++) {
+        WaitUntil([&] {
             out.clear();
             for (auto &r : svc.Requests())
                 if (r.path == "/v2/translate")
                     out.push_back(r.form["target_lang"].empty() ? "" : r.form["target_lang"][0]);
-            if (out.size() >= want)
-                break;
-            usleep(100000);
-        }
+            return out.size() >= want;
+        });
         return out;
     }
     std::string Kept() { return TempEnv::ReadFile(env.ConfigDir() + "/LAST_LANGUAGE"); }
+    // The kept language, waited for until it is want.
+    std::string KeptOnceItIs(const std::string &want)
+    {
+        WaitUntil([&] { return Kept() == want; });
+        return Kept();
+    }
 
     PrivateDisplay display;
     TempEnv env;
-    FakeService svc;
+    FakeService &svc = SharedFakeService(); // one for the suite, reset by each case
     std::string id;
 };
 
@@ -82,7 +83,7 @@ TEST_F(Keyboard, TranslatePickRememberAndQuitWithoutTheMouse)
 {
     {
         Subprocess prog;
-        Start(prog);
+        ASSERT_NO_FATAL_FAILURE(Start(prog));
         // The source editor has the focus when the window opens.
         Type("Hallo Welt");
         Keys({"ctrl+Return"});
@@ -92,15 +93,21 @@ TEST_F(Keyboard, TranslatePickRememberAndQuitWithoutTheMouse)
         // Ctrl+T opens the list; "geo" passes German (first "g", then "ge")
         // and stops at Georgian.  In the open list that is only the cursor:
         // Escape closes it without a pick (on a closed chooser the letters
-        // would have picked), Return picks.
+        // would have picked), Return picks.  The letters and the keys after
+        // them go to the list only once it is open, and to the chooser only
+        // once it has closed.
         Keys({"ctrl+t"});
+        ASSERT_TRUE(WaitForPopup(kChooserList, true)) << "Ctrl+T did not open the list";
         Type("geo");
         Keys({"Escape"});
+        ASSERT_TRUE(WaitForPopup(kChooserList, false)) << "Escape did not close the list";
         EXPECT_EQ(Kept(), "") << "the list was not open";
         Keys({"ctrl+t"});
+        ASSERT_TRUE(WaitForPopup(kChooserList, true)) << "Ctrl+T did not open the list";
         Type("geo");
         Keys({"Return"});
-        EXPECT_EQ(Kept(), "KA\n");
+        EXPECT_EQ(KeptOnceItIs("KA\n"), "KA\n");
+        ASSERT_TRUE(WaitForPopup(kChooserList, false)) << "Return did not close the list";
         struct stat st;
         ASSERT_EQ(stat((env.ConfigDir() + "/LAST_LANGUAGE").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -108,12 +115,13 @@ TEST_F(Keyboard, TranslatePickRememberAndQuitWithoutTheMouse)
         // The chooser keeps the focus: letters pick at once there, a blank
         // inside the letters counts; Ctrl+Return on it translates too.
         Type("English (A");
-        EXPECT_EQ(Kept(), "EN-US\n") << "type-ahead on the closed chooser";
+        EXPECT_EQ(KeptOnceItIs("EN-US\n"), "EN-US\n") << "type-ahead on the closed chooser";
         Keys({"ctrl+Return"});
         EXPECT_EQ(Targets(2), (std::vector<std::string>{"AF", "EN-US"})) << "Ctrl+Return on the chooser";
 
         // Alt+P opens "Projekt", B chooses "Beenden".
         Keys({"alt+p"});
+        ASSERT_TRUE(WaitForPopup(kMenu, true)) << "Alt+P did not open the menu";
         Keys({"b"});
         RunResult end = prog.Wait();
         EXPECT_FALSE(end.timedOut) << "Alt+P, B did not quit: " << end.Describe();
@@ -124,7 +132,7 @@ TEST_F(Keyboard, TranslatePickRememberAndQuitWithoutTheMouse)
     svc.Clear();
     {
         Subprocess prog;
-        Start(prog);
+        ASSERT_NO_FATAL_FAILURE(Start(prog));
         Type("Hallo");
         Keys({"ctrl+KP_Enter"});
         EXPECT_EQ(Targets(1), std::vector<std::string>{"EN-US"}) << "kept from the last run";
@@ -139,14 +147,17 @@ TEST_F(Keyboard, TranslatePickRememberAndQuitWithoutTheMouse)
 TEST_F(Keyboard, CtrlReturnOnTheButtonAndPlainReturnInTheEditor)
 {
     Subprocess prog;
-    Start(prog);
+    ASSERT_NO_FATAL_FAILURE(Start(prog));
     Type("Hallo");
     Keys({"Return"});
     EXPECT_TRUE(Targets(0).empty()) << "a plain Return translates nothing";
     // To the chooser (its list opened and closed again), then Tab to the
     // button beside it.
-    Keys({"ctrl+t", "Escape", "Tab"});
-    Keys({"ctrl+Return"});
+    Keys({"ctrl+t"});
+    ASSERT_TRUE(WaitForPopup(kChooserList, true)) << "Ctrl+T did not open the list";
+    Keys({"Escape"});
+    ASSERT_TRUE(WaitForPopup(kChooserList, false)) << "Escape did not close the list";
+    Keys({"Tab", "ctrl+Return"});
     ASSERT_EQ(Targets(1).size(), 1u) << "Ctrl+Return on the button";
     auto reqs = svc.Requests();
     for (auto &r : reqs) {

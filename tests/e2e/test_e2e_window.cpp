@@ -57,16 +57,8 @@ struct E2ECase {
 };
 PRINTS_AS_CASE_NAME(E2ECase)
 
-// Makes text the clipboard's content.  xclip stays behind to serve it
-// (until another program takes the clipboard); its outputs go elsewhere,
-// so that the run does not wait for it.
-void SetClipboard(const std::string &text)
-{
-    Tool({"sh", "-c", "printf '%s' \"$0\" | xclip -i -selection clipboard >/dev/null 2>&1", text});
-}
-
-// The program run on a private display against the fake service, its
-// window found by its title.
+// The program run on a private display against the fake service (the
+// suite's one, reset for each run), its window found by its title.
 class ProgramRun {
 public:
     // On a private display of 1280 x 1024, or of the screen given.
@@ -77,7 +69,7 @@ public:
     void Start(std::vector<std::string> args, std::map<std::string, std::string> extraEnv = {})
     {
         ASSERT_TRUE(display.Ok()) << "Xvfb could not be started";
-        ASSERT_TRUE(svc.Start());
+        ASSERT_TRUE(svcReady) << "the fake service did not start";
         env.WriteFile(env.ConfigDir() + "/AUTH_KEY", "0123-e2e-key:fx");
         errFile = env.Root() + "/stderr";
         RunOptions o;
@@ -88,8 +80,8 @@ public:
         o.setEnv["ERRFILE"] = errFile;
         o.timeoutMs = 90000;
         ASSERT_TRUE(prog.Start(o));
-        id = FocusMainWindow();
-        ASSERT_FALSE(id.empty()) << "the window did not appear";
+        id = FocusMainWindow(&prog);
+        ASSERT_FALSE(id.empty()) << "the window did not appear" << NoWindowReport(prog, errFile);
     }
     std::vector<RecordedRequest> Translations()
     {
@@ -99,31 +91,15 @@ public:
                 out.push_back(r);
         return out;
     }
-    // Waits until the fake has seen n translate requests, then lets the
-    // program show the result.
+    // Waits until the fake has seen n translate requests.  Input sent
+    // after that reaches the program once it has shown the reply.
     bool WaitForTranslations(size_t n)
     {
-        bool seen = false;
-        for (int i = 0; i < 50 && !seen; i++) {
-            seen = Translations().size() >= n;
-            if (!seen)
-                usleep(100000);
-        }
-        usleep(500000);
-        return seen;
+        return WaitUntil([&] { return Translations().size() >= n; });
     }
-    // What an editor holds, as the user gets it: click into it, select all,
-    // copy.  The clipboard is set to a marker first, which stays when there
-    // is nothing to copy.
-    std::string CopyOut(double fx, double fy)
-    {
-        SetClipboard("(leer)");
-        Click(id, fx, fy);
-        Tool({"xdotool", "key", "ctrl+a"});
-        Tool({"xdotool", "key", "ctrl+c"});
-        usleep(300000);
-        return Tool({"xclip", "-o", "-selection", "clipboard"}).out;
-    }
+    // What an editor holds, as the user gets it (see CopyOut in
+    // support/xsession.h).
+    std::string CopyOut(double fx, double fy) { return ::CopyOut(id, fx, fy); }
     RunResult Quit()
     {
         Tool({"xdotool", "key", "--window", id, "ctrl+q"});
@@ -143,7 +119,8 @@ public:
 
     PrivateDisplay display;
     TempEnv env;
-    FakeService svc;
+    FakeService &svc = SharedFakeService();
+    bool svcReady = svc.Start() && svc.Reset();
     Subprocess prog;
     std::string id, errFile;
 };
@@ -181,12 +158,15 @@ TEST_P(EndToEnd, TypePressReadBack)
     Click(run.id, c.srcX, c.srcY);
     Tool({"xdotool", "type", "--delay", "20", "Hallo Welt"});
     Click(run.id, c.btnX, c.btnY);
-    // The fake answers at once; give the program time to show it.
-    bool sent = run.WaitForTranslations(1);
-    Tool({"import", "-window", run.id, ScreenshotDir() + "/window-" + c.name + ".png"});
-    ASSERT_TRUE(sent) << c.name << ": no translate request";
-
+    ASSERT_TRUE(run.WaitForTranslations(1)) << c.name << ": no translate request";
     EXPECT_EQ(run.CopyOut(c.dstX, c.dstY), "Hello world") << c.name;
+
+    // The picture without the selection the copy made: a click beside it
+    // in the editor ends it, and with it the program's hold on the
+    // selection (PRIMARY).
+    Click(run.id, c.dstX, c.dstY + 0.05);
+    EXPECT_TRUE(WaitUntil([] { return SelectionText("primary").empty(); })) << c.name;
+    Tool({"import", "-window", run.id, ScreenshotDir() + "/window-" + c.name + ".png"});
     for (auto &r : run.Translations())
         EXPECT_EQ(r.form["text"], std::vector<std::string>{"Hallo Welt"}) << c.name;
 
@@ -312,42 +292,41 @@ TEST_F(EndToEndChooser, WheelKeepsTheChoiceAndARePickEmptiesTheTarget)
     const std::string first = PressTranslate(run);
     ASSERT_FALSE(first.empty()) << "no translate request";
 
+    // The wheel's turns reach the program before the copy's keys: the
+    // copy shows what they left.
     Geometry g = WindowGeometry(run.id);
     Tool({"xdotool", "mousemove", "--window", run.id, std::to_string(int(g.w * kChooserX)),
           std::to_string(int(g.h * kChooserY))});
-    usleep(200000);
-    for (const char *wheel : {"5", "5", "5", "4"}) { // three down, one up
+    for (const char *wheel : {"5", "5", "5", "4"}) // three down, one up
         Tool({"xdotool", "click", wheel});
-        usleep(100000);
-    }
-    usleep(300000);
     EXPECT_EQ(run.CopyOut(kVertical.dstX, kVertical.dstY), "Hello world")
         << "the wheel emptied the translation";
     EXPECT_EQ(PressTranslate(run), first) << "the wheel changed the language";
 
-    // Open the list on the chosen entry and take it again.
+    // Open the list on the chosen entry and take it again.  An empty
+    // editor copies nothing: the press after the copy is the sign that
+    // the program has handled the copy's keys, then the clipboard tells.
     Click(run.id, kChooserX, kChooserY);
-    usleep(300000);
+    ASSERT_TRUE(WaitForPopup(kChooserList, true)) << "the list did not open";
     Tool({"xdotool", "key", "Return"});
-    usleep(300000);
-    EXPECT_EQ(run.CopyOut(kVertical.dstX, kVertical.dstY), "(leer)")
-        << "picking the chosen entry again left the translation";
+    ASSERT_TRUE(WaitForPopup(kChooserList, false)) << "Return did not close the list";
+    StartCopy(run.id, kVertical.dstX, kVertical.dstY);
+    ASSERT_EQ(PressTranslate(run), first);
+    EXPECT_EQ(SelectionText(), kNothingCopied) << "picking the chosen entry again left the translation";
 
     // The same with the mouse.  With the window at the top of the screen
     // the list opens below the chooser, the chosen (first) entry on top;
     // a click on it takes it again.
-    ASSERT_EQ(PressTranslate(run), first);
     ASSERT_EQ(run.CopyOut(kVertical.dstX, kVertical.dstY), "Hello world");
     Tool({"xdotool", "windowmove", "--sync", run.id, "0", "0"});
-    usleep(300000);
     Click(run.id, kChooserX, kChooserY);
-    usleep(300000);
+    ASSERT_TRUE(WaitForPopup(kChooserList, true)) << "the list did not open";
     Tool({"xdotool", "mousemove_relative", "0", "28"});
     Tool({"xdotool", "click", "1"});
-    usleep(300000);
-    EXPECT_EQ(run.CopyOut(kVertical.dstX, kVertical.dstY), "(leer)")
-        << "clicking the chosen entry again left the translation";
+    ASSERT_TRUE(WaitForPopup(kChooserList, false)) << "the click did not close the list";
+    StartCopy(run.id, kVertical.dstX, kVertical.dstY);
     EXPECT_EQ(PressTranslate(run), first) << "the click picked another entry";
+    EXPECT_EQ(SelectionText(), kNothingCopied) << "clicking the chosen entry again left the translation";
 
     RunResult end = run.Quit();
     EXPECT_EQ(end.exitCode, 0) << end.Describe();
@@ -360,18 +339,19 @@ TEST_F(EndToEndPaste, TextBeyondTheLimitIsKeptAndRefused)
     ProgramRun run;
     ASSERT_NO_FATAL_FAILURE(run.Start({}));
     const std::string text(5200, 'a');
-    SetClipboard(text);
+    ASSERT_TRUE(SetClipboard(text));
     Click(run.id, kVertical.srcX, kVertical.srcY);
     Tool({"xdotool", "key", "ctrl+v"});
-    usleep(500000);
+    ASSERT_TRUE(WaitForSelection(text)) << "the paste did not land whole";
     Click(run.id, kVertical.btnX, kVertical.btnY);
 
-    std::string req = FindWindow("^Tolkara$", 5000);
+    std::string req = FindWindow("^Tolkara$");
     EXPECT_FALSE(req.empty()) << "no requester said why nothing was sent";
     if (!req.empty()) {
         Tool({"xdotool", "windowactivate", "--sync", req});
         Tool({"xdotool", "key", "Return"});
-        usleep(500000);
+        EXPECT_TRUE(WaitUntil([] { return FindWindow("^Tolkara$", 0).empty(); }))
+            << "Return did not close the requester";
     }
     EXPECT_TRUE(run.Translations().empty()) << "a cut text was sent";
     std::string kept = run.CopyOut(kVertical.srcX, kVertical.srcY);
@@ -446,6 +426,28 @@ INSTANTIATE_TEST_SUITE_P(Sources, WindowIcon, ::testing::ValuesIn(kIconCases), C
 
 // ---- the window as a screen reader reads it --------------------------------
 
+// The program's whole tree, as WalkA11y reads it; empty while the program
+// is not on the accessibility bus.
+std::vector<A11yNode> WalkA11yApp(const char *name)
+{
+    std::vector<A11yNode> nodes;
+    if (AtspiAccessible *app = FindA11yApp(name)) {
+        WalkA11y(app, 0, nodes);
+        g_object_unref(app);
+    }
+    return nodes;
+}
+
+// What the text objects (the editors) hold.
+std::vector<std::string> TextsOf(const std::vector<A11yNode> &nodes)
+{
+    std::vector<std::string> out;
+    for (const auto &n : nodes)
+        if (n.role == "text")
+            out.push_back(n.text);
+    return out;
+}
+
 // What is shown lies on the screen (1280x1024).  G_MININT is the
 // toolkit's answer for "not on the screen now" (a row scrolled out of the
 // open list, a menu that is closed), which a screen reader knows.
@@ -489,16 +491,16 @@ TEST_F(EndToEndAccessibility, AScreenReaderReadsEveryWidgetByItsText)
     Click(run.id, kVertical.btnX, kVertical.btnY);
     ASSERT_TRUE(run.WaitForTranslations(1));
 
-    AtspiAccessible *app = nullptr;
-    for (int i = 0; i < 100 && !app; i++) {
-        app = FindA11yApp("tolkara");
-        if (!app)
-            usleep(100000);
-    }
-    ASSERT_NE(app, nullptr) << "the program did not show on the accessibility bus";
+    // Read once the window shows the reply: the translation in the target
+    // editor and the detected language beside the source.
     std::vector<A11yNode> nodes;
-    WalkA11y(app, 0, nodes);
-    g_object_unref(app);
+    WaitUntil(
+        [&] {
+            nodes = WalkA11yApp("tolkara");
+            return Has(TextsOf(nodes), "Hallo Welt") && Has(NamesOfRole(nodes, "label"), "English");
+        },
+        kWaitMs, 100);
+    ASSERT_FALSE(nodes.empty()) << "the program did not show on the accessibility bus";
 
     const std::string tree = A11yTree(nodes);
 
@@ -524,10 +526,7 @@ TEST_F(EndToEndAccessibility, AScreenReaderReadsEveryWidgetByItsText)
         EXPECT_FALSE(c.empty()) << "a row without a name\n" << tree;
 
     // Both editors read their texts.
-    std::vector<std::string> texts;
-    for (const auto &n : nodes)
-        if (n.role == "text")
-            texts.push_back(n.text);
+    std::vector<std::string> texts = TextsOf(nodes);
     EXPECT_TRUE(Has(texts, "Hello world")) << tree;
     EXPECT_TRUE(Has(texts, "Hallo Welt")) << tree;
 
@@ -580,17 +579,20 @@ TEST_F(EndToEndAccessibility, AScreenReaderReadsEveryWidgetByItsText)
 
     // With the list open, its rows are shown, where they stand on the screen.
     Click(run.id, kChooserX, kChooserY);
-    usleep(500000);
-    app = FindA11yApp("tolkara");
-    ASSERT_NE(app, nullptr);
+    ASSERT_TRUE(WaitForPopup(kChooserList, true)) << "the list did not open";
     std::vector<A11yNode> open;
-    WalkA11y(app, 0, open);
-    g_object_unref(app);
-    Tool({"xdotool", "key", "Escape"});
-    usleep(300000);
     int placedRows = 0;
-    for (const auto &n : open)
-        placedRows += n.role == "table cell" && n.showing && n.box.x != G_MININT;
+    WaitUntil(
+        [&] {
+            open = WalkA11yApp("tolkara");
+            placedRows = 0;
+            for (const auto &n : open)
+                placedRows += n.role == "table cell" && n.showing && n.box.x != G_MININT;
+            return placedRows > 3;
+        },
+        kWaitMs, 100);
+    Tool({"xdotool", "key", "Escape"});
+    EXPECT_TRUE(WaitForPopup(kChooserList, false)) << "Escape did not close the list";
     EXPECT_GT(placedRows, 3) << "the open list has no rows on the screen";
     ExpectShownOnScreen(open, "list open");
 

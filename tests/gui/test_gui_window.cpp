@@ -76,8 +76,7 @@ protected:
         Strlcpy(gb_AuthKey, "0123-test-key:fx", sizeof gb_AuthKey);
         srcCodeset = CodesetsFindA(nullptr, nullptr);
         destCodeset = CodesetsFind("UTF-8", TAG_DONE);
-        svc->ResetReplies();
-        svc->Clear();
+        ASSERT_TRUE(svc->Reset());
         std::memset(static_cast<void *>(&mGui), 0, sizeof mGui);
         mTrans.mTempTold = false;
         SetSignal(0, SIGBREAKF_CTRL_C); // no break left over from another test

@@ -61,7 +61,7 @@ FakeService::~FakeService()
 bool FakeService::Start()
 {
     if (mPid > 0)
-        return true;
+        return mPort > 0; // started before (a failed start stays failed)
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0)
         return false;
@@ -159,6 +159,19 @@ bool FakeService::SetDelay(int ms)
 void FakeService::ResetReplies() { Command("RESET", nullptr); }
 
 void FakeService::Clear() { Command("CLEAR", nullptr); }
+
+bool FakeService::Reset()
+{
+    return Command("RESET", nullptr) && Command("DELAY 0", nullptr) && Command("CLEAR", nullptr);
+}
+
+FakeService &SharedFakeService(int which)
+{
+    // Destroyed at the program's end, which closes the fakes' inputs and
+    // so stops them.
+    static FakeService shared[2];
+    return shared[which == 1 ? 1 : 0];
+}
 
 std::vector<RecordedRequest> FakeService::Requests()
 {

@@ -1,6 +1,21 @@
 // A stand-in for the translation service, run by the tests:
 // tests/fake_service/fake_deepl.py on 127.0.0.1 with a free port, steered
 // over its standard input.  Replies come from tests/fixtures/<case>/.
+//
+// Starting one costs a Python start (a few tenths of a second, more under
+// load), so a suite shares one for all its cases:
+//
+//   class MyTest : public ::testing::Test {
+//   protected:
+//       void SetUp() override { ASSERT_TRUE(fake.Start() && fake.Reset()); }
+//       FakeService &fake = SharedFakeService();
+//   };
+//
+// Reset gives each case the fake as freshly started (default replies, no
+// delay, no recorded requests).  That keeps cases independent as long as a
+// case does not end while one of its requests is still on its way to the
+// fake (every request is recorded before it is answered, so a case that
+// waited for its replies, or for the request to arrive, is safe).
 #pragma once
 
 #include <map>
@@ -36,6 +51,9 @@ public:
     std::vector<RecordedRequest> Requests();
     // Forgets the recorded requests (the replies stay as set).
     void Clear();
+    // As freshly started: every path back to its default fixture, no
+    // delay, no recorded requests.  False when the fake did not answer.
+    bool Reset();
 
 private:
     bool Command(const std::string &line, std::vector<std::string> *reply);
@@ -47,3 +65,8 @@ private:
     int mPort = 0;
     std::string mPending; // bytes read past the last line
 };
+
+// The fakes of this test program, shared by the cases that use them:
+// which = 0 or 1 (a second one for cases that need another host); each
+// started by its first Start, stopped when the program ends.
+FakeService &SharedFakeService(int which = 0);

@@ -133,6 +133,15 @@ bool Subprocess::Start(const RunOptions &o)
     return !execFailed_;
 }
 
+bool Subprocess::Running() const
+{
+    if (pid_ <= 0)
+        return false;
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
+}
+
 RunResult Subprocess::Wait()
 {
     RunResult r;

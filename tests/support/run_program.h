@@ -59,6 +59,9 @@ public:
     // cannot be executed (Wait then reports started == false).
     bool Start(const RunOptions &options);
     pid_t Pid() const { return pid_; }
+    // Whether the child has not ended yet (it is not reaped: Wait still
+    // reports how it ended).
+    bool Running() const;
     // Feeds stdin, collects both outputs until the child has ended or the
     // time-out (counted from Start) has passed, and reaps it.
     RunResult Wait();

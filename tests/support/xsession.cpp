@@ -1,11 +1,19 @@
 #include "xsession.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <sstream>
+
+#include "tempenv.h"
+
+const char kNothingCopied[] = "(leer)";
+const char kChooserList[] = "_NET_WM_WINDOW_TYPE_COMBO";
+const char kMenu[] = "_NET_WM_WINDOW_TYPE_POPUP_MENU";
 
 PrivateDisplay::PrivateDisplay(const char *screen)
 {
@@ -56,27 +64,161 @@ RunResult Tool(std::vector<std::string> args, int timeoutMs)
     return RunProgram(o);
 }
 
-std::string FindWindow(const std::string &namePattern, int waitMs)
+namespace {
+
+// The first visible window whose name matches, or "".
+std::string VisibleWindow(const std::string &namePattern)
 {
-    for (int waited = 0; waited <= waitMs; waited += 100) {
-        RunResult r = Tool({"xdotool", "search", "--onlyvisible", "--name", namePattern});
-        std::string id = r.out.substr(0, r.out.find('\n'));
-        if (!id.empty())
-            return id;
-        usleep(100000);
-    }
-    return "";
+    RunResult r = Tool({"xdotool", "search", "--onlyvisible", "--name", namePattern});
+    return r.out.substr(0, r.out.find('\n'));
 }
 
-std::string FocusMainWindow()
+} // namespace
+
+std::string FindWindow(const std::string &namePattern, int waitMs)
 {
-    std::string id = FindWindow("^Tolkara Übersetzungstool$");
+    std::string id;
+    WaitUntil([&] { return !(id = VisibleWindow(namePattern)).empty(); }, waitMs, 50);
+    return id;
+}
+
+std::string FocusMainWindow(const Subprocess *prog)
+{
+    std::string id;
+    // A program that has ended shows no window any more: no need to wait on.
+    WaitUntil(
+        [&] {
+            id = VisibleWindow("^Tolkara Übersetzungstool$");
+            return !id.empty() || (prog && !prog->Running());
+        },
+        kWaitMs, 50);
     if (id.empty())
         return id;
-    usleep(500000);
-    Tool({"xdotool", "windowactivate", "--sync", id});
+    // Without a window manager there is no activation, only the focus;
+    // --sync waits until the display has given it.
     Tool({"xdotool", "windowfocus", "--sync", id});
     return id;
+}
+
+std::string DisplayWindows()
+{
+    RunResult r = Tool({"xwininfo", "-root", "-tree"});
+    if (!r.started)
+        return "(xwininfo could not be run)";
+    return r.out + r.err;
+}
+
+std::string NoWindowReport(Subprocess &prog, const std::string &errFile)
+{
+    std::string report = "\n--- the program ---\n";
+    if (prog.Running()) {
+        report += "still runs; ended now\n";
+        kill(-prog.Pid(), SIGKILL);
+    }
+    report += prog.Wait().Describe();
+    if (!errFile.empty())
+        report += "\n--- " + errFile + " ---\n" + TempEnv::ReadFile(errFile);
+    const char *display = getenv("DISPLAY");
+    report += "\n--- windows on DISPLAY=" + std::string(display ? display : "") + " ---\n" +
+              DisplayWindows();
+    return report;
+}
+
+std::string SelectionText(const char *selection)
+{
+    RunResult r = Tool({"xclip", "-o", "-selection", selection});
+    return r.exitCode == 0 ? r.out : "";
+}
+
+bool SetClipboard(const std::string &text)
+{
+    // xclip's outputs go elsewhere, so that the run does not wait for the
+    // copy of it that stays behind.
+    Tool({"sh", "-c", "printf '%s' \"$0\" | xclip -i -selection clipboard >/dev/null 2>&1", text});
+    return WaitUntil([&] { return SelectionText() == text; });
+}
+
+void StartCopy(const std::string &id, double fx, double fy)
+{
+    SetClipboard(kNothingCopied);
+    Click(id, fx, fy);
+    Tool({"xdotool", "key", "ctrl+a"});
+    Tool({"xdotool", "key", "ctrl+c"});
+}
+
+std::string CopyOut(const std::string &id, double fx, double fy, int waitMs)
+{
+    StartCopy(id, fx, fy);
+    std::string got = kNothingCopied;
+    WaitUntil(
+        [&] {
+            got = SelectionText();
+            return got != kNothingCopied;
+        },
+        waitMs, 30);
+    return got;
+}
+
+bool WaitForSelection(const std::string &want, int waitMs)
+{
+    return WaitUntil(
+        [&] {
+            Tool({"xdotool", "key", "ctrl+a"});
+            return SelectionText("primary") == want;
+        },
+        waitMs, 50);
+}
+
+namespace {
+
+// A window that goes away while it is looked at is no error here (Xlib's
+// default handler would end the test program).
+int IgnoreXError(Display *, XErrorEvent *) { return 0; }
+
+} // namespace
+
+bool PopupShown(const char *windowType)
+{
+    Display *d = XOpenDisplay(nullptr);
+    if (!d)
+        return false;
+    XErrorHandler old = XSetErrorHandler(IgnoreXError);
+    Atom typeProp = XInternAtom(d, "_NET_WM_WINDOW_TYPE", True);
+    Atom want = XInternAtom(d, windowType, True);
+    bool shown = false;
+    Window root, parent, *kids = nullptr;
+    unsigned int n = 0;
+    if (typeProp != None && want != None &&
+        XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) {
+        for (unsigned int i = 0; i < n && !shown; i++) {
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(d, kids[i], &a) || a.map_state != IsViewable)
+                continue;
+            Atom actual = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char *data = nullptr;
+            if (XGetWindowProperty(d, kids[i], typeProp, 0, 16, False, XA_ATOM, &actual, &format, &count,
+                                   &after, &data) == Success &&
+                data) {
+                const Atom *types = reinterpret_cast<const Atom *>(data);
+                for (unsigned long t = 0; t < count; t++)
+                    shown = shown || types[t] == want;
+                XFree(data);
+            }
+        }
+        if (kids)
+            XFree(kids);
+    }
+    XSync(d, False);
+    XSetErrorHandler(old);
+    XCloseDisplay(d);
+    return shown;
+}
+
+bool WaitForPopup(const char *windowType, bool shown, int waitMs)
+{
+    return WaitUntil([&] { return PopupShown(windowType) == shown; }, waitMs);
 }
 
 Geometry WindowGeometry(const std::string &id)
@@ -102,5 +244,4 @@ void Click(const std::string &id, double fx, double fy)
     Tool({"xdotool", "mousemove", "--window", id, std::to_string(int(g.w * fx)),
           std::to_string(int(g.h * fy))});
     Tool({"xdotool", "click", "1"});
-    usleep(200000);
 }

@@ -5,6 +5,14 @@
 //   PrivateDisplay display;            // Xvfb on a free display, DISPLAY set
 //   ASSERT_TRUE(display.Ok());
 //   RunResult r = Tool({"xdotool", "key", "ctrl+q"});
+//
+// Nothing here sleeps for a fixed time.  Key presses and clicks reach the
+// program in the order they were sent, and it handles them in that order
+// (input that comes while a request runs is held back and handed on
+// afterwards), so a test sends its input at once and then waits, up to a
+// deadline, for what the input does: a window or a pop-up that opens or
+// closes (FindWindow, WaitForPopup), the clipboard's content (CopyOut), a
+// request the fake receives, a file the program writes.
 #pragma once
 
 #include <string>
@@ -12,6 +20,7 @@
 #include <vector>
 
 #include "run_program.h"
+#include "wait.h"
 
 // Starts Xvfb (1280x1024, or the screen given as WIDTHxHEIGHTxDEPTH) on a
 // display of its own and points DISPLAY at it; stops it again at its end.
@@ -32,13 +41,66 @@ private:
 RunResult Tool(std::vector<std::string> args, int timeoutMs = 10000);
 
 // The first visible window whose name matches the pattern, waited for up
-// to waitMs; "" when none appeared.
-std::string FindWindow(const std::string &namePattern, int waitMs = 10000);
+// to waitMs (0: looked for once); "" when none appeared.
+std::string FindWindow(const std::string &namePattern, int waitMs = kWaitMs);
 
-// The main window of the program, waited for (as FindWindow does), given
-// a moment to settle, then activated and given the keyboard focus; its id,
-// or "" when it did not appear.
-std::string FocusMainWindow();
+// The main window of the program, waited for up to kWaitMs (or until prog,
+// when given, has ended), then given the keyboard focus (waited for until
+// the display reports it); its id, or "" when it did not appear.
+std::string FocusMainWindow(const Subprocess *prog = nullptr);
+
+// Every window the display holds (xwininfo -root -tree), for a failure
+// message.
+std::string DisplayWindows();
+
+// For the failure message when the program's window did not appear: its
+// exit state and both outputs (a program that still runs is ended first,
+// and says so), the contents of errFile when its error output went there,
+// and every window the display holds.
+std::string NoWindowReport(Subprocess &prog, const std::string &errFile = "");
+
+// ---- the clipboard ----------------------------------------------------------
+
+// What a selection ("clipboard" or "primary") offers now; "" when nobody
+// holds it.
+std::string SelectionText(const char *selection = "clipboard");
+
+// Makes text the clipboard's content: xclip stays behind to serve it until
+// another program takes the clipboard.  Waits until the clipboard offers
+// it; false when it never did.
+bool SetClipboard(const std::string &text);
+
+// The clipboard's content while nothing has been copied since StartCopy.
+extern const char kNothingCopied[]; // "(leer)"
+
+// Copies an editor out as the user does: the clipboard set to
+// kNothingCopied, a click into the editor at (fx, fy) of the window, Ctrl+A,
+// Ctrl+C.  Returns as soon as the keys are sent.
+void StartCopy(const std::string &id, double fx, double fy);
+
+// StartCopy, then the copied text, waited for until the clipboard no longer
+// holds kNothingCopied; kNothingCopied when nothing came within waitMs.
+// An empty editor copies nothing, so a test that expects nothing does not
+// wait here: it calls StartCopy, then waits for a later effect of its input
+// (a request its next click sends, say), then reads SelectionText().
+std::string CopyOut(const std::string &id, double fx, double fy, int waitMs = kWaitMs);
+
+// Presses Ctrl+A in the focused editor until its selection (PRIMARY) holds
+// want: a paste lands some time after Ctrl+V (the program asks the
+// clipboard's owner for the text and inserts it when it comes).
+bool WaitForSelection(const std::string &want, int waitMs = kWaitMs);
+
+// ---- pop-up windows -------------------------------------------------------
+
+// Window types (_NET_WM_WINDOW_TYPE) of the pop-ups the window opens.
+extern const char kChooserList[]; // the chooser's open list
+extern const char kMenu[];        // an open menu of the menu bar
+
+// Whether a window of that type is shown on the display now.
+bool PopupShown(const char *windowType);
+
+// Waits until a pop-up of that type is shown (shown) or none is (!shown).
+bool WaitForPopup(const char *windowType, bool shown, int waitMs = kWaitMs);
 
 struct Geometry {
     int x = 0, y = 0, w = 0, h = 0;
@@ -46,5 +108,6 @@ struct Geometry {
 Geometry WindowGeometry(const std::string &id);
 
 // Raises the window and clicks at the point (fx, fy), given as fractions
-// of its width and height.
+// of its width and height.  Two clicks at one point must not follow each
+// other within the double-click time, or the second one is a double click.
 void Click(const std::string &id, double fx, double fy);
