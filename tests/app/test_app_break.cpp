@@ -20,6 +20,7 @@
 #include "support/fake_service.h"
 #include "support/run_program.h"
 #include "support/tempenv.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -98,13 +99,12 @@ TEST_P(BreakTest, EndsCurlAndTheProgramWithinASecond)
     ASSERT_TRUE(prog.Start(o)) << c.name;
 
     // Until the request has reached the service (and so curl runs).
-    bool reached = false;
-    for (int i = 0; i < 200 && !reached; i++) {
+    bool reached = WaitUntil([&] {
         for (const RecordedRequest &r : fake.Requests())
-            reached = reached || r.path == c.path;
-        if (!reached)
-            usleep(50 * 1000);
-    }
+            if (r.path == c.path)
+                return true;
+        return false;
+    });
     ASSERT_TRUE(reached) << c.name << ": the request never came";
     pid_t curl = static_cast<pid_t>(std::atoi(TempEnv::ReadFile(pidFile).c_str()));
     ASSERT_GT(curl, 0) << c.name;

@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <dirent.h>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/globals.h"
@@ -17,6 +15,7 @@
 #include "support/fake_service.h"
 #include "support/run_program.h"
 #include "support/tempenv.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -51,15 +50,10 @@ void Plant(const char *name)
     Close(f);
 }
 
-// Waits up to 10 s until the fake has received a request.
+// Waits until the fake has received a request.
 bool Reached(FakeService &fake)
 {
-    for (int i = 0; i < 200; i++) {
-        if (!fake.Requests().empty())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return WaitUntil([&] { return !fake.Requests().empty(); });
 }
 
 RunOptions Count(const FakeService &fake, const char *key)

@@ -93,9 +93,7 @@ protected:
         mGui.mOrientation = orientation;
         ASSERT_TRUE(mGui.CreateAllObjects());
         ASSERT_TRUE(mGui.OpenWin());
-        GtkWidget *w = IntuitionSysWidget(mGui.mWinObj);
-        ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(w); }));
-        PumpFor(150);
+        ASSERT_TRUE(PumpUntilDrawn(IntuitionSysWidget(mGui.mWinObj)));
     }
     // The translate requests the fake has seen.
     std::vector<RecordedRequest> Translations()
@@ -153,8 +151,11 @@ TEST_P(Arrangement, GroupsStandApartWithEqualSizesAndTheTopRowsKeepTheirHeight)
 
     // Made larger, only the editors grow: the rows above them keep their height.
     GtkWidget *display = IntuitionSysOuter(mGui.mDetectedLangGad);
-    gtk_window_resize(GTK_WINDOW(IntuitionSysWidget(mGui.mWinObj)), 1100, 900);
-    PumpFor(300);
+    GtkWidget *win = IntuitionSysWidget(mGui.mWinObj);
+    gtk_window_resize(GTK_WINDOW(win), 1100, 900);
+    EXPECT_TRUE(PumpUntil([&] {
+        return gtk_widget_get_allocated_width(win) == 1100 && gtk_widget_get_allocated_height(win) == 900;
+    })) << c.name << ": the window did not take the new size";
     int minH = 0, natH = 0;
     gtk_widget_get_preferred_height(display, &minH, &natH);
     EXPECT_EQ(gtk_widget_get_allocated_height(display), natH) << c.name;
@@ -1039,7 +1040,7 @@ TEST_P(QuitDuringRequest, EndsTheRequestAtOnceAndTheRun)
     EXPECT_TRUE(answer.seen.empty()) << c.name << ": a requester for the abandoned request: "
                                      << answer.seen[0].body;
     EXPECT_EQ(EditorText(mGui.mTargetEditGad), "") << c.name;
-    PumpFor(50);
+    PumpUntil([&] { return EditorText(mGui.mSourceEditGad) == "Hallo Weltx"; });
     EXPECT_EQ(EditorText(mGui.mSourceEditGad), "Hallo Weltx") << c.name << ": the typing made meanwhile";
     EXPECT_EQ(Translations().size(), 1u) << c.name;
 }

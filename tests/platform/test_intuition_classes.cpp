@@ -210,7 +210,7 @@ protected:
         uintptr_t m = 0;
         GetAttr(WINDOW_SigMask, win, &m);
         sig = static_cast<ULONG>(m);
-        PumpFor(50);
+        ASSERT_TRUE(PumpUntilDrawn(IntuitionSysWidget(win)));
         Drain();
     }
     void TearDown() override
@@ -386,7 +386,8 @@ TEST_F(SmallWindow, InputDuringABusyCommandIsHeldBackThenReplayed)
         gdk_event_put(ev);
         gdk_event_free(ev);
     }
-    PumpFor(100);
+    // Once GDK has handed both keys on, they are held back.
+    ASSERT_TRUE(PumpUntil([] { return !gdk_events_pending(); }));
     EXPECT_EQ(EditorText(editor), "") << "typed while busy";
     w->busy_end();
     EXPECT_FALSE(IntuitionSysBusy());
@@ -642,7 +643,7 @@ TEST(Chooser, LongListStaysOnTheScreen)
                             NewObject(LAYOUT_GetClass(), nullptr, LAYOUT_AddChild, ch, TAG_DONE),
                             TAG_DONE);
     IDoMethod(win, WM_OPEN, nullptr);
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntilDrawn(IntuitionSysWidget(win)));
     gtk_combo_box_popup(GTK_COMBO_BOX(IntuitionSysWidget(ch)));
     GtkWidget *popup = nullptr;
     PumpUntil([&] {

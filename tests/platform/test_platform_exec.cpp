@@ -5,12 +5,26 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <poll.h>
+#include <string>
+#include <sys/types.h>
 #include <thread>
 #include <unistd.h>
 
+#include "support/tempenv.h"
+#include "support/wait.h"
+
 namespace {
+
+// Whether this process's thread tid is asleep (state S in its stat line).
+bool Asleep(pid_t tid)
+{
+    std::string stat = TempEnv::ReadFile("/proc/self/task/" + std::to_string(tid) + "/stat");
+    size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'S';
+}
 
 class Signals : public ::testing::Test {
 protected:
@@ -49,15 +63,17 @@ TEST_F(Signals, WaitTakesOnlyBitsInMaskAndLeavesOthersPending)
 
 TEST_F(Signals, WaitBlocksUntilAnotherThreadRaises)
 {
-    std::thread t([] {
-        usleep(50000);
+    // The raise once this thread sleeps in Wait.
+    const pid_t waiter = gettid();
+    std::thread t([waiter] {
+        WaitUntil([waiter] { return Asleep(waiter); }, kWaitMs, 1);
         ExecSysRaise(SIGBREAKF_CTRL_C);
     });
     EXPECT_EQ(Wait(SIGBREAKF_CTRL_C), SIGBREAKF_CTRL_C);
     t.join();
 }
 
-int g_waitCalls = 0;
+std::atomic<int> g_waitCalls{0};
 void TestWaitFd(int fd)
 {
     g_waitCalls++;
@@ -71,13 +87,14 @@ TEST_F(Signals, WaitRunsTheWindowLoopWhileBlocked)
     static const ExecSysWaiter waiter = {TestWaitFd, nullptr, nullptr, nullptr};
     ExecSysSetWaiter(&waiter);
     g_waitCalls = 0;
+    // The signal once Wait runs the window loop.
     std::thread t([] {
-        usleep(50000);
+        WaitUntil([] { return g_waitCalls >= 1; }, kWaitMs, 1);
         raise(SIGINT);
     });
     EXPECT_EQ(Wait(SIGBREAKF_CTRL_C), SIGBREAKF_CTRL_C);
     t.join();
-    EXPECT_GE(g_waitCalls, 1);
+    EXPECT_GE(g_waitCalls.load(), 1);
 }
 
 TEST_F(Signals, SetSignalReadsAndClears)

@@ -5,6 +5,7 @@
 #include "platform/sys/exec_sys.h"
 #include "support/cases.h"
 #include "support/tempenv.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -184,20 +185,23 @@ TEST_P(SystemBreak, EndsTheCommandsGroupAtOnce)
     SetSignal(0, SIGBREAKF_CTRL_C);
     if (c.window)
         ExecSysSetWaiter(&waiter);
-    std::thread t([] {
-        usleep(300 * 1000);
+    // The break once the command runs (its grandchild is noted), timed
+    // from there.
+    const std::string noted = env.Root() + "/grandchild";
+    std::chrono::steady_clock::time_point sent;
+    std::thread t([&] {
+        WaitUntil([&] { return !TempEnv::ReadFile(noted).empty(); });
+        sent = std::chrono::steady_clock::now();
         kill(getpid(), SIGINT);
     });
-    auto start = std::chrono::steady_clock::now();
     std::string out;
     LONG rc = Run("sh -c \"trap '' TERM; sleep 30 & echo $! > grandchild; exec sleep 30\"", out);
-    long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    std::chrono::steady_clock::now() - start)
-                                    .count());
+    auto ended = std::chrono::steady_clock::now();
     t.join();
+    long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(ended - sent).count());
     EXPECT_EQ(rc, -1) << c.name;
     EXPECT_EQ(IoErr(), ERROR_BREAK) << c.name;
-    EXPECT_LT(ms, 300 + 1000) << c.name;
+    EXPECT_LT(ms, 1000) << c.name << ": the call returned " << ms << " ms after the break";
     EXPECT_TRUE(SetSignal(0, 0) & SIGBREAKF_CTRL_C) << c.name << ": the break stays set";
     pid_t grandchild = static_cast<pid_t>(std::atoi(TempEnv::ReadFile(env.Root() + "/grandchild").c_str()));
     ASSERT_GT(grandchild, 0) << c.name;
@@ -278,12 +282,14 @@ TEST_F(System, ABreakEndsTheBlockingPartOfTheWait)
     g_begin = g_end = g_waits = g_quick = 0;
     ExecSysSetWaiter(&waiter);
     SetSignal(0, SIGBREAKF_CTRL_C);
-    std::thread t([] {
-        usleep(30 * 1000);
+    // The break as soon as the command runs.
+    const std::string started = env.Root() + "/started";
+    std::thread t([&] {
+        WaitUntil([&] { return TempEnv::Exists(started); }, kWaitMs, 1);
         ExecSysRaise(SIGBREAKF_CTRL_C);
     });
     std::string out;
-    EXPECT_EQ(Run("sleep 30", out), -1);
+    EXPECT_EQ(Run("sh -c \": > started; exec sleep 30\"", out), -1);
     EXPECT_EQ(IoErr(), ERROR_BREAK);
     t.join();
     SetSignal(0, SIGBREAKF_CTRL_C);

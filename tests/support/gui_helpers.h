@@ -98,8 +98,24 @@ bool PumpUntil(P pred, int ms = 3000)
     return true;
 }
 
-// Runs GTK for ms milliseconds (lets a window be mapped and laid out).
+// Runs GTK for ms milliseconds: for a test about time itself (a pause
+// longer than a time-out); to let something happen, PumpUntil it.
 inline void PumpFor(int ms)
 {
     PumpUntil([] { return false; }, ms);
+}
+
+// Runs GTK until the window is mapped and drawn: it is laid out then
+// (every size allocated, the first frame painted).
+inline bool PumpUntilDrawn(GtkWidget *window, int ms = 10000)
+{
+    bool drawn = false;
+    auto onDraw = +[](GtkWidget *, cairo_t *, gpointer flag) -> gboolean {
+        *static_cast<bool *>(flag) = true;
+        return FALSE;
+    };
+    gulong id = g_signal_connect_after(window, "draw", G_CALLBACK(onDraw), &drawn);
+    bool ok = PumpUntil([&] { return gtk_widget_get_mapped(window) && drawn; }, ms);
+    g_signal_handler_disconnect(window, id);
+    return ok;
 }
