@@ -3,10 +3,15 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "tempenv.h"
@@ -108,6 +113,42 @@ std::string DisplayWindows()
     return r.out + r.err;
 }
 
+namespace {
+
+// Who serves display :n, asked of each of its two sockets (the abstract
+// one, which clients try first, and the file): the server's process id,
+// and whether this test started it.
+std::string DisplayOwner(const std::string &n)
+{
+    std::string d;
+    const std::string path = "/tmp/.X11-unix/X" + n;
+    for (bool abstract : {true, false}) {
+        d += abstract ? "abstract socket @" + path + ": " : "socket file " + path + ": ";
+        struct sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path + (abstract ? 1 : 0), path.c_str(), path.size());
+        socklen_t len = static_cast<socklen_t>(offsetof(struct sockaddr_un, sun_path) + path.size() +
+                                               (abstract ? 1 : 0));
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        struct ucred peer {};
+        socklen_t peerLen = sizeof peer;
+        if (fd < 0 || connect(fd, reinterpret_cast<struct sockaddr *>(&addr), len) != 0) {
+            d += std::string("no server (") + std::strerror(errno) + ")\n";
+        } else if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerLen) == 0) {
+            std::string stat = TempEnv::ReadFile("/proc/" + std::to_string(peer.pid) + "/stat");
+            size_t paren = stat.rfind(')');
+            pid_t parent = paren == std::string::npos ? 0 : static_cast<pid_t>(std::atoi(stat.c_str() + paren + 4));
+            d += "pid " + std::to_string(peer.pid) +
+                 (parent == getpid() ? ", started by this test\n" : ", started by another process\n");
+        }
+        if (fd >= 0)
+            close(fd);
+    }
+    return d;
+}
+
+} // namespace
+
 std::string NoWindowReport(Subprocess &prog, const std::string &errFile)
 {
     std::string report = "\n--- the program ---\n";
@@ -119,8 +160,10 @@ std::string NoWindowReport(Subprocess &prog, const std::string &errFile)
     if (!errFile.empty())
         report += "\n--- " + errFile + " ---\n" + TempEnv::ReadFile(errFile);
     const char *display = getenv("DISPLAY");
-    report += "\n--- windows on DISPLAY=" + std::string(display ? display : "") + " ---\n" +
-              DisplayWindows();
+    report += "\n--- windows on DISPLAY=" + std::string(display ? display : "") + " ---\n";
+    if (display && display[0] == ':')
+        report += DisplayOwner(std::string(display + 1).substr(0, std::string(display + 1).find('.')));
+    report += DisplayWindows();
     return report;
 }
 
