@@ -6,7 +6,9 @@
 # DISPLAY set it does nothing, so a developer's own display is used.
 private_xvfb() {
   [ -n "${DISPLAY:-}" ] && return 0
-  exec 9< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+  # -noreset: otherwise it starts anew whenever its last client leaves and
+  # refuses whoever connects meanwhile (the tests' tools come and go).
+  exec 9< <(Xvfb -displayfd 1 -noreset -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
   PRIVATE_XVFB_PID=$!
   trap 'kill "$PRIVATE_XVFB_PID" 2>/dev/null || true' EXIT
   local num

@@ -60,7 +60,9 @@ start_xvfb() {
   # process group reaches it; every stream redirected, so that CTest does
   # not wait for it.  Xvfb writes the display number and a line break to
   # fd 3 once it accepts clients.
-  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+  # -noreset: the suites' short-lived clients would otherwise make it start
+  # anew each time the last one leaves, refusing whoever connects meanwhile.
+  setsid Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp \
     3>"$state/display" </dev/null >/dev/null 2>"$state/xvfb.log" &
   echo $! >"$state/pid"
   local i

@@ -33,8 +33,12 @@ PrivateDisplay::PrivateDisplay(const char *screen)
             dup2(fds[1], 3);
             close(fds[1]);
         }
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten",
-               "tcp", static_cast<char *>(nullptr));
+        // -noreset: by default the server starts anew each time its last
+        // client leaves, and a client that connects meanwhile is refused;
+        // the tests' tools (xdotool, xclip) come and go all the time, so a
+        // program started then would find no display now and then.
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", screen,
+               "-nolisten", "tcp", static_cast<char *>(nullptr));
         _exit(127);
     }
     close(fds[1]);
