@@ -560,14 +560,15 @@ TEST_F(EndToEndAccessibility, AScreenReaderReadsEveryWidgetByItsText)
     // A requester is an alert named by its title, its text its description.
     Tool({"xdotool", "key", "--window", run.id, "ctrl+question"});
     AtspiAccessible *alert = nullptr;
-    for (int i = 0; i < 100 && !alert; i++) {
-        if ((app = FindA11yApp("tolkara"))) {
-            alert = FindA11y(app, "alert", "Tolkara");
-            g_object_unref(app);
-        }
-        if (!alert)
-            usleep(100000);
-    }
+    WaitUntil(
+        [&] {
+            if (AtspiAccessible *app = FindA11yApp("tolkara")) {
+                alert = FindA11y(app, "alert", "Tolkara");
+                g_object_unref(app);
+            }
+            return alert != nullptr;
+        },
+        kWaitMs, 100);
     std::vector<A11yNode> about;
     WalkA11y(alert, 0, about);
     ASSERT_NE(alert, nullptr) << "no alert named \"Tolkara\"\n" << A11yTree(about);
