@@ -20,47 +20,79 @@ const char kNothingCopied[] = "(leer)";
 const char kChooserList[] = "_NET_WM_WINDOW_TYPE_COMBO";
 const char kMenu[] = "_NET_WM_WINDOW_TYPE_POPUP_MENU";
 
+namespace {
+
+const std::string kDisplaySh = std::string(TOLKARA_TESTS_DIR) + "/support/display.sh";
+
+// display.sh start|stop with its state in the given folder, never on a
+// display this process has (start ignores DISPLAY).
+RunResult DisplaySh(const std::string &state, std::vector<std::string> args)
+{
+    RunOptions o;
+    o.program = "bash";
+    o.args = {kDisplaySh};
+    o.args.insert(o.args.end(), args.begin(), args.end());
+    o.setEnv = {{"TOLKARA_DISPLAY_STATE", state}};
+    o.unsetEnv = {"DISPLAY"};
+    o.timeoutMs = 60000;
+    return RunProgram(o);
+}
+
+std::string FirstLine(const std::string &path)
+{
+    std::string line;
+    if (FILE *f = fopen(path.c_str(), "r")) {
+        char buf[32];
+        if (fgets(buf, sizeof buf, f))
+            line = buf;
+        fclose(f);
+    }
+    if (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    return line;
+}
+
+} // namespace
+
 PrivateDisplay::PrivateDisplay(const char *screen)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
+    std::string tmpl = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") +
+                       "/tolkara-xvfb-XXXXXX";
+    if (!mkdtemp(tmpl.data()))
         return;
-    pid_ = fork();
-    if (pid_ == 0) {
-        // The read end first: it may itself be fd 3.
-        close(fds[0]);
-        if (fds[1] != 3) {
-            dup2(fds[1], 3);
-            close(fds[1]);
-        }
-        // -noreset: by default the server starts anew each time its last
-        // client leaves, and a client that connects meanwhile is refused;
-        // the tests' tools (xdotool, xclip) come and go all the time, so a
-        // program started then would find no display now and then.
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", screen,
-               "-nolisten", "tcp", static_cast<char *>(nullptr));
-        _exit(127);
+    state_ = tmpl;
+    DisplaySh(state_, {"start", screen});
+    std::string number = FirstLine(state_ + "/display");
+    if (number.empty())
+        return;
+    if (const char *d = getenv("DISPLAY")) {
+        hadDisplay_ = true;
+        oldDisplay_ = d;
     }
-    close(fds[1]);
-    // Xvfb writes the number and then a newline in a second write; the
-    // pipe stays open until the newline is in, since a server whose
-    // newline finds the pipe closed ends at once.
-    std::string line;
-    char c = 0;
-    while (line.size() < 16 && read(fds[0], &c, 1) == 1 && c != '\n')
-        line += c;
-    close(fds[0]);
-    if (!line.empty() && c == '\n') {
-        display_ = ":" + line;
-        setenv("DISPLAY", display_.c_str(), 1);
+    if (const char *a = getenv("XAUTHORITY")) {
+        hadAuthority_ = true;
+        oldAuthority_ = a;
     }
+    display_ = ":" + number;
+    setenv("DISPLAY", display_.c_str(), 1);
+    setenv("XAUTHORITY", (state_ + "/xauthority").c_str(), 1);
 }
 
 PrivateDisplay::~PrivateDisplay()
 {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+    if (state_.empty())
+        return;
+    DisplaySh(state_, {"stop"}); // stops the server and removes the folder
+    rmdir(state_.c_str());
+    if (!display_.empty()) {
+        if (hadDisplay_)
+            setenv("DISPLAY", oldDisplay_.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+        if (hadAuthority_)
+            setenv("XAUTHORITY", oldAuthority_.c_str(), 1);
+        else
+            unsetenv("XAUTHORITY");
     }
 }
 

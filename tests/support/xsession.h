@@ -23,7 +23,10 @@
 #include "wait.h"
 
 // Starts Xvfb (1280x1024, or the screen given as WIDTHxHEIGHTxDEPTH) on a
-// display of its own and points DISPLAY at it; stops it again at its end.
+// display of its own, with an authorization cookie of its own, and points
+// DISPLAY and XAUTHORITY at it; stops it again at its end (and puts the
+// two variables back).  Started through support/display.sh, which the
+// shared display of the window suites uses too.
 class PrivateDisplay {
 public:
     explicit PrivateDisplay(const char *screen = "1280x1024x24");
@@ -33,8 +36,10 @@ public:
     bool Ok() const { return !display_.empty(); }
 
 private:
-    pid_t pid_ = -1;
-    std::string display_;
+    std::string state_;   // display.sh's state folder (cookie, pid)
+    std::string display_; // ":N"
+    bool hadDisplay_ = false, hadAuthority_ = false;
+    std::string oldDisplay_, oldAuthority_;
 };
 
 // Runs a tool (args[0], looked up on PATH) with the rest as its arguments.
