@@ -1,0 +1,295 @@
+// The window system's event loop: opening GTK once, the waiter that keeps
+// GTK running while exec and dos block, the input held back while a
+// command runs, and the busy cursor over the windows meanwhile.
+#include <glib-unix.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "../sys/exec_sys.h"
+#include "../sys/intuition_sys.h"
+
+namespace {
+
+enum class GtkState { untried, open, failed };
+GtkState gtkState = GtkState::untried;
+
+int busyDepth = 0;
+std::deque<GdkEvent *> heldEvents;
+
+bool IsInput(const GdkEvent *ev)
+{
+    switch (ev->type) {
+    case GDK_KEY_PRESS:
+    case GDK_KEY_RELEASE:
+    case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS:
+    case GDK_3BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+    case GDK_SCROLL:
+    case GDK_TOUCH_BEGIN:
+    case GDK_TOUCH_UPDATE:
+    case GDK_TOUCH_END:
+        return true;
+    case GDK_MOTION_NOTIFY:
+        return (ev->motion.state & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK |
+                                    GDK_BUTTON4_MASK | GDK_BUTTON5_MASK)) != 0;
+    default:
+        return false;
+    }
+}
+
+void ShowBusyCursor();
+
+// Every GDK event passes here.  While a command runs, input is copied into
+// a queue instead of being handled, so that a click or key made meanwhile
+// is acted on after the command, in order; painting goes on as usual.
+//
+// The menus stay usable, so that a quit can be chosen while a command runs
+// (see WINDOW_QuitMenu); what they choose is queued, not acted on.
+void EventHandler(GdkEvent *ev, gpointer)
+{
+    if (busyDepth > 0 && IsInput(ev) && !IntuitionSysMenuInput(ev)) {
+        heldEvents.push_back(gdk_event_copy(ev));
+        return;
+    }
+    gtk_main_do_event(ev);
+    // The pointer moving over an editor lets it show its own cursor again
+    // (after typing hid it): cover that one too.
+    if (busyDepth > 0 && (ev->type == GDK_MOTION_NOTIFY || ev->type == GDK_ENTER_NOTIFY))
+        ShowBusyCursor();
+}
+
+gboolean FdReady(gint, GIOCondition, gpointer data)
+{
+    *static_cast<bool *>(data) = true;
+    return G_SOURCE_CONTINUE; // removed by WaitFd
+}
+
+bool Readable(int fd)
+{
+    struct pollfd p = {fd, POLLIN, 0};
+    return fd >= 0 && poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR));
+}
+
+// Runs GTK until fd or the wake-up pipe (raised signal bits, the break
+// signal among them) is readable.
+void WaitFd(int fd)
+{
+    int wake = ExecSysWakeFd();
+    if ((fd < 0 && wake < 0) || Readable(fd) || Readable(wake))
+        return;
+    bool ready = false;
+    const GIOCondition cond = static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR);
+    guint a = fd >= 0 ? g_unix_fd_add(fd, cond, FdReady, &ready) : 0;
+    guint b = wake >= 0 && wake != fd ? g_unix_fd_add(wake, cond, FdReady, &ready) : 0;
+    while (!ready)
+        g_main_context_iteration(nullptr, TRUE);
+    if (a)
+        g_source_remove(a);
+    if (b)
+        g_source_remove(b);
+}
+
+GdkCursor *busyCursor = nullptr;
+
+// While a command runs, the busy cursor shows over the whole window: on
+// its toplevel GDK window and on every window inside it that has a cursor
+// of its own (the editors' text areas have the I-beam, which would
+// otherwise win over the toplevel's).  Each cursor replaced is kept here,
+// with a reference to its window, and put back at the end.
+struct SavedCursor {
+    GdkWindow *window;
+    GdkCursor *cursor; // null: the window had none of its own
+};
+std::vector<SavedCursor> savedCursors;
+
+void CoverWithBusy(GdkWindow *w, bool toplevel)
+{
+    GdkCursor *own = gdk_window_get_cursor(w);
+    if (own != busyCursor && (own || toplevel)) {
+        savedCursors.push_back({GDK_WINDOW(g_object_ref(w)),
+                                own ? GDK_CURSOR(g_object_ref(own)) : nullptr});
+        gdk_window_set_cursor(w, busyCursor);
+    }
+    GList *kids = gdk_window_get_children(w);
+    for (GList *l = kids; l; l = l->next)
+        CoverWithBusy(GDK_WINDOW(l->data), false);
+    g_list_free(kids);
+}
+
+void ShowBusyCursor()
+{
+    GList *tops = gtk_window_list_toplevels();
+    for (GList *l = tops; l; l = l->next) {
+        GtkWidget *w = GTK_WIDGET(l->data);
+        if (g_object_get_data(G_OBJECT(w), "tolkara-window") && gtk_widget_get_window(w))
+            CoverWithBusy(gtk_widget_get_window(w), true);
+    }
+    g_list_free(tops);
+    gdk_display_flush(gdk_display_get_default());
+}
+
+// A cursor that a widget set again meanwhile is left as the widget set it.
+void RestoreCursors()
+{
+    for (const SavedCursor &c : savedCursors) {
+        if (!gdk_window_is_destroyed(c.window) && gdk_window_get_cursor(c.window) == busyCursor)
+            gdk_window_set_cursor(c.window, c.cursor);
+        if (c.cursor)
+            g_object_unref(c.cursor);
+        g_object_unref(c.window);
+    }
+    savedCursors.clear();
+    gdk_display_flush(gdk_display_get_default());
+}
+
+void BusyBegin()
+{
+    if (busyDepth++ > 0)
+        return;
+    if (!busyCursor)
+        busyCursor = gdk_cursor_new_from_name(gdk_display_get_default(), "wait");
+    ShowBusyCursor();
+}
+
+// GDK paces a window's frames at the display's rate: a frame asked for
+// within about 16.7 ms of the last one waits for the rest of that time.
+// A command that ended usually leaves a change (its result) for the next
+// frame, and the frame painted while it ran would hold that one back for
+// no gain; so the first frame after a command is not held back.  GDK
+// keeps a pending frame in a timeout source of the main context named
+// "... gdk_frame_clock_paint_idle", made when the frame was asked for,
+// i.e. among the newest sources: those are looked at (up to
+// kRecentSources of them) and a paint source among them is made ready
+// now.  No pending frame, or a clock that waits for the compositor
+// (it keeps no such source then), leaves everything as it was.
+const guint kRecentSources = 64;
+
+gboolean HurryFrames(gpointer)
+{
+    static const char kPaint[] = "gdk_frame_clock_paint_idle";
+    // The newest source id: the next one, made and dropped at once.
+    guint newest = g_idle_add([](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr);
+    g_source_remove(newest);
+    for (guint id = newest; id > 0 && newest - id < kRecentSources; id--) {
+        GSource *src = g_main_context_find_source_by_id(nullptr, id);
+        const char *name = src ? g_source_get_name(src) : nullptr;
+        if (!name || !g_str_has_suffix(name, kPaint))
+            continue;
+        if (g_source_get_ready_time(src) > g_get_monotonic_time())
+            g_source_set_ready_time(src, 0);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+// Runs at the next turn of the main loop, when the caller has shown the
+// command's result.
+void HurryNextFrame()
+{
+    g_idle_add_full(G_PRIORITY_HIGH_IDLE, HurryFrames, nullptr, nullptr);
+}
+
+void BusyEnd()
+{
+    if (busyDepth == 0 || --busyDepth > 0)
+        return;
+    RestoreCursors();
+    HurryNextFrame();
+    // Hand the held input on in the order it came.  An event handled here
+    // may start another command, which holds back what follows again.
+    while (!heldEvents.empty() && busyDepth == 0) {
+        GdkEvent *ev = heldEvents.front();
+        heldEvents.pop_front();
+        gtk_main_do_event(ev);
+        gdk_event_free(ev);
+    }
+}
+
+const ExecSysWaiter kWaiter = {WaitFd, BusyBegin, BusyEnd, HurryNextFrame};
+
+// What every window needs and GTK loads only when a widget is first
+// measured or drawn: the theme's style sheet (with the settings), the
+// fonts (fontconfig's configuration and cache, the default face) and the
+// icon theme's index (the chooser's arrow).  Loaded right after GTK opens,
+// this work lies before whatever the program waits for next (the start
+// waits for the language list while objects are made) instead of after it.
+void LoadTheme()
+{
+    GtkSettings *settings = gtk_settings_get_default();
+    gchar *font = nullptr;
+    if (settings)
+        g_object_get(settings, "gtk-font-name", &font, nullptr);
+    PangoContext *ctx = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    PangoFontDescription *desc = pango_font_description_from_string(font ? font : "Sans 10");
+    pango_context_set_font_description(ctx, desc);
+    PangoLayout *layout = pango_layout_new(ctx);
+    pango_layout_set_text(layout, "Zielsprache: Übersetzen <", -1);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    g_object_unref(layout);
+    pango_font_description_free(desc);
+    g_object_unref(ctx);
+    g_free(font);
+    gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), "pan-down-symbolic");
+}
+
+} // namespace
+
+namespace {
+
+// Every window of the program (the main window and the requesters) bears
+// the program's own icon, as the platform takes it from the program's
+// icon file: the icon of the program's name (the running binary's file
+// name, "tolkara") in the icon theme, where it is installed; otherwise
+// the picture <name>.svg beside the binary (the build tree) or in
+// ../share/icons/hicolor/scalable/apps/ (an installation the theme does not
+// search).  Places come from /proc/self/exe only, never from outside
+// input; no icon is found, the desktop shows its generic one.
+void SetProgramIcon()
+{
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return;
+    exe[n] = '\0';
+    std::string path = exe, folder = path.substr(0, path.rfind('/'));
+    std::string name = path.substr(path.rfind('/') + 1);
+    if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), name.c_str())) {
+        gtk_window_set_default_icon_name(name.c_str());
+        return;
+    }
+    for (const std::string &file : {folder + "/" + name + ".svg",
+                                    folder + "/../share/icons/hicolor/scalable/apps/" + name + ".svg"}) {
+        if (access(file.c_str(), R_OK) == 0 && gtk_window_set_default_icon_from_file(file.c_str(), nullptr))
+            return;
+    }
+}
+
+} // namespace
+
+bool IntuitionSysOpenGtk()
+{
+    if (gtkState == GtkState::untried) {
+        if (gtk_init_check(nullptr, nullptr)) {
+            gtkState = GtkState::open;
+            gdk_event_handler_set(EventHandler, nullptr, nullptr);
+            ExecSysSetWaiter(&kWaiter);
+            LoadTheme();
+            SetProgramIcon();
+        } else {
+            gtkState = GtkState::failed;
+        }
+    }
+    return gtkState == GtkState::open;
+}
+
+bool IntuitionSysBusy() { return busyDepth > 0; }
+
+void IntuitionSysPump()
+{
+    while (gtk_events_pending())
+        gtk_main_iteration_do(FALSE);
+}
+
