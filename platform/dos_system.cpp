@@ -185,9 +185,8 @@ bool EndedWithinBlockingTime(pid_t pid, int fd, int wakeFd)
 // Waits for the child, with the window's event loop running when a
 // waiter is given (input held back meanwhile), else in poll().  With a
 // waiter the first kBlockingMs are waited in poll() all the same; a child
-// that ends in that time never runs the window system (no busy cursor),
-// and the waiter's quick_end shows its result at once.  Either way
-// the wake-up pipe is watched too: the break signal (SIGBREAKF_CTRL_C)
+// that ends in that time never runs the window system (no busy cursor).
+// Either way the wake-up pipe is watched too: the break signal (SIGBREAKF_CTRL_C)
 // ends the command at once.  Returns its exit code, or -1 with IoErr()
 // ERROR_BREAK when the break ended it.
 int WaitChild(pid_t pid, const ExecSysWaiter *w)
@@ -228,8 +227,6 @@ int WaitChild(pid_t pid, const ExecSysWaiter *w)
     }
     if (w && !quick && w->busy_end)
         w->busy_end();
-    if (w && quick && w->quick_end)
-        w->quick_end();
     if (fd >= 0)
         close(fd);
     return result;

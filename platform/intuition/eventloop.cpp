@@ -154,49 +154,11 @@ void BusyBegin()
     ShowBusyCursor();
 }
 
-// GDK paces a window's frames at the display's rate: a frame asked for
-// within about 16.7 ms of the last one waits for the rest of that time.
-// A command that ended usually leaves a change (its result) for the next
-// frame, and the frame painted while it ran would hold that one back for
-// no gain; so the first frame after a command is not held back.  GDK
-// keeps a pending frame in a timeout source of the main context named
-// "... gdk_frame_clock_paint_idle", made when the frame was asked for,
-// i.e. among the newest sources: those are looked at (up to
-// kRecentSources of them) and a paint source among them is made ready
-// now.  No pending frame, or a clock that waits for the compositor
-// (it keeps no such source then), leaves everything as it was.
-const guint kRecentSources = 64;
-
-gboolean HurryFrames(gpointer)
-{
-    static const char kPaint[] = "gdk_frame_clock_paint_idle";
-    // The newest source id: the next one, made and dropped at once.
-    guint newest = g_idle_add([](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr);
-    g_source_remove(newest);
-    for (guint id = newest; id > 0 && newest - id < kRecentSources; id--) {
-        GSource *src = g_main_context_find_source_by_id(nullptr, id);
-        const char *name = src ? g_source_get_name(src) : nullptr;
-        if (!name || !g_str_has_suffix(name, kPaint))
-            continue;
-        if (g_source_get_ready_time(src) > g_get_monotonic_time())
-            g_source_set_ready_time(src, 0);
-    }
-    return G_SOURCE_REMOVE;
-}
-
-// Runs at the next turn of the main loop, when the caller has shown the
-// command's result.
-void HurryNextFrame()
-{
-    g_idle_add_full(G_PRIORITY_HIGH_IDLE, HurryFrames, nullptr, nullptr);
-}
-
 void BusyEnd()
 {
     if (busyDepth == 0 || --busyDepth > 0)
         return;
     RestoreCursors();
-    HurryNextFrame();
     // Hand the held input on in the order it came.  An event handled here
     // may start another command, which holds back what follows again.
     while (!heldEvents.empty() && busyDepth == 0) {
@@ -207,7 +169,7 @@ void BusyEnd()
     }
 }
 
-const ExecSysWaiter kWaiter = {WaitFd, BusyBegin, BusyEnd, HurryNextFrame};
+const ExecSysWaiter kWaiter = {WaitFd, BusyBegin, BusyEnd};
 
 // What every window needs and GTK loads only when a widget is first
 // measured or drawn: the theme's style sheet (with the settings), the

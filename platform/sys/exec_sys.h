@@ -31,9 +31,6 @@ struct ExecSysWaiter {
     // events of the windows (their menus excepted), then hand them on.
     void (*busy_begin)(void);
     void (*busy_end)(void);
-    // After a command that ended before busy_begin was needed (it was
-    // waited for blocking): the window shows its result at once.
-    void (*quick_end)(void);
 };
 void ExecSysSetWaiter(const struct ExecSysWaiter *waiter);
 const struct ExecSysWaiter *ExecSysGetWaiter(void);

@@ -417,69 +417,6 @@ TEST_F(SmallWindow, BusyCursorCoversTheEditorsToo)
     EXPECT_EQ(gdk_window_get_cursor(text), ibeam);
 }
 
-// GDK holds a frame back until about 16.7 ms after the last one; the
-// frame after a command (the one showing its result) is not held back.
-// Only the main loop's turns without blocking are run, so a held-back
-// frame cannot come in them unless 16 ms pass.
-// Both ends of a command: a long one (busy cursor, then its end) and one
-// that ended within the blocking part of the wait.
-struct CommandEnd {
-    const char *name;
-    bool busy;
-};
-class FrameAfterCommand : public SmallWindow, public ::testing::WithParamInterface<CommandEnd> {};
-
-TEST_P(FrameAfterCommand, FirstFrameAfterACommandIsNotHeldBack)
-{
-    GdkFrameClock *clock = gtk_widget_get_frame_clock(IntuitionSysWidget(win));
-    ASSERT_NE(clock, nullptr);
-    int paints = 0;
-    gulong h = g_signal_connect_swapped(clock, "after-paint",
-                                        G_CALLBACK(+[](int *n) { (*n)++; }), &paints);
-    auto paintNow = [&](const char *text) {
-        int before = paints;
-        SetGadgetAttrs(editor, window, nullptr, GA_TEXTEDITOR_Contents, text, TAG_DONE);
-        for (int i = 0; i < 20 && paints == before; i++)
-            g_main_context_iteration(nullptr, FALSE);
-        return paints > before;
-    };
-    auto frameAfter = [&](const char *text) {
-        int before = paints;
-        EXPECT_TRUE(PumpUntil([&] { return paints > before; })) << text;
-        return g_get_monotonic_time();
-    };
-
-    SetGadgetAttrs(editor, window, nullptr, GA_TEXTEDITOR_Contents, "eins", TAG_DONE);
-    gint64 painted = frameAfter("eins");
-    bool unpaced = paintNow("zwei");
-    if (g_get_monotonic_time() - painted >= 16000 || unpaced) {
-        g_signal_handler_disconnect(clock, h);
-        GTEST_SKIP() << "frames were not held back here (slow run or unpaced GDK)";
-    }
-    painted = frameAfter("zwei");
-    const ExecSysWaiter *w = ExecSysGetWaiter();
-    ASSERT_NE(w, nullptr);
-    if (GetParam().busy) {
-        w->busy_begin();
-        w->busy_end();
-    } else {
-        ASSERT_NE(w->quick_end, nullptr);
-        w->quick_end();
-    }
-    bool shown = paintNow("Ergebnis");
-    bool tooSlow = g_get_monotonic_time() - painted >= 16000;
-    g_signal_handler_disconnect(clock, h);
-    // Past 16 ms GDK would paint the frame anyway, so such a run (a loaded
-    // machine, a sanitizer build) cannot tell either way.
-    if (tooSlow)
-        GTEST_SKIP() << "too slow a run to tell";
-    EXPECT_TRUE(shown) << GetParam().name << ": the result's frame waited for the display's pace";
-}
-
-const CommandEnd kCommandEnds[] = {{"long_command", true}, {"quick_command", false}};
-INSTANTIATE_TEST_SUITE_P(Ends, FrameAfterCommand, ::testing::ValuesIn(kCommandEnds),
-                         [](const auto &i) { return std::string(i.param.name); });
-
 // wait_fd(-1) runs GTK until a signal is raised, so Wait() wakes on events.
 TEST_F(SmallWindow, WaitWakesOnAWindowEvent)
 {

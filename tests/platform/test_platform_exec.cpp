@@ -84,7 +84,7 @@ void TestWaitFd(int fd)
 
 TEST_F(Signals, WaitRunsTheWindowLoopWhileBlocked)
 {
-    static const ExecSysWaiter waiter = {TestWaitFd, nullptr, nullptr, nullptr};
+    static const ExecSysWaiter waiter = {TestWaitFd, nullptr, nullptr};
     ExecSysSetWaiter(&waiter);
     g_waitCalls = 0;
     // The signal once Wait runs the window loop.

@@ -180,7 +180,7 @@ class SystemBreak : public System, public ::testing::WithParamInterface<BreakWai
 TEST_P(SystemBreak, EndsTheCommandsGroupAtOnce)
 {
     const BreakWaitCase &c = GetParam();
-    static const ExecSysWaiter waiter = {WaitBoth, nullptr, nullptr, nullptr};
+    static const ExecSysWaiter waiter = {WaitBoth, nullptr, nullptr};
     ExecSysInstallBreakHandlers();
     SetSignal(0, SIGBREAKF_CTRL_C);
     if (c.window)
@@ -227,7 +227,7 @@ TEST_P(SystemBreak, EndsTheCommandsGroupAtOnce)
 const BreakWaitCase kBreakWaits[] = {{"blocking", false}, {"window", true}};
 INSTANTIATE_TEST_SUITE_P(Waits, SystemBreak, ::testing::ValuesIn(kBreakWaits), CaseName());
 
-int g_begin = 0, g_end = 0, g_waits = 0, g_quick = 0;
+int g_begin = 0, g_end = 0, g_waits = 0;
 void WaitFd(int fd)
 {
     g_waits++;
@@ -238,27 +238,25 @@ void WaitFd(int fd)
 }
 void Begin() { g_begin++; }
 void End() { g_end++; }
-void Quick() { g_quick++; }
 
 TEST_F(System, WithAWindowTheLoopRunsAndInputIsHeldBack)
 {
-    static const ExecSysWaiter waiter = {WaitFd, Begin, End, Quick};
-    g_begin = g_end = g_waits = g_quick = 0;
+    static const ExecSysWaiter waiter = {WaitFd, Begin, End};
+    g_begin = g_end = g_waits = 0;
     ExecSysSetWaiter(&waiter);
     std::string out;
     EXPECT_EQ(Run("sh -c \"sleep 0.2; exit 4\"", out), 4);
     EXPECT_EQ(g_begin, 1);
     EXPECT_EQ(g_end, 1);
     EXPECT_GE(g_waits, 1);
-    EXPECT_EQ(g_quick, 0);
 }
 
 TEST_F(System, ACommandEndingWithinATenthOfASecondIsWaitedForBlocking)
 {
     // The window system is not run for a command that ends at once: no
     // busy cursor, no turn of its loop.
-    static const ExecSysWaiter waiter = {WaitFd, Begin, End, Quick};
-    g_begin = g_end = g_waits = g_quick = 0;
+    static const ExecSysWaiter waiter = {WaitFd, Begin, End};
+    g_begin = g_end = g_waits = 0;
     ExecSysSetWaiter(&waiter);
     std::string out;
     struct timespec a, b;
@@ -271,15 +269,14 @@ TEST_F(System, ACommandEndingWithinATenthOfASecondIsWaitedForBlocking)
     EXPECT_EQ(g_begin, 0);
     EXPECT_EQ(g_waits, 0);
     EXPECT_EQ(g_end, 0);
-    EXPECT_EQ(g_quick, 1) << "the window was not told the command had ended";
 }
 
 TEST_F(System, ABreakEndsTheBlockingPartOfTheWait)
 {
     // A break in the first 100 ms: the command's group is ended as in the
     // window's wait, long before the command would have ended by itself.
-    static const ExecSysWaiter waiter = {WaitBoth, Begin, End, Quick};
-    g_begin = g_end = g_waits = g_quick = 0;
+    static const ExecSysWaiter waiter = {WaitBoth, Begin, End};
+    g_begin = g_end = g_waits = 0;
     ExecSysSetWaiter(&waiter);
     SetSignal(0, SIGBREAKF_CTRL_C);
     // The break as soon as the command runs.
@@ -293,7 +290,6 @@ TEST_F(System, ABreakEndsTheBlockingPartOfTheWait)
     EXPECT_EQ(IoErr(), ERROR_BREAK);
     t.join();
     SetSignal(0, SIGBREAKF_CTRL_C);
-    EXPECT_EQ(g_quick, 0);
     EXPECT_EQ(g_begin, g_end);
 }
 
@@ -339,8 +335,8 @@ TEST_F(System, OnlyAStartedCommandIsWaitedForAndOnlyOnce)
 
 TEST_F(System, AnAsynchronousCommandIsWaitedForWithTheWindowsWaiter)
 {
-    static const ExecSysWaiter waiter = {WaitFd, Begin, End, Quick};
-    g_begin = g_end = g_waits = g_quick = 0;
+    static const ExecSysWaiter waiter = {WaitFd, Begin, End};
+    g_begin = g_end = g_waits = 0;
     LONG n = StartAsynch("sh -c \"sleep 0.2; exit 4\"", "slow");
     ASSERT_GT(n, 0);
     ExecSysSetWaiter(&waiter);
