@@ -18,7 +18,10 @@ int main(int argc, char **argv)
         mTrans.ErmittleZeichen();
         break;
     case END_MISSING_KEY:
-        ShowMissingKey(st);
+        // A key given in the desktop start's requester: on to the window,
+        // as if it had been there.
+        if (ShowMissingKey(st))
+            rc = RunWindow(LayoutIsHoriz(st));
         break;
     case END_WINDOW_RUN:
         rc = RunWindow(LayoutIsHoriz(st));

@@ -9,6 +9,7 @@
 #include "../platform/utility.h"
 #include "../platform/workbench.h"
 #include "../client/mytranslate.h"
+#include "../gui/keyentry.h"
 #include "../gui/mygui.h"
 #include "../base/requester.h"
 
@@ -32,7 +33,7 @@ struct Setting {
 // In template order: the rows with an argument make the template, and
 // their slots follow this order.
 constexpr Setting kSettings[] = {
-    {"AUTH_KEY", "ENVARC:AUTH_KEY", true, "/K", [](StartState &) { return gb_AuthKey; },
+    {"AUTH_KEY", AUTH_KEY_VAR, true, "/K", [](StartState &) { return gb_AuthKey; },
      AUTHKEY_SIZE},
     {"LAYOUT", nullptr, true, "/K", [](StartState &st) { return st.layoutTxt; }, LAYOUT_SIZE},
     {"COUNT", nullptr, false, "/S", nullptr, 0},
@@ -221,12 +222,15 @@ bool LayoutIsHoriz(const StartState &st)
     return Strnicmp(st.layoutTxt, "HORIZ", 5) == 0;
 }
 
-void ShowMissingKey(const StartState &st)
+bool ShowMissingKey(const StartState &st)
 {
     if (st.desktop)
-        DisplayRequester(0, MISSING_KEY_MESSAGE, "_Ok");
-    else
-        Printf("%s\n", MISSING_KEY_MESSAGE);
+        return AskForKey(MISSING_KEY_MESSAGE);
+    Printf("%s\n", MISSING_KEY_MESSAGE);
+    char path[512];
+    VarFileName(AUTH_KEY_VAR, path, sizeof path);
+    Printf("Hinweis: den Schlüssel in die Datei %s schreiben oder AUTH_KEY=… angeben.\n", path);
+    return false;
 }
 
 LONG RunWindow(bool horiz)

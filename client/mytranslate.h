@@ -45,7 +45,8 @@
 // How a run of the command runner ended.
 enum RunOutcome {
     RUN_DONE,   // the command ran; its reply is in the result file
-    RUN_BROKEN, // the break signal (or a quit) ended it; nothing is left
+    RUN_BROKEN, // the break signal (or a quit), or the stop of the command
+                // (SIGBREAKF_CTRL_D), ended it; nothing is left
     RUN_FAILED, // it could not run or write; the user has been told why
 };
 

@@ -50,6 +50,14 @@ static bool BreakPending()
     return (SetSignal(0, 0) & SIGBREAKF_CTRL_C) != 0;
 }
 
+// The break, or the stop of this one command (SIGBREAKF_CTRL_D, Escape in
+// the window): either way the command was ended half-way.  The stop is
+// left set for the window, which puts back what the request replaced.
+static bool CommandCutShort()
+{
+    return (SetSignal(0, 0) & (SIGBREAKF_CTRL_C | SIGBREAKF_CTRL_D)) != 0;
+}
+
 // Why a write into T: failed, from the dos error code.
 static const char *WriteFailure(LONG code)
 {
@@ -176,7 +184,7 @@ RunOutcome myTranslate::FinishServiceCommand(const char *resultFile, LONG starte
 // written, is the request's outcome; otherwise it is done.
 RunOutcome myTranslate::CommandEnded(const char *resultFile, LONG writeError)
 {
-    if (BreakPending()) {
+    if (CommandCutShort()) {
         // Ended half-way: no reply of it is left to be read.
         DeleteFile(resultFile);
         return RUN_BROKEN;

@@ -15,11 +15,12 @@
 #include "../platform/texteditor.h"
 #include "../platform/window.h"
 
-// The one menu: "Projekt" with About (item 0), a bar (item 1), Quit (2);
-// mygui_events.cpp names their menu numbers.
+// The one menu: "Projekt" with About (item 0), the key (1), a bar (2),
+// Quit (3); mygui.h names their menu numbers.
 static struct NewMenu mMenuDescribe[] = {
     {NM_TITLE, "Projekt", nullptr, 0, 0, nullptr},
     {NM_ITEM, "Über ...", "?", 0, 0, nullptr},
+    {NM_ITEM, "Schlüssel ...", nullptr, 0, 0, nullptr},
     {NM_ITEM, NM_BARLABEL, nullptr, 0, 0, nullptr},
     {NM_ITEM, "Beenden", "Q", 0, 0, nullptr},
     {NM_END, nullptr, nullptr, 0, 0, nullptr},
@@ -102,6 +103,7 @@ bool myGui::CreateAllObjects()
         GA_Text, "> Übersetzen <",
         GA_ActivateKey, "\r", // Ctrl+Return, from the editors too
         GA_HintInfo, "Übersetzen (Strg+Eingabe)",
+        BUTTON_BusyLock, TRUE, // a spinner while it runs; presses meanwhile dropped
         TAG_DONE);
 
     Object *detectedRow = NewObject(LAYOUT_GetClass(), nullptr,
@@ -175,6 +177,7 @@ bool myGui::CreateAllObjects()
         kept ? WA_InnerHeight : TAG_IGNORE, keptH,
         WINDOW_NewMenu, mMenuDescribe,
         WINDOW_QuitMenu, MENU_QUIT, // "Beenden" ends a running request too
+        WINDOW_EscapeStops, TRUE,   // Escape ends a running request only
         WINDOW_Layout, mLayoutObj,
         WINDOW_IDCMPHook, &mHook,
         WINDOW_IDCMPHookBits, IDCMP_IDCMPUPDATE,

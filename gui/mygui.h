@@ -14,9 +14,11 @@ constexpr ULONG GID_TARGET_LANG = 5;   // the target-language chooser
 constexpr ULONG GID_TRANSLATE = 6;     // the translate button
 
 // The menu numbers WMHI_MENUPICK reports for the items of mMenuDescribe
-// (mygui.cpp): menu 0 "Projekt", item 0 "Über ...", item 2 "Beenden".
+// (mygui.cpp): menu 0 "Projekt", item 0 "Über ...", item 1 "Schlüssel
+// ...", item 3 "Beenden".
 #define MENU_ABOUT FULLMENUNUM(0, 0, NOSUB) // 0xF800
-#define MENU_QUIT FULLMENUNUM(0, 2, NOSUB)  // 0xF840
+#define MENU_KEY FULLMENUNUM(0, 1, NOSUB)   // 0xF820
+#define MENU_QUIT FULLMENUNUM(0, 3, NOSUB)  // 0xF860
 
 class myGui {
 public:
@@ -30,6 +32,7 @@ public:
     bool HandleMsg(bool running);
     void SourceChanged();
     void DoTranslate();
+    void AskKeyFromMenu();
 
     struct Hook mHook;
     ULONG mOrientation;

@@ -5,10 +5,12 @@
 #include "../client/mytranslate.h"
 #include "../platform/button.h"
 #include "../platform/chooser.h"
+#include "../platform/dos.h"
 #include "../platform/exec.h"
 #include "../platform/texteditor.h"
 #include "../platform/utility.h"
 #include "../platform/window.h"
+#include "keyentry.h"
 #include "lastlang.h"
 #include "winsize.h"
 #include "mygui.h"
@@ -78,6 +80,9 @@ bool myGui::HandleMsg(bool running)
                 DisplayRequester(0, kAboutFormat, "_Ok", "Tolkara", TOLKARA_VERSION, TOLKARA_DATE,
                                  "© Februar 2026", "Tolkara-Team");
                 break;
+            case MENU_KEY:
+                AskKeyFromMenu();
+                break;
             case MENU_QUIT:
                 running = false;
                 break;
@@ -97,6 +102,19 @@ bool myGui::HandleMsg(bool running)
             break;
         }
     }
+}
+
+// "Schlüssel ...": the key of this run, shown masked, can be replaced;
+// the next request sends the new one.
+void myGui::AskKeyFromMenu()
+{
+    char path[512];
+    VarFileName(AUTH_KEY_VAR, path, sizeof path);
+    char body[700];
+    SNPrintf(body, sizeof body,
+             "Schlüssel für den Übersetzungsdienst.\n\nEr wird in der Datei %s gespeichert.",
+             path);
+    AskForKey(body);
 }
 
 // The hook call passes the window object as its second word; the hook
@@ -124,6 +142,10 @@ void myGui::DoTranslate()
         DoGadgetMethod(mSourceEditGad, mWindow, nullptr, GM_TEXTEDITOR_ExportText, 0));
     uintptr_t selected = 0;
     GetAttr(CHOOSER_Selected, mTargetLangGad, &selected);
+    // What the target editor shows now comes back when the request is
+    // stopped (Escape).
+    char *before = reinterpret_cast<char *>(
+        DoGadgetMethod(mTargetEditGad, mWindow, nullptr, GM_TEXTEDITOR_ExportText, 0));
     SetGadgetAttrs(mTargetEditGad, mWindow, nullptr, GA_TEXTEDITOR_Contents, "", TAG_DONE);
 
     if (!text || Strlen(text) == 0) {
@@ -137,13 +159,20 @@ void myGui::DoTranslate()
     } else {
         const char *detected = "";
         const char *result = mTrans.DoTranslate(text, static_cast<LangNum>(selected), detected);
-        SetGadgetAttrs(mSourceEditGad, mWindow, nullptr, GA_TEXTEDITOR_HasChanged, FALSE,
-                       TAG_DONE);
-        if (result)
-            SetGadgetAttrs(mTargetEditGad, mWindow, nullptr, GA_TEXTEDITOR_Contents, result,
+        if (SetSignal(0, SIGBREAKF_CTRL_D) & SIGBREAKF_CTRL_D) {
+            // Stopped: as if the button had not been pressed.
+            SetGadgetAttrs(mTargetEditGad, mWindow, nullptr, GA_TEXTEDITOR_Contents,
+                           before ? before : "", TAG_DONE);
+        } else {
+            SetGadgetAttrs(mSourceEditGad, mWindow, nullptr, GA_TEXTEDITOR_HasChanged, FALSE,
                            TAG_DONE);
-        SetGadgetAttrs(mDetectedLangGad, mWindow, nullptr, GA_Text, detected ? detected : "",
-                       TAG_DONE);
+            if (result)
+                SetGadgetAttrs(mTargetEditGad, mWindow, nullptr, GA_TEXTEDITOR_Contents, result,
+                               TAG_DONE);
+            SetGadgetAttrs(mDetectedLangGad, mWindow, nullptr, GA_Text,
+                           detected ? detected : "", TAG_DONE);
+        }
     }
+    FreeVec(before);
     FreeVec(text);
 }

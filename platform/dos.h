@@ -133,6 +133,13 @@ LONG GetVar(CONST_STRPTR name, STRPTR buf, LONG size, ULONG flags);
 // variables here).
 LONG SetVar(CONST_STRPTR name, CONST_STRPTR buffer, LONG size, ULONG flags);
 
+// Linux addition: the Linux path of the file that holds a global variable
+// (as GetVar and SetVar name it; "ENVARC:AUTH_KEY" gives
+// ~/.config/tolkara/AUTH_KEY), whether or not it exists, into buf (at
+// most size-1 bytes, cut at the end).  Returns its full length, or -1
+// when the name cannot be placed (buf then holds the empty text).
+LONG VarFileName(CONST_STRPTR name, STRPTR buf, LONG size);
+
 // ---- arguments ---------------------------------------------------------
 // The process's argument line, as the start-up built it from argv (each
 // argument quoted by the shell's rules where needed), ending with "\n".
@@ -194,7 +201,9 @@ LONG Printf(CONST_STRPTR fmt, ...) __attribute__((format(printf, 1, 2)));
 // from the window while the command runs) ends the command at once: its
 // whole process group gets SIGTERM, and SIGKILL after 300 ms.  A break
 // that is already set starts nothing.  The signal stays set for the
-// caller, who is expected to end.
+// caller, who is expected to end.  SIGBREAKF_CTRL_D (Escape in a window
+// with WINDOW_EscapeStops) ends the command in the same way, but only the
+// command: the caller clears it and goes on.
 // Returns the command's exit code, 128+N when signal N ended it, or -1
 // when it could not be started (no such program, a bad line) or the break
 // ended it (IoErr() ERROR_BREAK).  With a window open the first 100 ms of

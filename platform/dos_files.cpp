@@ -565,6 +565,15 @@ LONG SetVar(CONST_STRPTR name, CONST_STRPTR buffer, LONG size, ULONG flags)
     return ok ? DOSTRUE : DOSFALSE;
 }
 
+LONG VarFileName(CONST_STRPTR name, STRPTR buf, LONG size)
+{
+    std::string path;
+    bool placed = name && *name && VarPath(name, path);
+    if (buf && size > 0)
+        Strlcpy(buf, placed ? path.c_str() : "", static_cast<ULONG>(size));
+    return placed ? static_cast<LONG>(path.size()) : -1;
+}
+
 LONG GetVar(CONST_STRPTR name, STRPTR buf, LONG size, ULONG flags)
 {
     if (buf && size > 0)

@@ -86,9 +86,11 @@ int ExitCode(int status)
     return -1;
 }
 
+// The break signal, or the stop of the command alone (SIGBREAKF_CTRL_D):
+// either ends the command at once.
 bool BreakPending()
 {
-    return (SetSignal(0, 0) & SIGBREAKF_CTRL_C) != 0;
+    return (SetSignal(0, 0) & (SIGBREAKF_CTRL_C | SIGBREAKF_CTRL_D)) != 0;
 }
 
 // A descriptor that turns readable when the child has ended: its pidfd,
@@ -186,8 +188,9 @@ bool EndedWithinBlockingTime(pid_t pid, int fd, int wakeFd)
 // waiter is given (input held back meanwhile), else in poll().  With a
 // waiter the first kBlockingMs are waited in poll() all the same; a child
 // that ends in that time never runs the window system (no busy cursor).
-// Either way the wake-up pipe is watched too: the break signal (SIGBREAKF_CTRL_C)
-// ends the command at once.  Returns its exit code, or -1 with IoErr()
+// Either way the wake-up pipe is watched too: the break signal
+// (SIGBREAKF_CTRL_C) or the stop of the command (SIGBREAKF_CTRL_D) ends
+// the command at once.  Returns its exit code, or -1 with IoErr()
 // ERROR_BREAK when the break ended it.
 int WaitChild(pid_t pid, const ExecSysWaiter *w)
 {

@@ -36,6 +36,12 @@ void FreeVec(APTR mem);
 // ---- signals -----------------------------------------------------------
 #define SIGBREAKB_CTRL_C 12
 #define SIGBREAKF_CTRL_C (1UL << SIGBREAKB_CTRL_C)
+// As on the platform, where it stops a running script but not the shell:
+// here it stops the command that SystemTags waits for (see dos.h) and
+// nothing else; the window layer raises it for Escape (WINDOW_EscapeStops).
+// Whoever acts on it clears it.
+#define SIGBREAKB_CTRL_D 13
+#define SIGBREAKF_CTRL_D (1UL << SIGBREAKB_CTRL_D)
 
 // Blocks until at least one of the signals in mask is set, clears those
 // that arrived and returns them.  Signals outside mask stay pending.

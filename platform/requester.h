@@ -1,4 +1,6 @@
-// requester.class over a modal GtkMessageDialog.
+// requester.class over a modal GtkMessageDialog.  REQTYPE_INFO shows a
+// text and buttons; REQTYPE_STRING adds an entry line (GtkEntry) below the
+// text, to ask for one line of text.
 //
 // RM_OPENREQ shows the requester and runs the window system until a button
 // is pressed or the dialog is closed.  As on the platform the buttons are
@@ -23,6 +25,22 @@ Class *REQUESTER_GetClass(void);
 #define REQ_GadgetText (REQ_Dummy + 4) // CONST_STRPTR, copied
 
 #define REQTYPE_INFO 0
+#define REQTYPE_STRING 2 // text, an entry line below it, and buttons
+
+// The entry of REQTYPE_STRING.  REQS_Buffer (STRPTR) holds the text the
+// entry starts with and receives what it holds when the requester answers
+// anything but 0 (a button other than the rightmost; Return in the entry
+// presses the leftmost); REQS_MaxChars is the buffer's size with its
+// terminator (a longer entry is cut there, before a UTF-8 character that
+// would not fit whole).  REQS_Invisible TRUE shows the text masked.
+#define REQS_Dummy (REQ_Dummy + 0x100)
+#define REQS_Buffer (REQS_Dummy + 2)    // STRPTR, in and out
+#define REQS_MaxChars (REQS_Dummy + 4)  // ULONG, the buffer's size
+#define REQS_Invisible (REQS_Dummy + 6) // BOOL, masked
+// Linux addition: with REQS_Invisible, the text of a check button below
+// the entry that shows the text while it is ticked (CONST_STRPTR,
+// copied; none when not given).
+#define REQS_RevealText (REQS_Dummy + 100)
 
 // (attrs, window, screen): opens it and waits for the answer.
 #define RM_OPENREQ (0x650001)

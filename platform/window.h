@@ -18,6 +18,11 @@
 // Every window (requesters too) bears the program's icon: the icon theme's
 // icon of the binary's name, else <name>.svg beside the binary or in
 // ../share/icons/hicolor/scalable/apps/.
+// item of an open menu.  The texts themselves stay as given.
+// WM_HANDLEINPUT takes in the whole batch of input that has arrived: when
+// its queue is empty it first lets the window system handle every event
+// that is pending, so a close request and a press that came together are
+// both reported.
 #pragma once
 
 #include "intuition.h"
@@ -39,6 +44,11 @@ Class *WINDOW_GetClass(void);
 // command at once; the event itself is queued as usual.  Other menu
 // choices made meanwhile are queued and handled after the command.
 #define WINDOW_QuitMenu (WINDOW_Dummy + 200)
+// Linux addition (BOOL): while a command runs, Escape in the window raises
+// SIGBREAKF_CTRL_D, which ends the command at once (SystemTags returns -1
+// with ERROR_BREAK) and leaves the program running; the key itself is
+// dropped.  Escape in an open menu only closes the menu.
+#define WINDOW_EscapeStops (WINDOW_Dummy + 201)
 
 #define WPOS_CENTERSCREEN 1
 

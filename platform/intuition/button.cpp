@@ -13,7 +13,26 @@ namespace {
 struct ButtonObject : Object {
     using Object::Object;
     bool readOnly = false;
-    GtkWidget *frame = nullptr; // read-only display only
+    bool disabled = false, busy = false;
+    GtkWidget *frame = nullptr;   // read-only display only
+    GtkWidget *spinner = nullptr; // BUTTON_BusyLock only; owned by outer
+
+    void UpdateSensitive() { gtk_widget_set_sensitive(main, !disabled && !busy); }
+    void ShowBusy(bool on) override
+    {
+        busy = on;
+        UpdateSensitive();
+        if (!spinner)
+            return;
+        if (on) {
+            gtk_widget_show(spinner);
+            gtk_spinner_start(GTK_SPINNER(spinner));
+        } else {
+            gtk_spinner_stop(GTK_SPINNER(spinner));
+            gtk_widget_hide(spinner);
+        }
+    }
+    GtkWidget *TipWidget() override { return main; }
 
     bool Set(Tag tag, uintptr_t data, bool init) override
     {
@@ -41,7 +60,10 @@ struct ButtonObject : Object {
             if (frame)
                 gtk_frame_set_shadow_type(GTK_FRAME(frame), data == BVS_NONE ? GTK_SHADOW_NONE : GTK_SHADOW_IN);
             return true;
-        case GA_Disabled: gtk_widget_set_sensitive(outer, data == 0); return true;
+        case GA_Disabled:
+            disabled = data != 0;
+            UpdateSensitive();
+            return true;
         default: return false;
         }
     }
@@ -95,8 +117,20 @@ Object *MakeButton(IClass *cl, const TagItem *tags)
         b->SetOuter(b->frame);
     } else {
         b->main = gtk_button_new();
-        b->SetOuter(b->main);
         g_signal_connect(b->main, "clicked", G_CALLBACK(OnClicked), b);
+        if (GetTagData(BUTTON_BusyLock, FALSE, tags)) {
+            // The spinner stands right of the button and is left out of
+            // show_all, so it takes room only while it shows.
+            GtkWidget *box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+            gtk_box_pack_start(GTK_BOX(box), b->main, TRUE, TRUE, 0);
+            b->spinner = gtk_spinner_new();
+            gtk_widget_set_no_show_all(b->spinner, TRUE);
+            gtk_box_pack_start(GTK_BOX(box), b->spinner, FALSE, FALSE, 0);
+            b->SetOuter(box);
+            IntuitionSysWatchBusy(b, true);
+        } else {
+            b->SetOuter(b->main);
+        }
     }
     b->SetAll(tags, true);
     return b;

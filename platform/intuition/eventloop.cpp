@@ -7,7 +7,10 @@
 
 #include <string>
 
+#include <algorithm>
+
 #include "../sys/exec_sys.h"
+#include "../exec.h"
 #include "../sys/intuition_sys.h"
 
 namespace {
@@ -40,6 +43,57 @@ bool IsInput(const GdkEvent *ev)
     }
 }
 
+// The objects that show a running command and drop their presses
+// meanwhile (IntuitionSysWatchBusy), in the order they asked.
+std::vector<Object *> watched;
+
+bool Within(GtkWidget *w, GtkWidget *of)
+{
+    return w && of && (w == of || gtk_widget_is_ancestor(w, of));
+}
+
+// Whether ev presses a watched object: a click on its widget, its
+// activate key (Ctrl+key; for Return also the keypad's Enter), or Space
+// or Return while it has the focus (how GTK presses a focused button).
+bool PressesWatched(const GdkEvent *ev)
+{
+    GtkWidget *w = gtk_get_event_widget(const_cast<GdkEvent *>(ev));
+    if (!w)
+        return false;
+    for (Object *o : watched) {
+        if (!o->main)
+            continue;
+        switch (ev->type) {
+        case GDK_BUTTON_PRESS:
+        case GDK_2BUTTON_PRESS:
+        case GDK_3BUTTON_PRESS:
+        case GDK_BUTTON_RELEASE:
+        case GDK_TOUCH_BEGIN:
+        case GDK_TOUCH_END:
+            if (Within(w, o->main))
+                return true;
+            break;
+        case GDK_KEY_PRESS: {
+            GtkWidget *top = gtk_widget_get_toplevel(w);
+            if (top != gtk_widget_get_toplevel(o->main) || !GTK_IS_WINDOW(top))
+                break;
+            guint key = gdk_keyval_to_lower(ev->key.keyval);
+            bool enter = key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_ISO_Enter;
+            if ((ev->key.state & GDK_CONTROL_MASK) && o->activateKeyval &&
+                (key == o->activateKeyval || (o->activateKeyval == GDK_KEY_Return && enter)))
+                return true;
+            if (Within(gtk_window_get_focus(GTK_WINDOW(top)), o->main) &&
+                (enter || key == GDK_KEY_space || key == GDK_KEY_KP_Space))
+                return true;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 void ShowBusyCursor();
 
 // Every GDK event passes here.  While a command runs, input is copied into
@@ -47,11 +101,19 @@ void ShowBusyCursor();
 // is acted on after the command, in order; painting goes on as usual.
 //
 // The menus stay usable, so that a quit can be chosen while a command runs
-// (see WINDOW_QuitMenu); what they choose is queued, not acted on.
+// (see WINDOW_QuitMenu); what they choose is queued, not acted on.  Escape
+// in a window that asks for it (WINDOW_EscapeStops) stops the command,
+// and presses of a watched object (IntuitionSysWatchBusy) are dropped:
+// neither is handed on afterwards.
 void EventHandler(GdkEvent *ev, gpointer)
 {
     if (busyDepth > 0 && IsInput(ev) && !IntuitionSysMenuInput(ev)) {
-        heldEvents.push_back(gdk_event_copy(ev));
+        if (IntuitionSysStopKey(ev)) {
+            ExecSysRaise(SIGBREAKF_CTRL_D);
+            return;
+        }
+        if (!PressesWatched(ev))
+            heldEvents.push_back(gdk_event_copy(ev));
         return;
     }
     gtk_main_do_event(ev);
@@ -152,6 +214,8 @@ void BusyBegin()
     if (!busyCursor)
         busyCursor = gdk_cursor_new_from_name(gdk_display_get_default(), "wait");
     ShowBusyCursor();
+    for (Object *o : watched)
+        o->ShowBusy(true);
 }
 
 void BusyEnd()
@@ -159,6 +223,8 @@ void BusyEnd()
     if (busyDepth == 0 || --busyDepth > 0)
         return;
     RestoreCursors();
+    for (Object *o : watched)
+        o->ShowBusy(false);
     // Hand the held input on in the order it came.  An event handled here
     // may start another command, which holds back what follows again.
     while (!heldEvents.empty() && busyDepth == 0) {
@@ -248,6 +314,33 @@ bool IntuitionSysOpenGtk()
 }
 
 bool IntuitionSysBusy() { return busyDepth > 0; }
+
+void IntuitionSysWatchBusy(Object *o, bool on)
+{
+    auto at = std::find(watched.begin(), watched.end(), o);
+    if (on && at == watched.end()) {
+        watched.push_back(o);
+        if (busyDepth > 0)
+            o->ShowBusy(true);
+    } else if (!on && at != watched.end()) {
+        watched.erase(at);
+    }
+    o->busyWatched = on;
+}
+
+void IntuitionSysTakeBatch()
+{
+    GdkDisplay *display = gdk_display_get_default();
+    if (!display)
+        return;
+    // What GDK's own event source does for one event, for each that is
+    // there now: fetched from the display (the X queue read), handed to
+    // the handler above.
+    while (GdkEvent *ev = gdk_display_get_event(display)) {
+        EventHandler(ev, nullptr);
+        gdk_event_free(ev);
+    }
+}
 
 void IntuitionSysPump()
 {

@@ -25,6 +25,8 @@ bool HasGroup(GtkWidget *window, GtkAccelGroup *group)
 
 Object::~Object()
 {
+    if (busyWatched)
+        IntuitionSysWatchBusy(this, false);
     if (activateKeys) {
         // A key pressed after this must not reach the object any more.
         gtk_accel_group_disconnect(activateKeys, nullptr);
@@ -118,6 +120,7 @@ void SetActivateKey(Object *o, const char *key)
     }
     gtk_accel_group_disconnect(o->activateKeys, nullptr);
     guint keyval = IntuitionSysCommandKeyval(key ? key : "");
+    o->activateKeyval = keyval;
     if (keyval == 0)
         return;
     gtk_accel_group_connect(o->activateKeys, keyval, GDK_CONTROL_MASK, GtkAccelFlags(0),
@@ -154,8 +157,8 @@ bool Object::SetAll(const TagItem *tags, bool init)
             break;
         case GA_HintInfo: {
             const char *hint = reinterpret_cast<const char *>(t->ti_Data);
-            if (outer)
-                gtk_widget_set_tooltip_text(outer, hint && hint[0] ? hint : nullptr);
+            if (GtkWidget *tipped = TipWidget())
+                gtk_widget_set_tooltip_text(tipped, hint && hint[0] ? hint : nullptr);
             break;
         }
         case GA_ActivateKey:

@@ -1,7 +1,9 @@
 // requester.class over a modal GtkMessageDialog without a parent window.
-// Its body wraps and scrolls, so that the dialog fits the screen.
+// Its body wraps and scrolls, so that the dialog fits the screen; the
+// string form has a GtkEntry below the body.
 #include "../requester.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -70,17 +72,72 @@ void FitBody(GtkWidget *dlg)
     gtk_widget_show_all(scroll);
 }
 
+void OnReveal(GtkToggleButton *check, gpointer entry)
+{
+    gtk_entry_set_visibility(GTK_ENTRY(entry), gtk_toggle_button_get_active(check));
+}
+
+// The entry of REQTYPE_STRING below the text: masked when asked, with the
+// check button that shows it, and Return in it pressing the leftmost
+// button (the dialog's default).
+GtkWidget *AddEntry(GtkWidget *dlg, const char *start, bool invisible, const std::string &reveal)
+{
+    GtkWidget *area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dlg));
+    GtkWidget *entry = gtk_entry_new();
+    gtk_entry_set_text(GTK_ENTRY(entry), start ? start : "");
+    gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+    gtk_entry_set_width_chars(GTK_ENTRY(entry), 42);
+    if (invisible) {
+        gtk_entry_set_visibility(GTK_ENTRY(entry), FALSE);
+        gtk_entry_set_input_purpose(GTK_ENTRY(entry), GTK_INPUT_PURPOSE_PASSWORD);
+    }
+    gtk_box_pack_start(GTK_BOX(area), entry, FALSE, FALSE, 0);
+    if (invisible && !reveal.empty()) {
+        GtkWidget *check = gtk_check_button_new_with_mnemonic(reveal.c_str());
+        g_signal_connect(check, "toggled", G_CALLBACK(OnReveal), entry);
+        gtk_box_pack_start(GTK_BOX(area), check, FALSE, FALSE, 0);
+    }
+    gtk_widget_show_all(area);
+    gtk_widget_grab_focus(entry);
+    return entry;
+}
+
+// Copies text into buf of size bytes, cut before a UTF-8 character that
+// would not fit whole.
+void CopyCut(const char *text, char *buf, size_t size)
+{
+    if (!buf || size == 0)
+        return;
+    size_t n = std::strlen(text);
+    if (n > size - 1) {
+        n = size - 1;
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            n--; // text[n] continues a character: that one goes whole
+    }
+    std::memcpy(buf, text, n);
+    buf[n] = '\0';
+}
+
 struct RequesterObject : Object {
     using Object::Object;
-    std::string title, body, buttons;
+    std::string title, body, buttons, reveal;
+    ULONG type = REQTYPE_INFO;
+    char *buffer = nullptr; // REQS_Buffer, the caller's
+    ULONG maxChars = 0;
+    bool invisible = false;
 
     bool Set(Tag tag, uintptr_t data, bool) override
     {
         const char *s = reinterpret_cast<const char *>(data);
         switch (tag) {
+        case REQ_Type: type = static_cast<ULONG>(data); break;
         case REQ_TitleText: title = s ? s : ""; break;
         case REQ_BodyText: body = s ? s : ""; break;
         case REQ_GadgetText: buttons = s ? s : ""; break;
+        case REQS_Buffer: buffer = reinterpret_cast<char *>(data); break;
+        case REQS_MaxChars: maxChars = static_cast<ULONG>(data); break;
+        case REQS_Invisible: invisible = data != 0; break;
+        case REQS_RevealText: reveal = s ? s : ""; break;
         default: return false;
         }
         return false;
@@ -116,8 +173,11 @@ struct RequesterObject : Object {
             int answer = i + 1 == labels.size() ? 0 : static_cast<int>(i + 1);
             gtk_dialog_add_button(GTK_DIALOG(dlg), labels[i].c_str(), answer);
         }
+        GtkWidget *entry = nullptr;
+        if (type == REQTYPE_STRING && buffer && maxChars > 0)
+            entry = AddEntry(dlg, buffer, invisible, reveal);
         if (!labels.empty())
-            gtk_dialog_set_default_response(GTK_DIALOG(dlg), 0);
+            gtk_dialog_set_default_response(GTK_DIALOG(dlg), entry && labels.size() > 1 ? 1 : 0);
         GtkWidget *prev = openDialog;
         openDialog = dlg;
         guint breakWatch = 0;
@@ -130,8 +190,11 @@ struct RequesterObject : Object {
         if (breakWatch)
             g_source_remove(breakWatch);
         openDialog = prev;
+        uintptr_t answer = r > 0 && r < static_cast<int>(labels.size()) ? static_cast<uintptr_t>(r) : 0;
+        if (entry && answer != 0)
+            CopyCut(gtk_entry_get_text(GTK_ENTRY(entry)), buffer, maxChars);
         gtk_widget_destroy(dlg);
-        return r > 0 && r < static_cast<int>(labels.size()) ? static_cast<uintptr_t>(r) : 0;
+        return answer;
     }
 };
 

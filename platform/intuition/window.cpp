@@ -208,6 +208,7 @@ struct WindowImpl : WindowObject {
         case WA_AutoAdjust: autoAdjust = data != 0; return false;
         case WA_InnerWidth: innerWidth = static_cast<int>(data); return false;
         case WA_InnerHeight: innerHeight = static_cast<int>(data); return false;
+        case WINDOW_EscapeStops: escapeStops = data != 0; return false;
         default: return false;
         }
     }
@@ -302,6 +303,11 @@ struct WindowImpl : WindowObject {
     // and answers WMHI_IGNORE, as the window consumed it itself.
     uintptr_t HandleInput(UWORD *code)
     {
+        // The rest of the batch: events the display has delivered that
+        // GTK has not handled yet (a press that came with a close request).
+        // Not while a command runs: its input is held back until it ends.
+        if (events.empty() && !IntuitionSysBusy())
+            IntuitionSysTakeBatch();
         if (events.empty())
             return WMHI_LASTMSG;
         WindowEvent ev = std::move(events.front());
@@ -391,6 +397,17 @@ bool IntuitionSysMenuInput(const GdkEvent *ev)
         if (k == key)
             return true;
     return false;
+}
+
+bool IntuitionSysStopKey(const GdkEvent *ev)
+{
+    if (ev->type != GDK_KEY_PRESS || ev->key.keyval != GDK_KEY_Escape)
+        return false;
+    GtkWidget *w = gtk_get_event_widget(const_cast<GdkEvent *>(ev));
+    GtkWidget *top = w ? gtk_widget_get_toplevel(w) : nullptr;
+    auto *win = top ? static_cast<WindowObject *>(g_object_get_data(G_OBJECT(top), "tolkara-window"))
+                    : nullptr;
+    return win && win->escapeStops;
 }
 
 void WindowObject::QueueUpdate(const TagItem *attrs)

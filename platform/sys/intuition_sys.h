@@ -55,6 +55,11 @@ struct Object {
     // Whether the title of the group it stands in is its caption (when it
     // has no label of its own).
     virtual bool CaptionedByGroup() const { return false; }
+    // The widget that shows GA_HintInfo's tooltip.
+    virtual GtkWidget *TipWidget() { return outer; }
+    // For an object watched while a command runs (IntuitionSysWatchBusy):
+    // called when the command is seen as long (busy_begin) and when it ends.
+    virtual void ShowBusy(bool /*busy*/) {}
 
     // Applies a whole attribute list (TAG_MORE, TAG_SKIP and TAG_IGNORE
     // honoured).  Returns true when any visible state changed.
@@ -71,6 +76,8 @@ struct Object {
     // GA_ActivateKey: the key's own accelerator group, attached to the
     // toplevel window that shows outer (null until a key is given).
     GtkAccelGroup *activateKeys = nullptr;
+    guint activateKeyval = 0; // its key (with Ctrl), 0 for none
+    bool busyWatched = false; // see IntuitionSysWatchBusy
 };
 
 // One queued event of a window.
@@ -101,6 +108,7 @@ struct WindowObject : Object {
     ULONG quitMenu = MENUNULL; // WINDOW_QuitMenu
     bool autoAdjust = false;   // WA_AutoAdjust: never larger than the screen
     int innerWidth = 0, innerHeight = 0; // WA_InnerWidth/Height: asked, then last seen
+    bool escapeStops = false;  // WINDOW_EscapeStops
     // The menu command keys (Ctrl + keyval), which pass while input is
     // held back.
     std::vector<guint> commandKeys;
@@ -141,8 +149,19 @@ GtkWidget *IntuitionSysMenuBar(Object *window);
 GtkWidget *IntuitionSysOpenRequester();
 // Runs the window system until nothing is pending.
 void IntuitionSysPump();
+// Handles every event the display has delivered by now (no timers, no
+// idle work): the rest of the batch a window's events came in.
+void IntuitionSysTakeBatch();
 // Whether input is being held back (between busy_begin and busy_end).
 bool IntuitionSysBusy();
 // Whether ev, input while it is held back, goes to a menu or is a menu
 // command key of a window, and so is handled at once.
 bool IntuitionSysMenuInput(const GdkEvent *ev);
+// Whether ev, input while it is held back, is the Escape key pressed in a
+// window with WINDOW_EscapeStops (it then stops the command).
+bool IntuitionSysStopKey(const GdkEvent *ev);
+// While a command runs, a watched object shows that it is busy (ShowBusy)
+// and its presses made meanwhile (a click on its widget, its activate key,
+// Space or Return while it has the focus) are dropped instead of being
+// held back.  on false ends the watch (the object goes away).
+void IntuitionSysWatchBusy(Object *o, bool on);

@@ -42,7 +42,7 @@ TEST(ProcessTest, NoKeyAnywherePrintsMessageAndEndsWith20WithoutDisplay)
     TempEnv env;
     RunResult r = RunProgram(NoDisplay({}));
     EXPECT_EQ(r.exitCode, 20) << r.Describe();
-    EXPECT_EQ(r.out, std::string(kMissingKey) + "\n") << r.Describe();
+    EXPECT_EQ(r.out, std::string(kMissingKey) + "\n" + MissingKeyHint(env.ConfigDir())) << r.Describe();
 }
 
 TEST(ProcessTest, QuestionMarkPrintsTemplateAndReadsTheNextLine)
@@ -54,7 +54,8 @@ TEST(ProcessTest, QuestionMarkPrintsTemplateAndReadsTheNextLine)
         o.stdinText = "\n";
         RunResult r = RunProgram(o);
         EXPECT_EQ(r.exitCode, 20) << r.Describe();
-        EXPECT_EQ(r.out, std::string(kTemplate) + kMissingKey + "\n") << r.Describe();
+        EXPECT_EQ(r.out, std::string(kTemplate) + kMissingKey + "\n" + MissingKeyHint(env.ConfigDir()))
+            << r.Describe();
     }
     {
         // The answer line is taken as the arguments: COUNT chooses the usage

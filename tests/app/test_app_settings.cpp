@@ -202,7 +202,7 @@ TEST(MainTest, ShellStartWithoutKeyPrintsMessageAndEndsWith20)
         int rc = AmigaMain(1, argv);
         std::string out = ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(rc, 20) << "line: " << line;
-        EXPECT_EQ(out, kMissingKeyLine) << "line: " << line;
+        EXPECT_EQ(out, kMissingKeyLine + MissingKeyHint(env.ConfigDir())) << "line: " << line;
     }
     SetArgStr("\n");
     ResetSettings();

@@ -1,0 +1,116 @@
+// AskForKey: the key's requester and the saving of the key (see keyentry.h).
+#include "keyentry.h"
+
+#include <cstring>
+
+#include "../base/globals.h"
+#include "../base/requester.h"
+#include "../platform/dos.h"
+#include "../platform/intuition.h"
+#include "../platform/requester.h"
+#include "../platform/utility.h"
+
+namespace {
+
+// Room for a pasted key with blanks around it; the key itself keeps at
+// most AUTHKEY_SIZE-1 characters (gb_AuthKey), as when it is read.
+const ULONG kEntrySize = 256;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Takes the blanks and line breaks off both ends of text, in place.
+void Trim(char *text)
+{
+    size_t n = std::strlen(text);
+    while (n > 0 && IsBlank(text[n - 1]))
+        n--;
+    text[n] = '\0';
+    size_t start = 0;
+    while (IsBlank(text[start]))
+        start++;
+    std::memmove(text, text + start, n - start + 1);
+}
+
+// A control character would end the key's line in its file and in curl's
+// configuration; such a key is never sent either.
+bool HasControl(const char *text)
+{
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++)
+        if (*p < 0x20 || *p == 0x7F)
+            return true;
+    return false;
+}
+
+// Why SetVar failed, from the dos error code.
+const char *SaveFailure(LONG code)
+{
+    switch (code) {
+    case ERROR_DISK_FULL: return "der Datenträger ist voll";
+    case ERROR_READ_PROTECTED: return "keine Schreibberechtigung";
+    case ERROR_OBJECT_WRONG_TYPE: return "an Stelle des Ordners steht eine Datei";
+    default: return "Schreibfehler";
+    }
+}
+
+// The requester: 1 for "Ok", 0 for everything else; -1 when none could be
+// made.
+LONG AskOnce(const char *body, char *entry)
+{
+    struct Object *req = NewObject(REQUESTER_GetClass(), nullptr,
+                                   REQ_Type, REQTYPE_STRING,
+                                   REQ_TitleText, "Tolkara",
+                                   REQ_BodyText, body,
+                                   REQ_GadgetText, "_Ok|_Abbrechen",
+                                   REQS_Buffer, entry,
+                                   REQS_MaxChars, kEntrySize,
+                                   REQS_Invisible, TRUE,
+                                   REQS_RevealText, "_Schlüssel anzeigen",
+                                   TAG_DONE);
+    if (!req)
+        return -1;
+    LONG answer = static_cast<LONG>(IDoMethod(req, RM_OPENREQ, nullptr, nullptr, nullptr));
+    DisposeObject(req);
+    return answer;
+}
+
+} // namespace
+
+bool AskForKey(const char *body)
+{
+    char entry[kEntrySize];
+    Strlcpy(entry, gb_AuthKey, sizeof entry);
+    bool taken = false;
+    for (;;) {
+        LONG answer = AskOnce(body, entry);
+        if (answer < 0) {
+            // No requester (no display): the message must not be lost.
+            Printf("FEHLER: Requester kann nicht erzeugt werden !\n%s\n", body);
+            break;
+        }
+        Trim(entry);
+        if (answer != 1 || entry[0] == '\0')
+            break;
+        if (HasControl(entry)) {
+            DisplayRequester(0, "Der Schlüssel enthält Steuerzeichen und wird nicht gespeichert.",
+                             "_Ok");
+            continue;
+        }
+        // One line, as an editor would save it.
+        char line[kEntrySize + 1];
+        SNPrintf(line, sizeof line, "%s\n", entry);
+        LONG saved = SetVar(AUTH_KEY_VAR, line, -1, GVF_GLOBAL_ONLY | GVF_SAVE_VAR);
+        explicit_bzero(line, sizeof line);
+        if (saved == DOSFALSE) {
+            char path[512];
+            VarFileName(AUTH_KEY_VAR, path, sizeof path);
+            DisplayRequester(0, "Der Schlüssel konnte nicht in %s gespeichert werden: %s.\n"
+                                "Er gilt nur bis zum Ende dieses Laufs.",
+                             "_Ok", path, SaveFailure(IoErr()));
+        }
+        Strlcpy(gb_AuthKey, entry, AUTHKEY_SIZE);
+        taken = true;
+        break;
+    }
+    explicit_bzero(entry, sizeof entry);
+    return taken;
+}
