@@ -227,6 +227,43 @@ IClass modelClass = {MODELCLASS, MakeModel};
 
 // ---- the calls -----------------------------------------------------------
 
+namespace {
+
+// One of the variables that name the display, as the message shows it:
+// its value when that is short and printable, else only that it is set.
+std::string DisplayVariable(const char *name)
+{
+    const char *value = std::getenv(name);
+    if (!value)
+        return "";
+    std::string shown = name;
+    bool printable = std::strlen(value) <= 64;
+    for (const char *p = value; printable && *p; p++)
+        printable = *p > 0x20 && *p < 0x7F;
+    return printable ? shown + "=" + value : shown + " (gesetzt)";
+}
+
+// Why there is no window, for the user on the error stream: GTK found no
+// display (an X server through DISPLAY, a Wayland compositor through
+// WAYLAND_DISPLAY).
+void TellNoDisplay()
+{
+    std::string x = DisplayVariable("DISPLAY"), wayland = DisplayVariable("WAYLAND_DISPLAY");
+    if (x.empty() && wayland.empty()) {
+        std::fputs("FEHLER: Es konnte keine grafische Anzeige geöffnet werden: weder DISPLAY "
+                   "noch WAYLAND_DISPLAY ist gesetzt.\n",
+                   stderr);
+        return;
+    }
+    std::string named = x.empty() ? wayland : wayland.empty() ? x : x + ", " + wayland;
+    std::fprintf(stderr,
+                 "FEHLER: Es konnte keine grafische Anzeige geöffnet werden: %s ist nicht "
+                 "erreichbar.\n",
+                 named.c_str());
+}
+
+} // namespace
+
 // The classes that need the window system (all but modelclass and
 // requester.class, which has its own rule).
 extern IClass *IntuitionSysRequesterClass();
@@ -241,6 +278,7 @@ struct Object *NewObjectA(Class *cl, CONST_STRPTR classID, const TagItem *tags)
     }
     if (cl != &modelClass && cl != IntuitionSysRequesterClass() && !IntuitionSysOpenGtk()) {
         std::fputs("ERROR: Failed to open 'intuition.library'.\n", stderr);
+        TellNoDisplay();
         std::exit(20);
     }
     return cl->make(cl, tags);

@@ -123,17 +123,16 @@ TEST_P(ModulePlacement, RequesterFallsBackToConsole)
     ExpectLoaderReasons(r);
 }
 
-// The window classes: the module's own "no display" end when it was found,
-// the front's when it was not; the same message and code either way.
+// The window classes: the module's own "no display" end when it was found
+// (which then says why in German), the front's when it was not; the same
+// message and code either way.
 TEST_P(ModulePlacement, WindowRunEndsWithIntuitionError)
 {
     env.WriteFile(env.ConfigDir() + "/AUTH_KEY", "0123-module-test:fx");
     // A closed port: the language list fails fast, then the window is made.
     RunResult r = RunProgram(NoDisplay({"SERVER=http://127.0.0.1:9"}));
     EXPECT_EQ(r.exitCode, 20) << GetParam().name << "\n" << r.Describe();
-    ASSERT_GE(r.err.size(), sizeof kNoIntuition - 1) << GetParam().name << "\n" << r.Describe();
-    EXPECT_EQ(r.err.substr(r.err.size() - (sizeof kNoIntuition - 1)), kNoIntuition)
-        << GetParam().name << "\n" << r.Describe();
+    EXPECT_NE(r.err.find(kNoIntuition), std::string::npos) << GetParam().name << "\n" << r.Describe();
     ExpectLoaderReasons(r);
 }
 

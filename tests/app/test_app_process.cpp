@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,6 +79,43 @@ TEST(ProcessTest, DesktopStartWithoutDisplayFallsBackToConsole)
     EXPECT_EQ(r.exitCode, 20) << r.Describe();
     EXPECT_EQ(r.out, std::string(kFallback) + kMissingKey + "\n") << r.Describe();
 }
+
+// A window run without a display it can open: the platform's line, then
+// in German that no graphical display could be opened and which variable
+// named it; 20.  The key is there, the service a closed local port.
+struct NoDisplayCase {
+    const char *name;
+    std::map<std::string, std::string> set; // DISPLAY, WAYLAND_DISPLAY
+    const char *says;
+};
+PRINTS_AS_CASE_NAME(NoDisplayCase)
+class WindowRunWithoutDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(WindowRunWithoutDisplay, SaysSoInGermanAndEndsWith20)
+{
+    const NoDisplayCase &c = GetParam();
+    TempEnv env;
+    env.WriteFile(env.ConfigDir() + "/AUTH_KEY", "0123-key:fx\n");
+    RunOptions o = NoDisplay({"SERVER=http://127.0.0.1:9"});
+    o.setEnv = c.set;
+    RunResult r = RunProgram(o);
+    EXPECT_EQ(r.exitCode, 20) << c.name << ": " << r.Describe();
+    EXPECT_EQ(r.err, std::string("ERROR: Failed to open 'intuition.library'.\n"
+                                 "FEHLER: Es konnte keine grafische Anzeige geöffnet werden: ") +
+                         c.says + "\n")
+        << c.name;
+}
+
+const NoDisplayCase kNoDisplayCases[] = {
+    {"neither_set", {}, "weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt."},
+    {"x_display_unreachable", {{"DISPLAY", ":9876"}}, "DISPLAY=:9876 ist nicht erreichbar."},
+    {"wayland_unreachable", {{"WAYLAND_DISPLAY", "tolkara-test-none"}},
+     "WAYLAND_DISPLAY=tolkara-test-none ist nicht erreichbar."},
+    {"value_not_shown_when_unprintable", {{"DISPLAY", ":1\x1b[2J"}},
+     "DISPLAY (gesetzt) ist nicht erreichbar."},
+};
+INSTANTIATE_TEST_SUITE_P(Displays, WindowRunWithoutDisplay, ::testing::ValuesIn(kNoDisplayCases),
+                         CaseName());
 
 bool HaveXdotool()
 {

@@ -18,15 +18,13 @@
 
 namespace {
 
-class Keyboard : public ::testing::Test {
+class Keyboard : public ProgramOnDisplay {
 protected:
     void SetUp() override
     {
-        for (const char *tool : {"Xvfb", "xdotool"})
-            if (!OnPath(tool))
-                GTEST_SKIP() << tool << " is not installed";
-        ASSERT_TRUE(display.Ok()) << "Xvfb could not be started";
-        ASSERT_TRUE(svc.Start() && svc.Reset());
+        ProgramOnDisplay::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         env.WriteFile(env.ConfigDir() + "/AUTH_KEY", "0123-e2e-key:fx");
     }
 
@@ -73,9 +71,6 @@ protected:
         return Kept();
     }
 
-    PrivateDisplay display;
-    TempEnv env;
-    FakeService &svc = SharedFakeService(); // one for the suite, reset by each case
     std::string id;
 };
 

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1063,6 +1064,250 @@ const QuitCase kQuitCases[] = {
     {"sigterm", SIGNAL_TERM, false},
 };
 INSTANTIATE_TEST_SUITE_P(Ways, QuitDuringRequest, ::testing::ValuesIn(kQuitCases), CaseName());
+
+// ---- while a request runs: progress, dropped presses, Escape -------------------------
+
+// A click of the mouse's first button on the push button, through GDK's
+// queue as the display would deliver it.
+void PutClick(GtkWidget *button)
+{
+    GdkDisplay *display = gtk_widget_get_display(button);
+    GdkEvent *ev = gdk_event_new(GDK_BUTTON_PRESS);
+    ev->button.window = GDK_WINDOW(g_object_ref(gtk_button_get_event_window(GTK_BUTTON(button))));
+    ev->button.send_event = TRUE;
+    ev->button.time = GDK_CURRENT_TIME;
+    ev->button.x = ev->button.y = 4;
+    ev->button.button = 1;
+    gdk_event_set_device(ev, gdk_seat_get_pointer(gdk_display_get_default_seat(display)));
+    gdk_display_put_event(display, ev);
+    ev->type = GDK_BUTTON_RELEASE;
+    ev->button.state = GDK_BUTTON1_MASK;
+    gdk_display_put_event(display, ev);
+    gdk_event_free(ev);
+}
+
+// The spinner that stands beside the button, or null.
+GtkWidget *SpinnerBeside(GtkWidget *button)
+{
+    GtkWidget *box = gtk_widget_get_parent(button);
+    GList *kids = GTK_IS_CONTAINER(box) ? gtk_container_get_children(GTK_CONTAINER(box)) : nullptr;
+    GtkWidget *found = nullptr;
+    for (GList *l = kids; l; l = l->next)
+        if (GTK_IS_SPINNER(l->data))
+            found = GTK_WIDGET(l->data);
+    g_list_free(kids);
+    return found;
+}
+
+bool Spinning(GtkWidget *spinner)
+{
+    gboolean active = FALSE;
+    g_object_get(spinner, "active", &active, nullptr);
+    return active && gtk_widget_get_visible(spinner);
+}
+
+// Runs act once from inside the wait of a translate request: when the
+// fake has the request and the window holds input back.
+class WhileBusy {
+public:
+    WhileBusy(FakeService *svc, std::function<void()> act) : svc_(svc), act_(std::move(act))
+    {
+        id_ = g_timeout_add(20, &WhileBusy::Tick, this);
+    }
+    ~WhileBusy()
+    {
+        if (!done)
+            g_source_remove(id_);
+    }
+    WhileBusy(const WhileBusy &) = delete;
+    WhileBusy &operator=(const WhileBusy &) = delete;
+    bool done = false;
+    gint64 at = 0; // when act ran, monotonic µs
+
+private:
+    static gboolean Tick(gpointer data)
+    {
+        auto *self = static_cast<WhileBusy *>(data);
+        if (!IntuitionSysBusy())
+            return G_SOURCE_CONTINUE;
+        bool asked = false;
+        for (auto &r : self->svc_->Requests())
+            asked = asked || r.path == "/v2/translate";
+        if (!asked)
+            return G_SOURCE_CONTINUE;
+        self->at = g_get_monotonic_time();
+        self->act_();
+        self->done = true;
+        return G_SOURCE_REMOVE;
+    }
+    FakeService *svc_;
+    std::function<void()> act_;
+    guint id_ = 0;
+};
+
+TEST_F(GuiTest, ALongRequestShowsASpinnerAndLocksTheButtonAQuickOneShowsNothing)
+{
+    Build(1);
+    GtkWidget *button = IntuitionSysWidget(mGui.mTranslateGad);
+    GtkWidget *spinner = SpinnerBeside(button);
+    ASSERT_NE(spinner, nullptr) << "no spinner beside the button";
+    EXPECT_FALSE(gtk_widget_get_visible(spinner)) << "it takes no room before a request";
+    int shown = 0;
+    g_signal_connect_swapped(spinner, "show", G_CALLBACK(+[](int *n) { (*n)++; }), &shown);
+
+    // A request that ends at once (well within 100 ms): nothing to see.
+    SetEditorAsUser(mGui.mSourceEditGad, "Hallo Welt");
+    Press(mGui.mTranslateGad);
+    mGui.HandleMsg(true);
+    ASSERT_EQ(Translations().size(), 1u);
+    EXPECT_EQ(shown, 0) << "a quick request showed the spinner";
+
+    ASSERT_TRUE(svc->SetDelay(1500));
+    bool sensitive = true, spinning = false;
+    WhileBusy during(svc, [&] {
+        sensitive = gtk_widget_is_sensitive(button);
+        spinning = Spinning(spinner);
+    });
+    Press(mGui.mTranslateGad);
+    mGui.HandleMsg(true);
+    ASSERT_TRUE(during.done) << "the request ended before it was looked at";
+    EXPECT_FALSE(sensitive) << "the button could be pressed while the request ran";
+    EXPECT_TRUE(spinning) << "no spinner while the request ran";
+    EXPECT_TRUE(gtk_widget_is_sensitive(button)) << "afterwards";
+    EXPECT_FALSE(gtk_widget_get_visible(spinner)) << "afterwards";
+    EXPECT_EQ(EditorText(mGui.mTargetEditGad), "Hello world");
+}
+
+// One press while a request runs, of any kind: it is dropped, and only
+// the first request is sent.  Typing made meanwhile is kept.
+enum PressKind { CTRL_RETURN, CTRL_KP_ENTER, CLICK, SPACE_ON_BUTTON, RETURN_ON_BUTTON };
+struct DropCase {
+    const char *name;
+    PressKind kind;
+};
+PRINTS_AS_CASE_NAME(DropCase)
+class DroppedPress : public GuiTest, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(DroppedPress, IsNotReplayedAfterTheRequest)
+{
+    const DropCase &c = GetParam();
+    Build(1);
+    GtkWidget *win = IntuitionSysWidget(mGui.mWinObj);
+    GtkWidget *button = IntuitionSysWidget(mGui.mTranslateGad);
+    SetEditorAsUser(mGui.mSourceEditGad, "Hallo Welt");
+    GtkTextBuffer *buf = gtk_text_view_get_buffer(GTK_TEXT_VIEW(IntuitionSysWidget(mGui.mSourceEditGad)));
+    GtkTextIter end;
+    gtk_text_buffer_get_end_iter(buf, &end);
+    gtk_text_buffer_place_cursor(buf, &end);
+    bool onButton = c.kind == SPACE_ON_BUTTON || c.kind == RETURN_ON_BUTTON;
+    gtk_widget_grab_focus(onButton ? button : IntuitionSysWidget(mGui.mSourceEditGad));
+    mGui.HandleMsg(true);
+
+    // The same press with nothing running is a press.
+    auto press = [&] {
+        switch (c.kind) {
+        case CTRL_RETURN: PutKey(win, GDK_KEY_Return, GDK_CONTROL_MASK); break;
+        case CTRL_KP_ENTER: PutKey(win, GDK_KEY_KP_Enter, GDK_CONTROL_MASK); break;
+        case CLICK: PutClick(button); break;
+        case SPACE_ON_BUTTON: PutKey(win, GDK_KEY_space, GdkModifierType(0)); break;
+        case RETURN_ON_BUTTON: PutKey(win, GDK_KEY_Return, GdkModifierType(0)); break;
+        }
+    };
+    press();
+    ASSERT_TRUE(PumpUntil([&] { return mGui.HandleMsg(true) && !Translations().empty(); }, 5000))
+        << c.name << ": not a press";
+    svc->Clear();
+    // A click gave the button the focus; the typing goes to the editor.
+    gtk_widget_grab_focus(onButton ? button : IntuitionSysWidget(mGui.mSourceEditGad));
+
+    ASSERT_TRUE(svc->SetDelay(1500));
+    WhileBusy during(svc, [&] {
+        press();
+        if (!onButton)
+            PutKey(win, GDK_KEY_x, GdkModifierType(0));
+    });
+    Press(mGui.mTranslateGad);
+    // The input held back is handed on when the request ends, and what it
+    // queues is handled in the same call.
+    mGui.HandleMsg(true);
+    ASSERT_TRUE(during.done) << c.name << ": the request ended before the press";
+    ASSERT_TRUE(svc->SetDelay(0));
+    EXPECT_EQ(Translations().size(), 1u) << c.name << ": the press made meanwhile sent again";
+    if (!onButton) {
+        EXPECT_EQ(EditorText(mGui.mSourceEditGad), "Hallo Weltx") << c.name << ": the typing made meanwhile";
+    }
+}
+
+const DropCase kDropCases[] = {
+    {"ctrl_return", CTRL_RETURN},
+    {"ctrl_keypad_enter", CTRL_KP_ENTER},
+    {"click", CLICK},
+    {"space_on_the_button", SPACE_ON_BUTTON},
+    {"return_on_the_button", RETURN_ON_BUTTON},
+};
+INSTANTIATE_TEST_SUITE_P(Presses, DroppedPress, ::testing::ValuesIn(kDropCases), CaseName());
+
+// Escape during a request ends curl at once (the fake never answers),
+// says nothing, puts back what the target editor and the display showed,
+// and the window goes on: the next press translates.
+TEST_F(GuiTest, EscapeStopsTheRequestAndLeavesTheWindowAsBeforeThePress)
+{
+    ExecSysInstallBreakHandlers();
+    Build(1);
+    SetEditorAsUser(mGui.mSourceEditGad, "Hallo Welt");
+    Press(mGui.mTranslateGad);
+    mGui.HandleMsg(true);
+    ASSERT_EQ(EditorText(mGui.mTargetEditGad), "Hello world");
+    ASSERT_EQ(DisplayText(mGui.mDetectedLangGad), "German");
+
+    ASSERT_TRUE(svc->SetReply("/v2/translate", "no_answer"));
+    RequesterAnswerer answer;
+    GtkWidget *win = IntuitionSysWidget(mGui.mWinObj);
+    WhileBusy during(svc, [&] { PutKey(win, GDK_KEY_Escape, GdkModifierType(0)); });
+    Press(mGui.mTranslateGad);
+    bool running = mGui.HandleMsg(true);
+    gint64 endedAt = g_get_monotonic_time();
+    ASSERT_TRUE(during.done) << "the request ended before Escape";
+    long ms = static_cast<long>((endedAt - during.at) / 1000);
+    EXPECT_LT(ms, 1000) << "the request ended " << ms << " ms after Escape";
+    EXPECT_TRUE(running) << "Escape ended the run";
+    EXPECT_EQ(SetSignal(0, 0) & (SIGBREAKF_CTRL_C | SIGBREAKF_CTRL_D), 0u) << "a signal left set";
+    EXPECT_TRUE(answer.seen.empty()) << "a requester for the stopped request: " << answer.seen[0].body;
+    EXPECT_EQ(EditorText(mGui.mTargetEditGad), "Hello world");
+    EXPECT_EQ(DisplayText(mGui.mDetectedLangGad), "German");
+    EXPECT_TRUE(gtk_widget_is_sensitive(IntuitionSysWidget(mGui.mTranslateGad)));
+
+    svc->ResetReplies();
+    SetEditorAsUser(mGui.mSourceEditGad, "Hallo");
+    Press(mGui.mTranslateGad);
+    mGui.HandleMsg(true);
+    EXPECT_EQ(Translations().size(), 3u);
+    EXPECT_EQ(EditorText(mGui.mTargetEditGad), "Hello world") << "the next press";
+}
+
+// The window's close request and a press of the translate button come in
+// one batch from the display (as a click on the close gadget and Ctrl+Return
+// made together): the translation is carried out, then the run ends.
+gboolean CloseAndPressStep(gpointer)
+{
+    if (!mGui.mWindow || !gtk_widget_get_mapped(IntuitionSysWidget(mGui.mWinObj)))
+        return G_SOURCE_CONTINUE;
+    GtkWidget *win = IntuitionSysWidget(mGui.mWinObj);
+    SetEditorAsUser(mGui.mSourceEditGad, "Hallo Welt");
+    GdkEvent *ev = gdk_event_new(GDK_DELETE);
+    ev->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(win)));
+    gdk_display_put_event(gtk_widget_get_display(win), ev);
+    gdk_event_free(ev);
+    PutKey(win, GDK_KEY_Return, GDK_CONTROL_MASK);
+    return G_SOURCE_REMOVE;
+}
+
+TEST_F(GuiTest, ACloseAndAPressInOneBatchOfTheDisplayTranslateThenEnd)
+{
+    g_timeout_add(50, CloseAndPressStep, nullptr);
+    EXPECT_EQ(mGui.run(1), 0);
+    EXPECT_EQ(Translations().size(), 1u) << "the press that came with the close request";
+}
 
 // ---- the translate action ---------------------------------------------------------
 

@@ -15,11 +15,15 @@
 // request the fake receives, a file the program writes.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
+#include "fake_service.h"
 #include "run_program.h"
+#include "tempenv.h"
 #include "wait.h"
 
 // Starts Xvfb (1280x1024, or the screen given as WIDTHxHEIGHTxDEPTH) on a
@@ -116,3 +120,22 @@ Geometry WindowGeometry(const std::string &id);
 // of its width and height.  Two clicks at one point must not follow each
 // other within the double-click time, or the second one is a double click.
 void Click(const std::string &id, double fx, double fy);
+
+// A test that drives the real program on a private display with real key
+// presses: skips without Xvfb or xdotool, and has the display, a settings
+// tree of its own and the fake service running.
+class ProgramOnDisplay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char *tool : {"Xvfb", "xdotool"})
+            if (!OnPath(tool))
+                GTEST_SKIP() << tool << " is not installed";
+        ASSERT_TRUE(display.Ok()) << "Xvfb could not be started";
+        ASSERT_TRUE(svc.Start() && svc.Reset());
+    }
+
+    PrivateDisplay display;
+    TempEnv env;
+    FakeService &svc = SharedFakeService(); // one for the suite, reset by each case
+};
