@@ -83,8 +83,9 @@ bool AskForKey(const char *body)
     for (;;) {
         LONG answer = AskOnce(body, entry);
         if (answer < 0) {
-            // No requester (no display): the message must not be lost.
-            Printf("FEHLER: Requester kann nicht erzeugt werden !\n%s\n", body);
+            // No requester (no display): DisplayRequester cannot make one
+            // either and puts the message on the console.
+            DisplayRequester(0, "%s", "_Ok", body);
             break;
         }
         Trim(entry);

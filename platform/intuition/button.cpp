@@ -17,7 +17,12 @@ struct ButtonObject : Object {
     GtkWidget *frame = nullptr;   // read-only display only
     GtkWidget *spinner = nullptr; // BUTTON_BusyLock only; owned by outer
 
-    void UpdateSensitive() { gtk_widget_set_sensitive(main, !disabled && !busy); }
+    // GA_Disabled greys the whole gadget; while busy only the button
+    // itself, beside its spinner.
+    void UpdateSensitive()
+    {
+        gtk_widget_set_sensitive(spinner ? main : outer, !disabled && !busy);
+    }
     void ShowBusy(bool on) override
     {
         busy = on;
