@@ -9,8 +9,8 @@
 
 #include <algorithm>
 
-#include "../sys/exec_sys.h"
 #include "../exec.h"
+#include "../sys/exec_sys.h"
 #include "../sys/intuition_sys.h"
 
 namespace {
