@@ -823,7 +823,7 @@ TEST_F(GuiTest, AScreenReaderChoosesMenuItemsWithTheMenuClosed)
     GtkWidget *menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(titles->data));
     g_list_free(titles);
     GList *items = gtk_container_get_children(GTK_CONTAINER(menu));
-    GtkWidget *about = GTK_WIDGET(g_list_nth_data(items, 0)), *quit = GTK_WIDGET(g_list_nth_data(items, 2));
+    GtkWidget *about = GTK_WIDGET(g_list_nth_data(items, 0)), *quit = GTK_WIDGET(g_list_nth_data(items, 3));
     g_list_free(items);
     ASSERT_FALSE(gtk_widget_get_mapped(menu));
 
