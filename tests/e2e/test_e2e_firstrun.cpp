@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,20 +14,10 @@
 #include "support/fake_service.h"
 #include "support/run_program.h"
 #include "support/tempenv.h"
+#include "support/wait.h"
 #include "support/xsession.h"
 
 namespace {
-
-// Tries pred every 100 ms until it holds or ms have passed.
-bool WaitFor(const std::function<bool()> &pred, int ms = 15000)
-{
-    for (int waited = 0; waited <= ms; waited += 100) {
-        if (pred())
-            return true;
-        usleep(100000);
-    }
-    return false;
-}
 
 class FirstRun : public ProgramOnDisplay {
 protected:
@@ -45,7 +33,7 @@ protected:
     // The key's requester, waited for and given the keyboard.
     std::string FocusRequester()
     {
-        std::string id = FindWindow("^Tolkara$", 20000);
+        std::string id = FindWindow("^Tolkara$");
         if (!id.empty())
             Tool({"xdotool", "windowfocus", "--sync", id});
         return id;
@@ -62,7 +50,7 @@ protected:
     std::string KeySent()
     {
         std::string key;
-        WaitFor([&] {
+        WaitUntil([&] {
             for (auto &r : svc.Requests())
                 if (r.path == "/v2/translate")
                     key = r.headers["authorization"];
@@ -81,7 +69,7 @@ TEST_F(FirstRun, ADesktopStartWithoutAKeyAsksForItSavesItAndOpensTheWindow)
     Type("0123-first:fx");
     Keys({"Return"});
 
-    std::string win = FocusMainWindow();
+    std::string win = FocusMainWindow(&prog);
     ASSERT_FALSE(win.empty()) << "the window did not follow the key: " << prog.Wait().Describe();
     EXPECT_EQ(TempEnv::ReadFile(KeyFile()), "0123-first:fx\n");
     struct stat st;
@@ -136,7 +124,7 @@ TEST_F(FirstRun, TheKeyMenuItemReplacesTheKeyForTheNextRequest)
     o.args = {"SERVER=" + svc.BaseUrl()};
     o.timeoutMs = 60000;
     ASSERT_TRUE(prog.Start(o));
-    ASSERT_FALSE(FocusMainWindow().empty()) << "the window did not appear";
+    ASSERT_FALSE(FocusMainWindow(&prog).empty()) << "the window did not appear";
 
     // Alt+P opens "Projekt", S chooses "Schlüssel ...".
     Keys({"alt+p", "s"});
@@ -144,10 +132,10 @@ TEST_F(FirstRun, TheKeyMenuItemReplacesTheKeyForTheNextRequest)
     Keys({"ctrl+a"});
     Type("0123-new:fx");
     Keys({"Return"});
-    ASSERT_TRUE(WaitFor([&] { return TempEnv::ReadFile(KeyFile()) == "0123-new:fx\n"; }))
+    ASSERT_TRUE(WaitUntil([&] { return TempEnv::ReadFile(KeyFile()) == "0123-new:fx\n"; }))
         << "kept: " << TempEnv::ReadFile(KeyFile());
 
-    ASSERT_FALSE(FocusMainWindow().empty());
+    ASSERT_FALSE(FocusMainWindow(&prog).empty());
     Type("Hallo");
     Keys({"ctrl+Return"});
     EXPECT_EQ(KeySent(), "DeepL-Auth-Key 0123-new:fx");
