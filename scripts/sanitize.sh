@@ -17,13 +17,18 @@
 #
 # Usage: bash scripts/sanitize.sh [ctest arguments]
 #   SAN_BUILD_DIR   build folder (default build-sanitize)
-#   SAN_JOBS        parallel build and test jobs (default: nproc)
+#   SAN_JOBS        parallel build jobs (default: nproc)
+#   SAN_TEST_JOBS   parallel test jobs (default: half of SAN_JOBS): the
+#                   instrumented programs run several times slower, and the
+#                   end-to-end suites' windows answer real key presses, so
+#                   fewer at once keep them from starving each other
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 build=${SAN_BUILD_DIR:-build-sanitize}
 jobs=${SAN_JOBS:-$(nproc)}
+test_jobs=${SAN_TEST_JOBS:-$(( (jobs + 1) / 2 ))}
 supp="$root/tests/sanitizer-suppressions.txt"
 
 cmake -S . -B "$build" -DBUILD_TESTING=ON -DTOLKARA_SANITIZE=ON >/dev/null
@@ -44,7 +49,7 @@ export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$logdir/ubsan"
 
 status=0
-(cd "$build" && ctest --output-on-failure -j"$jobs" "$@") || status=$?
+(cd "$build" && ctest --output-on-failure -j"$test_jobs" "$@") || status=$?
 
 shopt -s nullglob
 reports=("$logdir"/*)
