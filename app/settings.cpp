@@ -40,6 +40,10 @@ constexpr Setting kSettings[] = {
     {"DEBUG", nullptr, true, "/K", [](StartState &st) { return st.debugTxt; }, DEBUGTXT_SIZE},
     {"SERVER", nullptr, true, "/K", [](StartState &) { return gb_Server; }, SERVER_SIZE,
      &gb_ServerTooLong},
+    // The start's text to translate at once; TEXT is kept where the parse
+    // left it (any length: the window holds it to the editor's rule).
+    {"SELECTION", nullptr, false, "/S", nullptr, 0},
+    {"TEXT", nullptr, false, "/K", nullptr, 0},
     {"HIDDEN_LANGUAGES", nullptr, true, nullptr, [](StartState &) { return gb_hiddenlangtxt; },
      HIDDENLANG_SIZE},
     {"DEFAULT_LANGUAGE", nullptr, true, nullptr, [](StartState &) { return gb_defaultlangtxt; },
@@ -174,6 +178,20 @@ static void TakeShellArguments(StartState &st)
     for (const Setting &s : kSettings)
         if (s.argType && s.buffer && SlotText(s))
             TakeValue(s, st, SlotText(s));
+    gb_StartSelection = gb_Args[SlotOf(Row("SELECTION"))] != 0;
+    gb_StartText = SlotText(Row("TEXT"));
+}
+
+// A desktop start names what it asks for after the program itself, as
+// the platform lists the icons started along with a tool: the desktop
+// entry's action "Auswahl übersetzen" passes SELECTION.
+static void TakeDesktopArguments(const struct WBStartup *msg)
+{
+    if (!msg || !msg->sm_ArgList)
+        return;
+    for (LONG i = 1; i < msg->sm_NumArgs; i++)
+        if (msg->sm_ArgList[i].wa_Name && Stricmp(msg->sm_ArgList[i].wa_Name, "SELECTION") == 0)
+            gb_StartSelection = TRUE;
 }
 
 void ReadSettings(StartState &st, int argc, char **argv)
@@ -201,9 +219,10 @@ void ReadSettings(StartState &st, int argc, char **argv)
     }
 
     st.debugTxt[0] = '\0';
-    if (st.desktop)
+    if (st.desktop) {
         ReadToolTypes(st, reinterpret_cast<const struct WBStartup *>(argv));
-    else
+        TakeDesktopArguments(reinterpret_cast<const struct WBStartup *>(argv));
+    } else
         TakeShellArguments(st);
     TakeDebugKeyword(st);
 }
@@ -285,4 +304,6 @@ void ResetSettings()
     }
     memset(gb_Args, 0, sizeof gb_Args);
     gb_Debug = 0;
+    gb_StartSelection = 0;
+    gb_StartText = nullptr;
 }

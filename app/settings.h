@@ -23,9 +23,9 @@
 #define DEBUGTXT_SIZE 20 // receives the DEBUG tooltype
 
 // The command line's template, made from the table's arguments in table
-// order ("AUTH_KEY/K,LAYOUT/K,COUNT/S,DEBUG/K,SERVER/K"), and its slots in
-// the same order.  A slot stays 0 when its argument is absent; all stay 0
-// on a desktop start.
+// order ("AUTH_KEY/K,LAYOUT/K,COUNT/S,DEBUG/K,SERVER/K,SELECTION/S,TEXT/K"),
+// and its slots in the same order.  A slot stays 0 when its argument is
+// absent; all stay 0 on a desktop start.
 extern const char *gb_ArgTemplate;
 extern intptr_t gb_Args[];
 
@@ -55,8 +55,9 @@ enum StartEnd {
 // Reads the settings of one start into the settings globals and st: the
 // key from ENVARC:AUTH_KEY, then the icon's tooltypes on a desktop start
 // (argc 0, argv the WBStartup message) or the command line (GetArgStr) on
-// a shell start.  Makes the program's folder the current one until
-// ReleaseStart.  A command line that does not match the template leaves
+// a shell start, and what the start asks to translate (SELECTION, TEXT;
+// on a desktop start a further argument SELECTION).  Makes the program's
+// folder the current one until ReleaseStart.  A command line that does not match the template leaves
 // everything but the key from the variable alone, without a message.
 void ReadSettings(StartState &st, int argc, char **argv);
 

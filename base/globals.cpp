@@ -9,6 +9,8 @@ char gb_defaultlangtxt[DEFAULTLANG_SIZE];
 char gb_Server[SERVER_SIZE];
 bool gb_ServerTooLong;
 LONG gb_Debug;
+LONG gb_StartSelection;
+const char *gb_StartText;
 
 // The leading NUL byte keeps the text out of the way of anything that
 // reads the program as a string; "$VER: " is the marker the platform's

@@ -26,6 +26,13 @@ extern char gb_Server[SERVER_SIZE];
 extern bool gb_ServerTooLong;
 extern LONG gb_Debug;
 
+// What a start asks the window to translate at once, besides opening:
+// gb_StartSelection non-zero for the desktop's selected text (SELECTION),
+// gb_StartText the given text (TEXT), or null.  The text belongs to the
+// start's parse result and stays valid until main ends.
+extern LONG gb_StartSelection;
+extern const char *gb_StartText;
+
 // Debug bits of gb_Debug.
 #define DEBUG_TRANSLATE 2
 #define DEBUG_JSON 4

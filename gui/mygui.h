@@ -34,6 +34,20 @@ public:
     void DoTranslate();
     void AskKeyFromMenu();
 
+    // The start's text (mygui_start.cpp).  HandOverStart hands the start's
+    // request (gb_StartSelection, gb_StartText) to the window of this user
+    // that runs already and returns true when that window took it.
+    // RegisterWindow makes this window the one later starts hand over to
+    // (once; when another copy holds that place, nothing happens).
+    // TranslateStart puts the given text, or with selection the desktop's
+    // selected text (the clipboard's when nothing is selected), into the
+    // source editor and translates it.  HandleAppMsgs takes what later
+    // starts handed over: the window comes to the front and translates it.
+    bool HandOverStart();
+    void RegisterWindow();
+    void TranslateStart(const char *text, bool selection);
+    void HandleAppMsgs();
+
     struct Hook mHook;
     ULONG mOrientation;
     struct Object *mModelObj;
@@ -48,6 +62,12 @@ public:
     struct Object *mTargetEditGad;
     struct Object *mTargetLangGad;
     struct Object *mTranslateGad;
+    // The registration with the desktop (application.h): its number (0:
+    // none), its message port and that port's signal.
+    ULONG mAppID;
+    bool mAppTried;
+    struct MsgPort *mAppPort;
+    ULONG mAppSigMask;
 };
 
 // The window's IDCMP hook: the hook's h_Data is the myGui it belongs to.

@@ -3,6 +3,7 @@
 #include "../base/utf8text.h"
 #include "../client/langtable.h"
 #include "../client/mytranslate.h"
+#include "../platform/application.h"
 #include "../platform/button.h"
 #include "../platform/chooser.h"
 #include "../platform/dos.h"
@@ -24,16 +25,31 @@ static const char kAboutFormat[] =
 int myGui::run(unsigned long orientation)
 {
     mOrientation = static_cast<ULONG>(orientation);
+    const bool startText = gb_StartText || gb_StartSelection;
+    // A window of this user runs already: it translates the start's text,
+    // and this start opens none.
+    if (startText && HandOverStart())
+        return 0;
     if (CreateAllObjects()) {
         OpenWin();
+        RegisterWindow();
+        if (startText)
+            TranslateStart(gb_StartText, gb_StartSelection != 0);
         bool running = true;
         while (running) {
-            ULONG got = Wait(mSigMask | SIGBREAKF_CTRL_C);
+            ULONG got = Wait(mSigMask | mAppSigMask | SIGBREAKF_CTRL_C);
             if (got & mSigMask)
                 running = HandleMsg(running);
+            if ((got & mAppSigMask) && running)
+                HandleAppMsgs();
             if (got & SIGBREAKF_CTRL_C)
                 running = false;
         }
+        // Later starts open their own window from now on.
+        UnregisterApplication(mAppID, TAG_DONE);
+        mAppID = 0;
+        mAppPort = nullptr;
+        mAppSigMask = 0;
         CloseWin();
     }
     DestroyAllObjects();

@@ -195,6 +195,45 @@ ULONG SetSignal(ULONG newSignals, ULONG mask)
     return old;
 }
 
+// ---- messages ----------------------------------------------------------
+// One task: the ports are filled and emptied on the program's own thread
+// (the window system's loop delivers what other programs send), so the
+// queue needs no lock.
+void ExecSysPutMsg(struct MsgPort *port, struct Message *msg)
+{
+    if (!port || !msg)
+        return;
+    msg->mn_Next = nullptr;
+    if (port->mp_MsgLast)
+        port->mp_MsgLast->mn_Next = msg;
+    else
+        port->mp_MsgFirst = msg;
+    port->mp_MsgLast = msg;
+    ExecSysRaise(1UL << port->mp_SigBit);
+}
+
+struct Message *GetMsg(struct MsgPort *port)
+{
+    if (!port || !port->mp_MsgFirst)
+        return nullptr;
+    struct Message *msg = port->mp_MsgFirst;
+    port->mp_MsgFirst = msg->mn_Next;
+    if (!port->mp_MsgFirst)
+        port->mp_MsgLast = nullptr;
+    msg->mn_Next = nullptr;
+    return msg;
+}
+
+void ReplyMsg(struct Message *msg)
+{
+    if (!msg)
+        return;
+    if (msg->mn_ReplyPort)
+        ExecSysPutMsg(msg->mn_ReplyPort, msg);
+    else
+        free(msg);
+}
+
 // ---- libraries ---------------------------------------------------------
 namespace {
 

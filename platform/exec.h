@@ -54,6 +54,30 @@ ULONG Wait(ULONG mask);
 // platform's SetSignal(0, mask) would read them).
 ULONG SetSignal(ULONG newSignals, ULONG mask);
 
+// ---- messages ----------------------------------------------------------
+// A message port is a queue of messages with a signal bit that is raised
+// whenever a message arrives.  Ports here are made only by the layer
+// itself (application.h hands one out); the program reads them.
+struct Message {
+    struct Message *mn_Next;      // the port's queue; the layer's own
+    struct MsgPort *mn_ReplyPort; // null: nobody waits for the reply
+    UWORD mn_Length;              // the whole message's size in bytes
+};
+struct MsgPort {
+    UBYTE mp_SigBit;             // Wait for 1UL << mp_SigBit
+    struct Message *mp_MsgFirst; // the queue, oldest first; the layer's own
+    struct Message *mp_MsgLast;
+};
+
+// Takes the oldest message off the port; null when none is queued (or
+// port is null).  The signal bit is not touched: Wait cleared it.
+struct Message *GetMsg(struct MsgPort *port);
+
+// Gives a message back to its sender.  A message without a reply port
+// came from another program (application.h): nobody waits for it, so the
+// layer releases it here, with everything it points to.  Null is ignored.
+void ReplyMsg(struct Message *msg);
+
 // ---- libraries ---------------------------------------------------------
 struct Library {
     const char *lib_Name;

@@ -172,3 +172,14 @@ inline uintptr_t DoGadgetMethod(struct Object *gadget, struct Window *win,
     TagArray<A...> t(words...);
     return DoGadgetMethodA(gadget, win, req, t.words());
 }
+
+// ---- windows -----------------------------------------------------------
+// Brings the open window in front of the others and shows it again when
+// it was minimised.  Null is ignored.
+void WindowToFront(struct Window *win);
+// Gives the open window the keyboard focus.  On Linux the window manager
+// decides: it grants the focus for a start that the desktop permitted (a
+// start-up ID or activation token, see application.h) or that follows
+// the user's own action, and otherwise may only mark the window as
+// wanting attention.  Null is ignored.
+void ActivateWindow(struct Window *win);

@@ -27,7 +27,7 @@ int main(int argc, char **argv)
     SetArgStr(DosSysJoinArgs(argc, argv).c_str());
 
     int rc;
-    if (argc == 2 && strcmp(argv[1], WORKBENCH_START_ARGUMENT) == 0) {
+    if (argc >= 2 && strcmp(argv[1], WORKBENCH_START_ARGUMENT) == 0) {
         // The program's own name is its icon's name (NAME.info).
         std::string name = argv[0] ? argv[0] : "";
         size_t slash = name.rfind('/');
@@ -35,12 +35,19 @@ int main(int argc, char **argv)
             name = name.substr(slash + 1);
         if (name.empty())
             name = "tolkara";
-        static WBArg arg;
+        // The program first, then each further word, as the icons started
+        // along with it (no folder of their own).
+        static WBArg args[8];
         static WBStartup startup;
-        arg.wa_Lock = GetProgramDir();
-        arg.wa_Name = strdup(name.c_str());
-        startup.sm_NumArgs = 1;
-        startup.sm_ArgList = &arg;
+        args[0].wa_Lock = GetProgramDir();
+        args[0].wa_Name = strdup(name.c_str());
+        int n = 1;
+        for (int i = 2; i < argc && n < static_cast<int>(sizeof args / sizeof args[0]); i++, n++) {
+            args[n].wa_Lock = 0;
+            args[n].wa_Name = argv[i];
+        }
+        startup.sm_NumArgs = n;
+        startup.sm_ArgList = args;
         rc = AmigaMain(0, reinterpret_cast<char **>(&startup));
     } else {
         rc = AmigaMain(argc, argv);

@@ -15,7 +15,8 @@
 Class *TEXTEDITOR_GetClass(void);
 
 #define TEXTEDITOR_Dummy (0x45000)
-#define GA_TEXTEDITOR_Contents (TEXTEDITOR_Dummy + 0x02)   // CONST_STRPTR, copied
+// CONST_STRPTR, copied; bytes that are not UTF-8 become U+FFFD.
+#define GA_TEXTEDITOR_Contents (TEXTEDITOR_Dummy + 0x02)
 #define GA_TEXTEDITOR_HasChanged (TEXTEDITOR_Dummy + 0x0C) // BOOL; get and set
 #define GA_TEXTEDITOR_ReadOnly (TEXTEDITOR_Dummy + 0x19)   // BOOL
 // The most characters the program means to use (ULONG; get and set).  The

@@ -10,7 +10,10 @@
 // "--desktop-start".  The start-up then calls main with an argument count
 // of 0 and, as the vector, a WBStartup message whose argument list holds
 // the program itself: its folder's lock and its name (the name of its
-// icon, see icon.h).  Every other start is a shell start.
+// icon, see icon.h).  Words after "--desktop-start" (a desktop action's,
+// such as SELECTION) follow in the list as further arguments with the lock
+// 0, where the platform lists the icons started along with the tool; at
+// most seven are taken.  Every other start is a shell start.
 #pragma once
 
 #include "types.h"

@@ -1,5 +1,6 @@
 // intuition.library's calls in the program binary, which does not link
-// GTK: a thin front that checks the arguments and, when the first object
+// GTK (and application.library's and textclip.library's, which live in the
+// same module): a thin front that checks the arguments and, when the first object
 // is made, loads the window classes from the module tolkara-gtk.so and
 // forwards every call to its table (see sys/intuition_module.h).  So a run
 // that shows no window (COUNT, the shell's messages) never maps GTK and
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <string>
 
+#include "../application.h"
 #include "../button.h"
 #include "../chooser.h"
 #include "../label.h"
@@ -31,6 +33,7 @@
 #include "../scroller.h"
 #include "../sys/intuition_module.h"
 #include "../texteditor.h"
+#include "../textclip.h"
 #include "../window.h"
 
 // In the program binary a class is only a name for one of the module's
@@ -168,3 +171,39 @@ struct Object *NewObjectA(Class *cl, CONST_STRPTR classID, const TagItem *tags)
 #define INTUITION_MODULE_CLASS(NAME)                                                               \
     Class *NAME##_GetClass(void) { return &frontClasses[IMC_##NAME]; }
 #include "../sys/intuition_module_calls.h"
+
+// ---- application.library and textclip.library --------------------------
+// The calls that may come first load the module, as the first object
+// does; a module that cannot be loaded answers as without a session bus or
+// a display.
+
+ULONG RegisterApplicationA(CONST_STRPTR name, const TagItem *tags)
+{
+    const IntuitionModule *m = Module();
+    return m && name ? m->RegisterApplicationA(name, tags) : 0;
+}
+
+BOOL ReadClipVector(STRPTR *text, ULONG *size)
+{
+    if (!text || !size)
+        return FALSE;
+    *text = nullptr;
+    *size = 0;
+    const IntuitionModule *m = Module();
+    return m ? m->ReadClipVector(text, size) : FALSE;
+}
+
+BOOL ReadPrimaryClipVector(STRPTR *text, ULONG *size)
+{
+    if (!text || !size)
+        return FALSE;
+    *text = nullptr;
+    *size = 0;
+    const IntuitionModule *m = Module();
+    return m ? m->ReadPrimaryClipVector(text, size) : FALSE;
+}
+
+void DisposeClipVector(STRPTR text)
+{
+    std::free(text); // plain malloc memory, as the module hands it out
+}

@@ -71,10 +71,14 @@ struct EditorObject : Object {
     {
         switch (tag) {
         case GA_TEXTEDITOR_Contents: {
-            const char *s = reinterpret_cast<const char *>(data);
+            // A text from outside (an argument, another program) may hold
+            // bytes that are not UTF-8: they show as U+FFFD, the rest as given.
+            const char *given = reinterpret_cast<const char *>(data);
+            gchar *s = g_utf8_make_valid(given ? given : "", -1);
             quiet++;
-            gtk_text_buffer_set_text(buffer, s ? s : "", -1);
+            gtk_text_buffer_set_text(buffer, s, -1);
             quiet--;
+            g_free(s);
             hasChanged = false;
             return true;
         }

@@ -1,6 +1,7 @@
 // window.class over a GtkWindow holding a menu bar and the root layout.
 #include "../window.h"
 
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -10,7 +11,9 @@
 
 #include "../exec.h"
 #include "../sys/exec_sys.h"
+#include "../sys/gdk_backends.h"
 #include "../sys/intuition_sys.h"
+
 
 namespace {
 
@@ -427,3 +430,52 @@ GtkWidget *IntuitionSysMenuBar(Object *window)
 }
 
 Class *WINDOW_GetClass(void) { return &windowClass; }
+
+// ---- to the front --------------------------------------------------------
+
+namespace {
+
+// Whether a hand-over gave the display a start-up ID since the last
+// activation.
+bool startupIdGiven = false;
+
+GtkWindow *ShownWindow(struct Window *win)
+{
+    if (!win || !win->obj || !win->obj->open || !win->obj->main)
+        return nullptr;
+    return GTK_WINDOW(win->obj->main);
+}
+
+} // namespace
+
+void IntuitionSysSetStartupId(const char *startupId, const char *token)
+{
+    if (GdkBackendsSetStartupId(gdk_display_get_default(), startupId, token))
+        startupIdGiven = true;
+}
+
+void WindowToFront(struct Window *win)
+{
+    GtkWindow *w = ShownWindow(win);
+    if (!w)
+        return;
+    gtk_window_deiconify(w);
+    if (GdkWindow *gw = gtk_widget_get_window(GTK_WIDGET(w)))
+        gdk_window_raise(gw);
+}
+
+void ActivateWindow(struct Window *win)
+{
+    GtkWindow *w = ShownWindow(win);
+    if (!w)
+        return;
+    // With a start-up ID, GTK takes its time stamp (that of the desktop's
+    // start).  Without one an X11 window manager judges a request of no
+    // time as stale: the X server's present time stands for the request
+    // of the start that handed over.
+    guint32 when = GDK_CURRENT_TIME;
+    if (!startupIdGiven)
+        when = GdkBackendsServerTime(gtk_widget_get_window(GTK_WIDGET(w)));
+    gtk_window_present_with_time(w, when);
+    startupIdGiven = false;
+}

@@ -4,6 +4,7 @@
 // built with hidden visibility.
 #include "../sys/intuition_module.h"
 
+#include "../application.h"
 #include "../button.h"
 #include "../chooser.h"
 #include "../label.h"
@@ -11,6 +12,7 @@
 #include "../requester.h"
 #include "../scroller.h"
 #include "../texteditor.h"
+#include "../textclip.h"
 #include "../window.h"
 
 namespace {

@@ -7,6 +7,9 @@
 
 #include "../types.h"
 
+struct Message;
+struct MsgPort;
+
 // Raises signal bits of the task (async-signal-safe: it only sets the bits
 // and writes one byte into a wake-up pipe).
 void ExecSysRaise(ULONG bits);
@@ -16,6 +19,11 @@ void ExecSysRaise(ULONG bits);
 // from 16 to 31), ready for ExecSysRaise and Wait; it starts cleared.
 ULONG ExecSysAllocSignal(void);
 void ExecSysFreeSignal(ULONG bit);
+
+// Queues a message at the end of the port and raises the port's signal
+// bit.  The message is one block of malloc memory (ReplyMsg frees it when
+// it has no reply port).
+void ExecSysPutMsg(struct MsgPort *port, struct Message *msg);
 
 // The read end of the wake-up pipe, readable whenever bits were raised.
 int ExecSysWakeFd(void);

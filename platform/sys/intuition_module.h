@@ -2,22 +2,25 @@
 // loadable module tolkara-gtk.so.  Not for the program.
 //
 // The program binary does not link GTK: platform/front/intuition_front.cpp
-// defines the calls of intuition.h and the class getters, and on the first
-// object it loads the module and forwards through the table below.  The
+// defines the calls of intuition.h, application.h and textclip.h and the
+// class getters, and on the first object (or application or clipboard
+// call) it loads the module and forwards through the table below.  The
 // module is built with hidden visibility, so its own calls stay inside it;
 // it exports only the entry function.  The exec and utility calls the
-// window classes make (the signal bits and the waiter of exec, utility's
-// GetTagData) resolve to the program's single copy, which the program
-// binary exports (platform/module/program-exports.list).  Memory the
-// classes hand out (an editor's exported text) is plain malloc memory, so
-// the program's FreeVec releases it.
+// module makes (the signal bits, the waiter and the message queue of exec,
+// utility's GetTagData) resolve to the program's single copy, which the
+// program binary exports (platform/module/program-exports.list).  Memory
+// the module hands out (an editor's exported text, a clipboard text, an
+// application's message) is plain malloc memory, so the program's FreeVec,
+// DisposeClipVector and ReplyMsg release it.
 #pragma once
 
+#include "../application.h"
 #include "../intuition.h"
 
 // Raised whenever the table's layout or meaning changes; the front refuses
 // a module of another version.
-#define INTUITION_MODULE_VERSION 1
+#define INTUITION_MODULE_VERSION 2
 
 // The exported entry function's name and type.
 #define INTUITION_MODULE_ENTRY "TolkaraIntuitionModule"

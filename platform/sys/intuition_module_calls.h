@@ -7,9 +7,10 @@
 // it needs and gets empty ones for the others.
 //
 // INTUITION_MODULE_MAKER(ret, name, params, args)
-//     The call that makes an object.  The front writes its forwarder by
-//     hand: it loads the module and turns the front's class into the
-//     module's.
+//     A call that may be the first: the one that makes an object,
+//     application.library's registration, textclip.library's reads.  The
+//     front writes its forwarder by hand: it loads the module (and for an
+//     object turns the front's class into the module's).
 // INTUITION_MODULE_CALL(ret, name, params, args, valid)
 //     A call on an object that exists.  The front forwards it when the
 //     module is loaded and valid (an expression of the parameters) holds,
@@ -44,6 +45,25 @@ INTUITION_MODULE_CALL(uintptr_t, IDoMethodA, (struct Object *obj, Msg msg), (obj
 INTUITION_MODULE_CALL(uintptr_t, DoGadgetMethodA,
                       (struct Object *gadget, struct Window *win, struct Requester *req, Msg msg),
                       (gadget, win, req, msg), gadget && msg)
+
+INTUITION_MODULE_CALL(void, WindowToFront, (struct Window *win), (win), win)
+INTUITION_MODULE_CALL(void, ActivateWindow, (struct Window *win), (win), win)
+
+// application.library (GApplication) and textclip.library (GTK's
+// clipboards).
+INTUITION_MODULE_MAKER(ULONG, RegisterApplicationA, (CONST_STRPTR name, const TagItem *tags),
+                       (name, tags))
+INTUITION_MODULE_CALL(void, UnregisterApplicationA, (ULONG appID, const TagItem *tags),
+                      (appID, tags), appID)
+INTUITION_MODULE_CALL(ULONG, GetApplicationAttrsA, (ULONG appID, const TagItem *tags),
+                      (appID, tags), appID)
+INTUITION_MODULE_CALL(ULONG, FindApplicationA, (const TagItem *tags), (tags), true)
+INTUITION_MODULE_CALL(BOOL, SendApplicationMsg,
+                      (ULONG senderAppID, ULONG receiverAppID, struct ApplicationMsg *msg,
+                       ULONG type),
+                      (senderAppID, receiverAppID, msg, type), msg)
+INTUITION_MODULE_MAKER(BOOL, ReadClipVector, (STRPTR *text, ULONG *size), (text, size))
+INTUITION_MODULE_MAKER(BOOL, ReadPrimaryClipVector, (STRPTR *text, ULONG *size), (text, size))
 
 INTUITION_MODULE_CLASS(WINDOW)
 INTUITION_MODULE_CLASS(LAYOUT)

@@ -138,6 +138,12 @@ guint IntuitionSysCommandKeyval(const char *key);
 // the letters typed while it has the focus or its list is open.
 void IntuitionSysChooserTypeAhead(GtkWidget *combo);
 
+// The desktop's permission to bring a window to the front, as a second
+// start handed it over (application.h): its X11 start-up ID and its
+// Wayland activation token, either may be empty.  The next WindowToFront
+// and ActivateWindow use it.
+void IntuitionSysSetStartupId(const char *startupId, const char *token);
+
 // Opens GTK once.  Returns false when no display can be opened.
 bool IntuitionSysOpenGtk();
 

@@ -324,3 +324,41 @@ void Click(const std::string &id, double fx, double fy)
           std::to_string(int(g.h * fy))});
     Tool({"xdotool", "click", "1"});
 }
+
+bool WaitUntil(const std::function<bool()> &cond, int waitMs)
+{
+    for (int waited = 0;; waited += 50) {
+        if (cond())
+            return true;
+        if (waited >= waitMs)
+            return false;
+        usleep(50000);
+    }
+}
+
+std::vector<std::string> VisibleWindows(const std::string &namePattern)
+{
+    RunResult r = Tool({"xdotool", "search", "--onlyvisible", "--name", namePattern});
+    std::vector<std::string> ids;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            ids.push_back(line);
+    return ids;
+}
+
+std::string FocusedWindow()
+{
+    RunResult r = Tool({"xdotool", "getwindowfocus"});
+    return r.out.substr(0, r.out.find('\n'));
+}
+
+std::string RootWindow()
+{
+    // xwininfo names it in hex; xdotool speaks decimal.
+    RunResult r = Tool({"xwininfo", "-root"});
+    size_t at = r.out.find("Window id: ");
+    if (at == std::string::npos)
+        return "";
+    return std::to_string(std::strtoul(r.out.c_str() + at + 11, nullptr, 16));
+}

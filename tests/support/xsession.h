@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -139,3 +140,15 @@ protected:
     TempEnv env;
     FakeService &svc = SharedFakeService(); // one for the suite, reset by each case
 };
+
+// Asks cond every 50 ms until it holds or waitMs have passed; whether it
+// held.
+bool WaitUntil(const std::function<bool()> &cond, int waitMs);
+
+// The visible windows whose name matches the pattern, now (no waiting).
+std::vector<std::string> VisibleWindows(const std::string &namePattern);
+
+// The window that has the keyboard focus (xdotool getwindowfocus), and the
+// display's root window.
+std::string FocusedWindow();
+std::string RootWindow();

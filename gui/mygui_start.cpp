@@ -1,0 +1,111 @@
+// myGui: the text a start asks to translate, and handing it to the window
+// of this user that runs already.
+#include <cstring>
+
+#include "../app/globals.h"
+#include "../platform/application.h"
+#include "../platform/exec.h"
+#include "../platform/intuition.h"
+#include "../platform/texteditor.h"
+#include "../platform/textclip.h"
+#include "mygui.h"
+#include "requester.h"
+
+namespace {
+
+// The registration: Tolkara of example.org, one copy at a time (on Linux
+// the session bus name org.example.tolkara).
+const char kAppName[] = "Tolkara";
+const char kAppURL[] = "example.org";
+const char kAppIdentifier[] = "Tolkara.example.org";
+
+// What one copy hands another: "SELECTION", or "TEXT=" and the text.
+const char kHandSelection[] = "SELECTION";
+const char kHandText[] = "TEXT=";
+constexpr size_t kHandTextLen = sizeof kHandText - 1;
+
+} // namespace
+
+void myGui::RegisterWindow()
+{
+    if (mAppTried)
+        return;
+    mAppTried = true;
+    mAppID = RegisterApplication(kAppName, REGAPP_URLIdentifier, kAppURL,
+                                 REGAPP_UniqueApplication, TRUE, TAG_DONE);
+    if (mAppID && GetApplicationAttrs(mAppID, APPATTR_Port, &mAppPort, TAG_DONE) == 1 && mAppPort)
+        mAppSigMask = 1UL << mAppPort->mp_SigBit;
+}
+
+bool myGui::HandOverStart()
+{
+    RegisterWindow();
+    if (mAppID)
+        return false; // no window runs: this start's is the one
+    ULONG other = FindApplication(FINDAPP_AppIdentifier, kAppIdentifier, TAG_DONE);
+    if (!other)
+        return false; // no session bus: every start opens its own window
+
+    // The text, when given, wins over the selection.
+    size_t n = gb_StartText ? std::strlen(gb_StartText) : 0;
+    char *what = static_cast<char *>(AllocVecTags(static_cast<ULONG>(kHandTextLen + n + 1), TAG_DONE));
+    if (!what)
+        return false;
+    if (gb_StartText) {
+        std::memcpy(what, kHandText, kHandTextLen);
+        std::memcpy(what + kHandTextLen, gb_StartText, n + 1);
+    } else {
+        std::memcpy(what, kHandSelection, sizeof kHandSelection);
+    }
+    struct ApplicationCustomMsg msg = {};
+    msg.customMsg = what;
+    // Not taken (that window ended meanwhile): this start opens its own.
+    bool taken = SendApplicationMsg(0, other, &msg.almsg, APPLIBMT_CustomMsg);
+    FreeVec(what);
+    return taken;
+}
+
+void myGui::TranslateStart(const char *text, bool selection)
+{
+    STRPTR clip = nullptr;
+    ULONG size = 0;
+    if (!text && selection) {
+        if (!ReadPrimaryClipVector(&clip, &size) || size == 0) {
+            DisposeClipVector(clip);
+            clip = nullptr;
+            if (!ReadClipVector(&clip, &size) || size == 0) {
+                DisposeClipVector(clip);
+                clip = nullptr;
+            }
+        }
+        text = clip;
+    }
+    if (!text) {
+        // Nothing selected, nothing copied: the editor keeps its text.
+        DisplayRequester(0, "Kein Text vorhanden zum Übersetzen !", "_Ok");
+        return;
+    }
+    SetGadgetAttrs(mSourceEditGad, mWindow, nullptr, GA_TEXTEDITOR_Contents, text, TAG_DONE);
+    DisposeClipVector(clip);
+    DoTranslate();
+}
+
+void myGui::HandleAppMsgs()
+{
+    while (struct Message *m = GetMsg(mAppPort)) {
+        auto *am = reinterpret_cast<struct ApplicationMsg *>(m);
+        const char *what = am->type == APPLIBMT_CustomMsg
+                               ? reinterpret_cast<struct ApplicationCustomMsg *>(am)->customMsg
+                               : nullptr;
+        if (what && (std::strcmp(what, kHandSelection) == 0 ||
+                     std::strncmp(what, kHandText, kHandTextLen) == 0)) {
+            WindowToFront(mWindow);
+            ActivateWindow(mWindow);
+            if (what[0] == kHandSelection[0])
+                TranslateStart(nullptr, true);
+            else
+                TranslateStart(what + kHandTextLen, false);
+        }
+        ReplyMsg(m);
+    }
+}

@@ -1,0 +1,335 @@
+// The text a start brings along, end to end: the real program on a private
+// display against the fake service.  `tolkara SELECTION` takes the primary
+// selection that another client owns (xclip), or the clipboard when
+// nothing is selected; `tolkara TEXT=...` the given text; the desktop
+// entry's action "Auswahl übersetzen" is such a start with the icon's
+// tooltypes; and a second start hands its text to the window that runs
+// already, over a private session bus (dbus-daemon).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/cases.h"
+#include "support/fake_service.h"
+#include "support/run_program.h"
+#include "support/a11y.h"
+#include "support/tempenv.h"
+#include "support/xsession.h"
+
+namespace {
+
+const char kMainTitle[] = "^Tolkara Übersetzungstool$";
+constexpr int kWaitMs = 20000;
+
+// Makes text the content of an X selection ("primary" or "clipboard").
+// xclip stays behind to serve it, as the program that owns a selection
+// does, until another client takes the selection.
+void OwnSelection(const std::string &which, const std::string &text)
+{
+    Tool({"sh", "-c", "printf '%s' \"$0\" | xclip -i -selection \"$1\" >/dev/null 2>&1", text, which});
+}
+
+// The display, the settings, the fake service, and the copies of the
+// program started on them.
+class Desk {
+public:
+    // keyFile: the key in ENVARC:AUTH_KEY (a desktop start may bring its
+    // own as a tooltype instead).
+    bool Ready(bool keyFile = true)
+    {
+        if (!display.Ok() || !svc.Start())
+            return false;
+        if (keyFile)
+            env.WriteFile(env.ConfigDir() + "/AUTH_KEY", "0123-e2e-key:fx");
+        return true;
+    }
+    // Runs the program with args; the session bus is the one named, or
+    // none (a socket where nothing listens).
+    Subprocess &Start(std::vector<std::string> args, const std::string &bus = "")
+    {
+        RunOptions o;
+        o.args = std::move(args);
+        o.setEnv["DBUS_SESSION_BUS_ADDRESS"] =
+            bus.empty() ? "unix:path=" + env.Root() + "/no-bus" : bus;
+        o.timeoutMs = 90000;
+        progs.emplace_back(new Subprocess);
+        EXPECT_TRUE(progs.back()->Start(o));
+        return *progs.back();
+    }
+    std::vector<std::string> Server() { return {"SERVER=" + svc.BaseUrl()}; }
+
+    std::vector<RecordedRequest> Translations()
+    {
+        std::vector<RecordedRequest> out;
+        for (auto &r : svc.Requests())
+            if (r.path == "/v2/translate")
+                out.push_back(r);
+        return out;
+    }
+    bool WaitForTranslations(size_t n)
+    {
+        return WaitUntil([&] { return Translations().size() >= n; }, kWaitMs);
+    }
+    // The one field of the latest translate request.
+    std::string Last(const char *field)
+    {
+        auto t = Translations();
+        if (t.empty() || t.back().form[field].empty())
+            return "(none)";
+        return t.back().form[field][0];
+    }
+    // Ends every copy still running with Ctrl+Q on its window, pressed
+    // again while a window is still there (a window that has only just
+    // been mapped may miss the first press).
+    void QuitAll()
+    {
+        EXPECT_TRUE(WaitUntil(
+            [] {
+                std::vector<std::string> ids = VisibleWindows(kMainTitle);
+                for (const std::string &id : ids)
+                    Tool({"xdotool", "key", "--window", id, "ctrl+q"});
+                return ids.empty();
+            },
+            kWaitMs))
+            << "a window did not close";
+        for (auto &p : progs) {
+            RunResult r = p->Wait();
+            EXPECT_EQ(r.exitCode, 0) << r.Describe();
+        }
+        progs.clear();
+    }
+
+    PrivateDisplay display;
+    TempEnv env;
+    FakeService svc;
+    std::vector<std::unique_ptr<Subprocess>> progs;
+};
+
+class NeedsDesktopTools : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char *tool : {"Xvfb", "xdotool", "xclip", "xwininfo"})
+            if (!OnPath(tool))
+                GTEST_SKIP() << tool << " is not installed";
+    }
+};
+
+// ---- SELECTION and TEXT ----------------------------------------------------
+
+struct StartCase {
+    const char *name;
+    std::vector<std::string> args;
+    const char *primary;   // the primary selection's owner holds this, or null: none
+    const char *clipboard; // the clipboard's, or null
+    const char *kept;      // ENVARC:LAST_LANGUAGE, or null
+    const char *text;      // what must be sent
+    const char *lang;      // to which target language
+};
+PRINTS_AS_CASE_NAME(StartCase)
+
+const StartCase kStarts[] = {
+    {"SelectionIsSent", {"SELECTION"}, "Guten Morgen", "Kopierter Text", nullptr, "Guten Morgen",
+     "AF"},
+    {"ClipboardWhenNothingIsSelected", {"selection"}, nullptr, "Kopierter Text", nullptr,
+     "Kopierter Text", "AF"},
+    {"IntoTheKeptLanguage", {"SELECTION"}, "Guten Morgen", nullptr, "DE\n", "Guten Morgen", "DE"},
+    {"GivenText", {"TEXT=Hallo Welt"}, "Guten Morgen", nullptr, nullptr, "Hallo Welt", "AF"},
+    {"GivenTextOverLines", {"TEXT", "Erste Zeile\nzweite \"Zeile\""}, nullptr, nullptr, nullptr,
+     "Erste Zeile\nzweite \"Zeile\"", "AF"},
+    // Bytes that are not UTF-8 are shown and sent as U+FFFD.
+    {"GivenTextNotUtf8", {"TEXT=Gr\xfc\xdf"}, nullptr, nullptr, nullptr,
+     "Gr\xef\xbf\xbd\xef\xbf\xbd", "AF"},
+    // The text wins over the selection when both are asked for.
+    {"TextWinsOverSelection", {"SELECTION", "TEXT=Gegeben"}, "Guten Morgen", nullptr, nullptr,
+     "Gegeben", "AF"},
+};
+
+class StartText : public NeedsDesktopTools, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartText, IsTranslatedAtOnce)
+{
+    const StartCase &c = GetParam();
+    Desk desk;
+    ASSERT_TRUE(desk.Ready()) << c.name;
+    if (c.primary)
+        OwnSelection("primary", c.primary);
+    if (c.clipboard)
+        OwnSelection("clipboard", c.clipboard);
+    if (c.kept)
+        desk.env.WriteFile(desk.env.ConfigDir() + "/LAST_LANGUAGE", c.kept);
+    std::vector<std::string> args = desk.Server();
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    desk.Start(args);
+
+    ASSERT_TRUE(desk.WaitForTranslations(1)) << c.name << ": nothing was sent";
+    EXPECT_EQ(desk.Last("text"), c.text) << c.name;
+    EXPECT_EQ(desk.Last("target_lang"), c.lang) << c.name;
+    ASSERT_FALSE(FindWindow(kMainTitle).empty()) << c.name;
+    desk.QuitAll();
+    EXPECT_EQ(desk.Translations().size(), 1u) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, StartText, ::testing::ValuesIn(kStarts), CaseName());
+
+// ---- the desktop entry's action ----------------------------------------------
+
+// The lines of one group ("[Desktop Entry]", "[Desktop Action x]") of a
+// desktop file, key to value.
+std::map<std::string, std::string> DesktopGroup(const std::string &file, const std::string &group)
+{
+    std::map<std::string, std::string> out;
+    std::istringstream in(file);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] == '[') {
+            inside = line == "[" + group + "]";
+            continue;
+        }
+        size_t eq = line.find('=');
+        if (inside && eq != std::string::npos)
+            out[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return out;
+}
+
+std::vector<std::string> Words(const std::string &s)
+{
+    std::vector<std::string> w;
+    std::istringstream in(s);
+    for (std::string x; in >> x;)
+        w.push_back(x);
+    return w;
+}
+
+class DesktopAction : public NeedsDesktopTools {};
+
+// The entry lists the action; its command, run as the desktop runs it,
+// is a desktop start: the icon's tooltypes give the key, the service and
+// the default language, and the selection is translated into it.
+TEST_F(DesktopAction, TranslatesTheSelectionWithTheToolTypes)
+{
+    std::string entry = TempEnv::ReadFile(std::string(TOLKARA_SOURCE_DIR) + "/packaging/tolkara.desktop");
+    auto main = DesktopGroup(entry, "Desktop Entry");
+    ASSERT_EQ(main["Actions"], "translate-selection;") << entry;
+    auto action = DesktopGroup(entry, "Desktop Action translate-selection");
+    EXPECT_EQ(action["Name"], "Auswahl übersetzen");
+    std::vector<std::string> exec = Words(action["Exec"]);
+    ASSERT_EQ(exec, (std::vector<std::string>{"tolkara", "--desktop-start", "SELECTION"}));
+    if (OnPath("desktop-file-validate")) {
+        RunResult v = Tool({"desktop-file-validate",
+                            std::string(TOLKARA_SOURCE_DIR) + "/packaging/tolkara.desktop"});
+        EXPECT_EQ(v.exitCode, 0) << v.Describe();
+        EXPECT_EQ(v.out, "") << v.Describe();
+    }
+
+    Desk desk;
+    ASSERT_TRUE(desk.Ready(false));
+    desk.env.WriteFile(desk.env.ConfigDir() + "/tolkara.info",
+                       "AUTH_KEY=tooltype-key:fx\nSERVER=" + desk.svc.BaseUrl() +
+                           "\nDEFAULT_LANGUAGE=German\n");
+    OwnSelection("primary", "Vom Desktop gewählt");
+    exec.erase(exec.begin());
+    desk.Start(exec);
+
+    ASSERT_TRUE(desk.WaitForTranslations(1)) << "nothing was sent";
+    EXPECT_EQ(desk.Last("text"), "Vom Desktop gewählt");
+    EXPECT_EQ(desk.Last("target_lang"), "DE");
+    auto t = desk.Translations();
+    EXPECT_EQ(t.back().headers["authorization"], "DeepL-Auth-Key tooltype-key:fx");
+    desk.QuitAll();
+}
+
+// ---- one window ----------------------------------------------------------------
+
+class OneWindow : public NeedsDesktopTools {
+protected:
+    void SetUp() override
+    {
+        NeedsDesktopTools::SetUp();
+        if (IsSkipped())
+            return;
+        if (!OnPath("dbus-daemon"))
+            GTEST_SKIP() << "dbus-daemon is not installed";
+    }
+};
+
+// A start with TEXT or SELECTION while a window runs: that window comes
+// to the front and translates, the start ends at once with 0 and opens no
+// window.  A plain start still opens a second window.
+TEST_F(OneWindow, LaterStartsHandTheirTextToTheRunningWindow)
+{
+    Desk desk;
+    ASSERT_TRUE(desk.Ready());
+    SessionBus bus;
+    if (bus.Address().empty())
+        GTEST_SKIP() << "no D-Bus session bus could be started";
+    desk.Start(desk.Server(), bus.Address());
+    std::string first = FindWindow(kMainTitle);
+    ASSERT_FALSE(first.empty()) << "the first window did not appear";
+
+    struct Later {
+        const char *name;
+        std::vector<std::string> args;
+        const char *primary;
+        const char *text;
+    };
+    const Later later[] = {
+        {"text", {"TEXT=Zweiter Start"}, nullptr, "Zweiter Start"},
+        {"selection", {"SELECTION"}, "Auswahl am Desktop", "Auswahl am Desktop"},
+    };
+    size_t sent = 0;
+    for (const Later &l : later) {
+        if (l.primary)
+            OwnSelection("primary", l.primary);
+        // The focus elsewhere, as after working in another program.
+        Tool({"xdotool", "windowfocus", "--sync", RootWindow()});
+        ASSERT_NE(FocusedWindow(), first) << l.name;
+
+        std::vector<std::string> args = desk.Server();
+        args.insert(args.end(), l.args.begin(), l.args.end());
+        RunOptions o;
+        o.args = args;
+        o.setEnv["DBUS_SESSION_BUS_ADDRESS"] = bus.Address();
+        o.timeoutMs = kWaitMs;
+        RunResult second = RunProgram(o);
+        EXPECT_EQ(second.exitCode, 0) << l.name << ": " << second.Describe();
+
+        ASSERT_TRUE(desk.WaitForTranslations(++sent)) << l.name << ": the first window sent nothing";
+        EXPECT_EQ(desk.Last("text"), l.text) << l.name;
+        EXPECT_EQ(VisibleWindows(kMainTitle), std::vector<std::string>{first}) << l.name;
+        EXPECT_TRUE(WaitUntil([&] { return FocusedWindow() == first; }, kWaitMs))
+            << l.name << ": the window did not come to the front";
+    }
+
+    desk.Start(desk.Server(), bus.Address());
+    EXPECT_TRUE(WaitUntil([] { return VisibleWindows(kMainTitle).size() == 2; }, kWaitMs))
+        << "a plain start opened no window of its own";
+    desk.QuitAll();
+    EXPECT_EQ(desk.Translations().size(), sent);
+}
+
+// Without a session bus nothing can be handed over: the second start opens
+// its own window and translates there.
+TEST_F(OneWindow, WithoutASessionBusEachStartOpensItsOwn)
+{
+    Desk desk;
+    ASSERT_TRUE(desk.Ready());
+    desk.Start(desk.Server());
+    ASSERT_FALSE(FindWindow(kMainTitle).empty());
+    std::vector<std::string> args = desk.Server();
+    args.push_back("TEXT=Eigenes Fenster");
+    desk.Start(args);
+    ASSERT_TRUE(desk.WaitForTranslations(1));
+    EXPECT_EQ(desk.Last("text"), "Eigenes Fenster");
+    EXPECT_TRUE(WaitUntil([] { return VisibleWindows(kMainTitle).size() == 2; }, kWaitMs));
+    desk.QuitAll();
+}
+
+} // namespace
