@@ -2,14 +2,14 @@
 // of this user that runs already.
 #include <cstring>
 
-#include "../app/globals.h"
+#include "../base/globals.h"
 #include "../platform/application.h"
 #include "../platform/exec.h"
 #include "../platform/intuition.h"
 #include "../platform/texteditor.h"
 #include "../platform/textclip.h"
 #include "mygui.h"
-#include "requester.h"
+#include "../base/requester.h"
 
 namespace {
 
