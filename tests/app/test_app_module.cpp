@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/cases.h"
+#include "support/fake_service.h"
 #include "support/run_program.h"
 #include "support/tempenv.h"
 #include "support/texts.h"
@@ -36,6 +37,30 @@ TEST(ModuleTest, ProgramBinaryDoesNotLinkGtk)
     EXPECT_NE(r.out.find("libjansson"), std::string::npos) << "no library list: " << r.Describe();
     for (const char *lib : {"libgtk-3", "libgdk-3", "libglib-2.0", "libX11"})
         EXPECT_EQ(r.out.find(lib), std::string::npos) << lib << " is linked: " << r.out;
+}
+
+// COUNT opens no window, so nothing loads the module (nor GTK), also when
+// the start asks for the selection or a text to translate: the loader
+// lists every file it opens, one trace file a process (curl's too).
+TEST(ModuleTest, CountWithAStartTextLoadsNoModule)
+{
+    TempEnv env;
+    FakeService svc;
+    ASSERT_TRUE(svc.Start());
+    env.WriteFile(env.ConfigDir() + "/AUTH_KEY", "0123-count-key:fx");
+    fs::create_directories(env.Root() + "/ld");
+    RunOptions o;
+    o.args = {"COUNT", "SELECTION", "TEXT=Hallo", "SERVER=" + svc.BaseUrl()};
+    o.setEnv = {{"LD_DEBUG", "files"}, {"LD_DEBUG_OUTPUT", env.Root() + "/ld/trace"}};
+    RunResult r = RunProgram(o);
+    EXPECT_EQ(r.exitCode, 20) << r.Describe();
+    EXPECT_EQ(r.out, "Anzahl übersetzter Zeichen: 180118 von 500000 möglichen\n") << r.Describe();
+    std::string traces;
+    for (const auto &f : fs::directory_iterator(env.Root() + "/ld"))
+        traces += TempEnv::ReadFile(f.path());
+    EXPECT_NE(traces.find("file=libjansson"), std::string::npos) << "no loader trace";
+    for (const char *lib : {"tolkara-gtk.so", "libgtk-3", "libgio-2.0"})
+        EXPECT_EQ(traces.find(lib), std::string::npos) << lib << " was loaded";
 }
 
 // Where the program and the module lie, relative to the case's root.

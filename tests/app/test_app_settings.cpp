@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "app/settings.h"
@@ -185,6 +186,75 @@ TEST_P(StartTest, Settings)
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, StartTest, ::testing::ValuesIn(kCases), CaseName());
+
+// What a start asks to translate at once: SELECTION and TEXT on the command
+// line, a further argument SELECTION on a desktop start (the desktop entry's
+// action).  The end stays the one the key decides; COUNT still wins.
+struct StartTextCase {
+    const char *name;
+    StartKind kind;
+    std::string line;                   // shell start: the argument line
+    std::vector<const char *> desktop;  // desktop start: the arguments after the program
+    bool selection;
+    const char *text; // gb_StartText, or null
+    StartEnd end;
+};
+PRINTS_AS_CASE_NAME(StartTextCase)
+
+const StartTextCase kStartTexts[] = {
+    {"NothingAsked", SHELL, "", {}, false, nullptr, END_WINDOW_RUN},
+    {"SelectionSwitch", SHELL, "selection", {}, true, nullptr, END_WINDOW_RUN},
+    {"TextKeyword", SHELL, "TEXT=\"Hallo Welt\"", {}, false, "Hallo Welt", END_WINDOW_RUN},
+    {"TextAsNextWord", SHELL, "text \"zwei*NZeilen\"", {}, false, "zwei\nZeilen", END_WINDOW_RUN},
+    {"EmptyText", SHELL, "TEXT=", {}, false, "", END_WINDOW_RUN},
+    {"Both", SHELL, "SELECTION TEXT=x", {}, true, "x", END_WINDOW_RUN},
+    {"TextWithoutValueTakesNothing", SHELL, "SELECTION TEXT", {}, false, nullptr, END_WINDOW_RUN},
+    {"CountWinsOverSelection", SHELL, "COUNT SELECTION", {}, true, nullptr, END_USAGE_QUERY},
+    {"DesktopAction", DESKTOP, "", {"SELECTION"}, true, nullptr, END_WINDOW_RUN},
+    {"DesktopActionAnyCase", DESKTOP, "", {"other", "Selection"}, true, nullptr, END_WINDOW_RUN},
+    {"DesktopIgnoresOtherWords", DESKTOP, "", {"TEXT=x"}, false, nullptr, END_WINDOW_RUN},
+    {"DesktopNeverReadsArgLine", DESKTOP, "SELECTION TEXT=x", {}, false, nullptr, END_WINDOW_RUN},
+};
+
+class StartTextTest : public ::testing::TestWithParam<StartTextCase> {
+protected:
+    void SetUp() override { ResetSettings(); }
+    void TearDown() override
+    {
+        SetArgStr("\n");
+        ResetSettings();
+    }
+    TempEnv env_;
+};
+
+TEST_P(StartTextTest, TakesWhatTheStartAsks)
+{
+    const StartTextCase &c = GetParam();
+    env_.WriteFile(env_.ConfigDir() + "/AUTH_KEY", "envkey");
+    SetArgStr((c.line + "\n").c_str());
+    char name[] = "tolkara";
+    std::vector<WBArg> args = {{GetProgramDir(), name}};
+    std::vector<std::string> words(c.desktop.begin(), c.desktop.end());
+    for (std::string &w : words)
+        args.push_back({0, &w[0]});
+    struct WBStartup msg = {static_cast<LONG>(args.size()), args.data()};
+    char *shellArgv[] = {name, nullptr};
+
+    StartState st;
+    if (c.kind == DESKTOP)
+        ReadSettings(st, 0, reinterpret_cast<char **>(&msg));
+    else
+        ReadSettings(st, 1, shellArgv);
+    EXPECT_EQ(gb_StartSelection != 0, c.selection) << c.name;
+    if (c.text)
+        EXPECT_STREQ(gb_StartText, c.text) << c.name;
+    else
+        EXPECT_EQ(gb_StartText, nullptr) << c.name;
+    EXPECT_EQ(ChooseEnd(st), c.end) << c.name;
+    ReleaseStart(st);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, StartTextTest, ::testing::ValuesIn(kStartTexts), CaseName());
 
 // The whole of main for the one end that needs neither the service nor a
 // window: a shell start without a key prints the message and ends with 20.

@@ -1388,6 +1388,56 @@ TEST_F(GuiTest, Exactly5000UmlautsAreSent)
     EXPECT_EQ(t[0].form["text"], std::vector<std::string>{text});
 }
 
+// The start's text goes into the source editor as typed text would, whole,
+// and is held to the same rule: sent up to 5000 characters, refused with
+// its message above.  A selection start with nothing selected and nothing
+// copied says so and leaves the editor's own text alone.
+struct StartTextCase {
+    const char *name;
+    bool selection;   // no text given: the desktop's (empty) selection
+    std::string text; // the given text
+    const char *message; // the requester's body, or null: none, it is sent
+    std::string kept;    // what the source editor holds afterwards
+};
+PRINTS_AS_CASE_NAME(StartTextCase)
+class StartText : public GuiTest, public ::testing::WithParamInterface<StartTextCase> {};
+
+TEST_P(StartText, IsHeldToTheEditorsRule)
+{
+    const StartTextCase &c = GetParam();
+    Build(1);
+    SetEditorAsUser(mGui.mSourceEditGad, "mein Text");
+    for (GdkAtom which : {GDK_SELECTION_PRIMARY, GDK_SELECTION_CLIPBOARD}) {
+        // Owned, then given up: the display's selection has no owner.
+        GtkClipboard *cb = gtk_clipboard_get(which);
+        gtk_clipboard_set_text(cb, "x", -1);
+        gtk_clipboard_clear(cb);
+    }
+    RequesterAnswerer answer;
+    mGui.TranslateStart(c.selection ? nullptr : c.text.c_str(), c.selection);
+    if (c.message) {
+        ASSERT_EQ(answer.seen.size(), 1u) << c.name;
+        EXPECT_EQ(answer.seen[0].body, c.message) << c.name;
+        EXPECT_TRUE(Translations().empty()) << c.name;
+    } else {
+        EXPECT_TRUE(answer.seen.empty()) << c.name << ": " << answer.seen[0].body;
+        auto t = Translations();
+        ASSERT_EQ(t.size(), 1u) << c.name;
+        EXPECT_EQ(t[0].form["text"], std::vector<std::string>{c.text}) << c.name;
+        EXPECT_EQ(EditorText(mGui.mTargetEditGad), "Hello world") << c.name;
+    }
+    EXPECT_EQ(EditorText(mGui.mSourceEditGad), c.kept) << c.name;
+}
+
+const StartTextCase kStartTexts[] = {
+    {"Text5000Sent", false, Repeat("ü", 5000), nullptr, Repeat("ü", 5000)},
+    {"Text5001KeptAndRefused", false, Repeat("ü", 5001), "Der Text darf max. 5000 Zeichen lang sein !",
+     Repeat("ü", 5001)},
+    {"EmptyTextRefused", false, "", "Kein Text vorhanden zum Übersetzen !", ""},
+    {"NothingSelectedKeepsTheEditor", true, "", "Kein Text vorhanden zum Übersetzen !", "mein Text"},
+};
+INSTANTIATE_TEST_SUITE_P(Starts, StartText, ::testing::ValuesIn(kStartTexts), CaseName());
+
 TEST_F(GuiTest, AFailedRequestLeavesTheTargetEditorEmpty)
 {
     ASSERT_TRUE(svc->SetReply("/v2/translate", "http_500_body"));

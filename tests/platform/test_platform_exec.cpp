@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <poll.h>
 #include <string>
 #include <sys/types.h>
@@ -160,6 +162,55 @@ TEST(Libraries, OnlyCodesetsUpToVersion6WithMainV1)
     DropInterface(nullptr);
     CloseLibrary(lib);
     CloseLibrary(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// One block of malloc memory holding a message and its text, as the layer
+// queues them for another program's sender.
+Message *TextMessage(const char *text)
+{
+    size_t n = strlen(text) + 1;
+    auto *m = static_cast<Message *>(calloc(1, sizeof(Message) + n));
+    memcpy(reinterpret_cast<char *>(m + 1), text, n);
+    return m;
+}
+const char *TextOf(Message *m) { return reinterpret_cast<const char *>(m + 1); }
+
+// Messages come off the port oldest first, each arrival raises the port's
+// signal, and one queued while the first is being handled is not lost.
+TEST_F(Signals, PortQueuesMessagesInOrderAndSignalsEach)
+{
+    ULONG bit = ExecSysAllocSignal();
+    ASSERT_NE(bit, 0u);
+    MsgPort port{};
+    port.mp_SigBit = static_cast<UBYTE>(__builtin_ctz(bit));
+    EXPECT_EQ(GetMsg(&port), nullptr);
+
+    ExecSysPutMsg(&port, TextMessage("eins"));
+    ExecSysPutMsg(&port, TextMessage("zwei"));
+    EXPECT_EQ(Wait(bit), bit);
+    Message *first = GetMsg(&port);
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(TextOf(first), "eins");
+    ExecSysPutMsg(&port, TextMessage("drei"));
+    ReplyMsg(first); // no reply port: released
+    EXPECT_EQ(SetSignal(0, 0) & bit, bit) << "the third arrival was not signalled";
+    for (const char *want : {"zwei", "drei"}) {
+        Message *m = GetMsg(&port);
+        ASSERT_NE(m, nullptr) << want;
+        EXPECT_STREQ(TextOf(m), want);
+        ReplyMsg(m);
+    }
+    EXPECT_EQ(GetMsg(&port), nullptr);
+    ExecSysPutMsg(&port, TextMessage("vier")); // the queue works again once emptied
+    Message *m = GetMsg(&port);
+    ASSERT_NE(m, nullptr);
+    EXPECT_STREQ(TextOf(m), "vier");
+    ReplyMsg(m);
+    ExecSysFreeSignal(bit);
 }
 
 } // namespace
