@@ -86,14 +86,18 @@ public:
     }
     // Ends every copy still running with Ctrl+Q on its window, pressed
     // again while a window is still there (a window that has only just
-    // been mapped may miss the first press).
+    // been mapped may miss the first press).  Each window is given the
+    // focus first: a key reaches only the focused window (one sent to
+    // another is a synthetic event, which GTK does not take).
     void QuitAll()
     {
         EXPECT_TRUE(WaitUntil(
             [] {
                 std::vector<std::string> ids = VisibleWindows(kMainTitle);
-                for (const std::string &id : ids)
+                for (const std::string &id : ids) {
+                    Tool({"xdotool", "windowfocus", "--sync", id});
                     Tool({"xdotool", "key", "--window", id, "ctrl+q"});
+                }
                 return ids.empty();
             },
             kWaitMs))
