@@ -287,6 +287,7 @@ void ReleaseStart(StartState &st)
 {
     FreeArgs(st.rdArgs);
     st.rdArgs = nullptr;
+    gb_StartText = nullptr; // it lay in the parse result
     CurrentDir(st.oldDir);
     st.oldDir = 0;
 }
