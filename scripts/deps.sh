@@ -14,13 +14,15 @@ run_pkgs=(g++ cmake make pkg-config libgtk-3-dev libjansson-dev curl)
 # page (man-db, groff-base) and validates its desktop entry and metainfo
 # (desktop-file-utils, appstream).  The fuzz build holds the client's
 # SERVER check against libcurl's URL parser (libcurl4-openssl-dev).  The
-# Wayland suite runs the program under sway's headless backend (wlroots).
+# Wayland suite runs the program under sway's headless backend (wlroots);
+# the selection suite sets the selection there with wl-copy (wl-clipboard)
+# and holds a virtual keyboard with wtype.
 package_pkgs=(dpkg-dev)
 test_pkgs=(libgtest-dev xvfb xdotool xclip x11-utils imagemagick python3 xauth util-linux clang libclang-rt-14-dev
            libcurl4-openssl-dev
            dbus-daemon at-spi2-core libatspi2.0-dev
            "${package_pkgs[@]}" lintian man-db groff-base desktop-file-utils appstream
-           sway)
+           sway wl-clipboard wtype)
 # The benchmark drives the window from outside (XTest, DAMAGE, XFIXES)
 # and makes its TLS link's certificate with openssl.
 bench_pkgs=(xvfb python3 openssl libxtst-dev libxdamage-dev libxfixes-dev)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
@@ -181,6 +182,145 @@ TEST_P(StartText, IsTranslatedAtOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, StartText, ::testing::ValuesIn(kStarts), CaseName());
+
+// ---- under Wayland -------------------------------------------------------------
+
+// A headless Wayland compositor of its own (sway, wlroots' headless
+// backend, no input devices), on a socket in a fresh folder.  sway refuses
+// to run as root, so a root test runs it as the unprivileged user 65534;
+// the program, as root, may use that user's socket all the same.
+class Compositor {
+public:
+    Compositor()
+    {
+        char tmpl[] = "/tmp/tolkara-wl-XXXXXX";
+        if (!mkdtemp(tmpl))
+            return;
+        dir_ = tmpl;
+        std::ofstream(dir_ + "/config") << "output HEADLESS-1 resolution 1280x1024\n";
+        RunOptions o;
+        o.program = "sway";
+        o.args = {"-c", dir_ + "/config"};
+        if (geteuid() == 0) {
+            Tool({"chown", "-R", "65534:65534", dir_});
+            o.program = "setpriv";
+            o.args = {"--reuid=65534", "--regid=65534", "--clear-groups", "sway", "-c", dir_ + "/config"};
+        }
+        o.setEnv = {{"XDG_RUNTIME_DIR", dir_}, {"HOME", dir_}, {"WLR_BACKENDS", "headless"},
+                    {"WLR_LIBINPUT_NO_DEVICES", "1"}, {"WLR_RENDERER", "pixman"}};
+        o.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+        o.timeoutMs = 600000;
+        if (!sway_.Start(o))
+            return;
+        std::string socket = dir_ + "/wayland-1";
+        if (WaitUntil([&] { return TempEnv::Exists(socket + ".lock") && TempEnv::Exists(socket); },
+                      kWaitMs))
+            socket_ = socket;
+    }
+    ~Compositor()
+    {
+        if (sway_.Pid() > 0)
+            kill(-sway_.Pid(), SIGTERM);
+        sway_.Wait();
+        if (!dir_.empty())
+            Tool({"rm", "-rf", dir_});
+    }
+    // The socket's path (WAYLAND_DISPLAY takes it whole), or "".
+    const std::string &Socket() const { return socket_; }
+
+private:
+    std::string dir_, socket_;
+    Subprocess sway_;
+};
+
+struct WaylandCase {
+    const char *name;
+    const char *primary;   // wl-copy --primary, or null
+    const char *clipboard; // wl-copy, or null
+    const char *text;      // what must be sent
+};
+PRINTS_AS_CASE_NAME(WaylandCase)
+
+class UnderWayland : public ::testing::TestWithParam<WaylandCase> {
+protected:
+    void SetUp() override
+    {
+        for (const char *tool : {"sway", "wl-copy", "wtype"})
+            if (!OnPath(tool))
+                GTEST_SKIP() << tool << " is not installed";
+    }
+};
+
+// The window opens on the compositor, gets the focus, and is then given
+// the primary selection that another client (wl-copy) owns, or the
+// clipboard when nothing is selected.
+TEST_P(UnderWayland, SelectionStartTakesTheSelection)
+{
+    const WaylandCase &c = GetParam();
+    Compositor wl;
+    ASSERT_FALSE(wl.Socket().empty()) << "the compositor did not start";
+    TempEnv env;
+    FakeService svc;
+    ASSERT_TRUE(svc.Start());
+    env.WriteFile(env.ConfigDir() + "/AUTH_KEY", "0123-e2e-key:fx");
+    // A keyboard in the seat, as every desktop has one: without it no
+    // window gets the focus, and only the focused one is given the
+    // selection.  wtype holds a virtual one while it waits.
+    Subprocess keyboard;
+    RunOptions kb;
+    kb.program = "wtype";
+    kb.args = {"-s", "600000", ""};
+    kb.setEnv = {{"WAYLAND_DISPLAY", wl.Socket()}};
+    kb.timeoutMs = 600000;
+    ASSERT_TRUE(keyboard.Start(kb));
+    for (auto [which, text] : {std::pair<const char *, const char *>{"--primary", c.primary},
+                               {"--trim-newline", c.clipboard}}) {
+        if (!text)
+            continue;
+        // The clipboard when not --primary (--trim-newline changes nothing
+        // here).  wl-copy leaves a server behind that serves the text; its outputs
+        // go elsewhere, so that the run does not wait for it.
+        RunOptions copy;
+        copy.program = "sh";
+        copy.args = {"-c", "wl-copy \"$0\" \"$1\" >/dev/null 2>&1", which, text};
+        copy.setEnv = {{"WAYLAND_DISPLAY", wl.Socket()}};
+        RunResult r = RunProgram(copy);
+        ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.Describe();
+    }
+    RunOptions o;
+    o.args = {"SERVER=" + svc.BaseUrl(), "SELECTION"};
+    o.setEnv = {{"WAYLAND_DISPLAY", wl.Socket()}, {"GDK_BACKEND", "wayland"},
+                {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + env.Root() + "/no-bus"}};
+    o.unsetEnv = {"DISPLAY"};
+    o.timeoutMs = 90000;
+    Subprocess prog;
+    ASSERT_TRUE(prog.Start(o));
+    bool sent = WaitUntil(
+        [&] {
+            for (auto &r : svc.Requests())
+                if (r.path == "/v2/translate")
+                    return true;
+            return false;
+        },
+        kWaitMs);
+    kill(prog.Pid(), SIGTERM); // the end of the session: the window run ends with 0
+    RunResult end = prog.Wait();
+    kill(-keyboard.Pid(), SIGTERM);
+    keyboard.Wait();
+    ASSERT_TRUE(sent) << c.name << ": nothing was sent\n" << end.Describe();
+    std::vector<std::string> texts;
+    for (auto &r : svc.Requests())
+        if (r.path == "/v2/translate")
+            texts.push_back(r.form["text"].empty() ? "" : r.form["text"][0]);
+    EXPECT_EQ(texts, std::vector<std::string>{c.text}) << c.name;
+    EXPECT_EQ(end.exitCode, 0) << c.name << ": " << end.Describe();
+}
+
+const WaylandCase kWaylandCases[] = {
+    {"PrimarySelection", "Auswahl unter Wayland", "Kopiert", "Auswahl unter Wayland"},
+    {"ClipboardWhenNothingIsSelected", nullptr, "Kopiert unter Wayland", "Kopiert unter Wayland"},
+};
+INSTANTIATE_TEST_SUITE_P(Selections, UnderWayland, ::testing::ValuesIn(kWaylandCases), CaseName());
 
 // ---- the desktop entry's action ----------------------------------------------
 
