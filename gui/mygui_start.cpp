@@ -48,7 +48,8 @@ bool myGui::HandOverStart()
 
     // The text, when given, wins over the selection.
     size_t n = gb_StartText ? std::strlen(gb_StartText) : 0;
-    char *what = static_cast<char *>(AllocVecTags(static_cast<ULONG>(kHandTextLen + n + 1), TAG_DONE));
+    size_t size = gb_StartText ? kHandTextLen + n + 1 : sizeof kHandSelection;
+    char *what = static_cast<char *>(AllocVecTags(static_cast<ULONG>(size), TAG_DONE));
     if (!what)
         return false;
     if (gb_StartText) {
