@@ -8,9 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -21,6 +19,7 @@
 #include "support/run_program.h"
 #include "support/a11y.h"
 #include "support/tempenv.h"
+#include "support/wayland.h"
 #include "support/xsession.h"
 
 namespace {
@@ -185,54 +184,6 @@ INSTANTIATE_TEST_SUITE_P(Starts, StartText, ::testing::ValuesIn(kStarts), CaseNa
 
 // ---- under Wayland -------------------------------------------------------------
 
-// A headless Wayland compositor of its own (sway, wlroots' headless
-// backend, no input devices), on a socket in a fresh folder.  sway refuses
-// to run as root, so a root test runs it as the unprivileged user 65534;
-// the program, as root, may use that user's socket all the same.
-class Compositor {
-public:
-    Compositor()
-    {
-        char tmpl[] = "/tmp/tolkara-wl-XXXXXX";
-        if (!mkdtemp(tmpl))
-            return;
-        dir_ = tmpl;
-        std::ofstream(dir_ + "/config") << "output HEADLESS-1 resolution 1280x1024\n";
-        RunOptions o;
-        o.program = "sway";
-        o.args = {"-c", dir_ + "/config"};
-        if (geteuid() == 0) {
-            Tool({"chown", "-R", "65534:65534", dir_});
-            o.program = "setpriv";
-            o.args = {"--reuid=65534", "--regid=65534", "--clear-groups", "sway", "-c", dir_ + "/config"};
-        }
-        o.setEnv = {{"XDG_RUNTIME_DIR", dir_}, {"HOME", dir_}, {"WLR_BACKENDS", "headless"},
-                    {"WLR_LIBINPUT_NO_DEVICES", "1"}, {"WLR_RENDERER", "pixman"}};
-        o.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
-        o.timeoutMs = 600000;
-        if (!sway_.Start(o))
-            return;
-        std::string socket = dir_ + "/wayland-1";
-        if (WaitUntil([&] { return TempEnv::Exists(socket + ".lock") && TempEnv::Exists(socket); },
-                      kWaitMs))
-            socket_ = socket;
-    }
-    ~Compositor()
-    {
-        if (sway_.Pid() > 0)
-            kill(-sway_.Pid(), SIGTERM);
-        sway_.Wait();
-        if (!dir_.empty())
-            Tool({"rm", "-rf", dir_});
-    }
-    // The socket's path (WAYLAND_DISPLAY takes it whole), or "".
-    const std::string &Socket() const { return socket_; }
-
-private:
-    std::string dir_, socket_;
-    Subprocess sway_;
-};
-
 struct WaylandCase {
     const char *name;
     const char *primary;   // wl-copy --primary, or null
@@ -245,7 +196,7 @@ class UnderWayland : public ::testing::TestWithParam<WaylandCase> {
 protected:
     void SetUp() override
     {
-        for (const char *tool : {"sway", "wl-copy", "wtype"})
+        for (const char *tool : {"wl-copy", "wtype"})
             if (!OnPath(tool))
                 GTEST_SKIP() << tool << " is not installed";
     }
@@ -257,8 +208,9 @@ protected:
 TEST_P(UnderWayland, SelectionStartTakesTheSelection)
 {
     const WaylandCase &c = GetParam();
-    Compositor wl;
-    ASSERT_FALSE(wl.Socket().empty()) << "the compositor did not start";
+    HeadlessSway wl;
+    if (!wl.Why().empty())
+        GTEST_SKIP() << wl.Why();
     TempEnv env;
     FakeService svc;
     ASSERT_TRUE(svc.Start());

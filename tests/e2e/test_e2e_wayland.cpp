@@ -21,104 +21,10 @@
 #include "support/fake_service.h"
 #include "support/run_program.h"
 #include "support/tempenv.h"
+#include "support/wayland.h"
 #include "support/xsession.h"
 
 namespace {
-
-// Runs until pred() holds or ms milliseconds have passed.
-bool WaitFor(const std::function<bool()> &pred, int ms = 10000)
-{
-    for (int waited = 0;; waited += 50) {
-        if (pred())
-            return true;
-        if (waited >= ms)
-            return false;
-        usleep(50000);
-    }
-}
-
-// sway, wlroots' compositor, with its headless backend: no screen, no
-// input devices (a seat all the same, as every desktop has).  Its socket
-// and runtime folder lie in a folder of its own.  sway refuses to run as
-// root, so under root it runs as the unprivileged user 65534 (the program,
-// as root, may still reach its socket).  Why() says why it does not run,
-// when it does not.
-class HeadlessSway {
-public:
-    HeadlessSway()
-    {
-        if (!OnPath("sway")) {
-            why_ = "sway is not installed";
-            return;
-        }
-        const bool root = geteuid() == 0;
-        if (root && !OnPath("setpriv")) {
-            why_ = "sway does not run as root, and setpriv is not installed";
-            return;
-        }
-        char tmpl[] = "/tmp/tolkara-wayland-XXXXXX";
-        if (!mkdtemp(tmpl)) {
-            why_ = "no folder for the compositor";
-            return;
-        }
-        dir_ = tmpl;
-        const std::string config = dir_ + "/config", log = dir_ + "/log";
-        FILE *f = fopen(config.c_str(), "w");
-        if (f) {
-            fputs("xwayland disable\n", f);
-            fclose(f);
-        }
-        if (root && (chown(dir_.c_str(), 65534, 65534) != 0 || chown(config.c_str(), 65534, 65534) != 0)) {
-            why_ = "the compositor's folder cannot be given to user 65534";
-            return;
-        }
-        RunOptions o;
-        o.program = "sh";
-        o.args = {"-c", "exec \"$@\" >\"$SWAYLOG\" 2>&1", "sh"};
-        if (root)
-            o.args.insert(o.args.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-        o.args.insert(o.args.end(), {"sway", "-c", config});
-        o.setEnv = {{"XDG_RUNTIME_DIR", dir_}, {"WLR_BACKENDS", "headless"},
-                    {"WLR_LIBINPUT_NO_DEVICES", "1"}, {"WLR_RENDERER", "pixman"}, {"SWAYLOG", log}};
-        o.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
-        o.timeoutMs = 600000;
-        if (!sway_.Start(o)) {
-            why_ = "sway could not be started";
-            return;
-        }
-        if (!WaitFor([&] { return !(socket_ = FindSocket()).empty(); }))
-            why_ = "sway did not come up: " + TempEnv::ReadFile(log);
-    }
-    ~HeadlessSway()
-    {
-        if (sway_.Pid() > 0)
-            kill(-sway_.Pid(), SIGTERM);
-        sway_.Wait();
-        if (!dir_.empty())
-            Tool({"rm", "-rf", dir_});
-    }
-    const std::string &Why() const { return why_; }
-    // The compositor's socket as WAYLAND_DISPLAY takes it: a whole path.
-    const std::string &Socket() const { return socket_; }
-
-private:
-    std::string FindSocket() const
-    {
-        std::string found;
-        if (DIR *d = opendir(dir_.c_str())) {
-            while (struct dirent *e = readdir(d)) {
-                std::string name = e->d_name;
-                if (name.rfind("wayland-", 0) == 0 && name.find('.') == std::string::npos)
-                    found = dir_ + "/" + name;
-            }
-            closedir(d);
-        }
-        return found;
-    }
-
-    Subprocess sway_;
-    std::string dir_, socket_, why_;
-};
 
 // The environment variable as it was, put back at the end.
 class Unset {
@@ -148,7 +54,7 @@ private:
 AtspiAccessible *WaitForA11y(const std::string &role, const std::string &name, int ms = 10000)
 {
     AtspiAccessible *found = nullptr;
-    WaitFor(
+    WaitUntil(
         [&] {
             AtspiAccessible *app = FindA11yApp("tolkara");
             found = app ? FindA11y(app, role, name) : nullptr;
@@ -226,7 +132,7 @@ TEST(Wayland, MapTypeTranslateAboutQuit)
     g_object_unref(button);
     AtspiAccessible *target = WaitForA11y("text", "Übersetzter Text");
     ASSERT_NE(target, nullptr);
-    EXPECT_TRUE(WaitFor([&] { return TextOf(target) == "Hello world"; })) << TextOf(target);
+    EXPECT_TRUE(WaitUntil([&] { return TextOf(target) == "Hello world"; })) << TextOf(target);
     g_object_unref(target);
     bool sent = false;
     for (auto &r : svc.Requests())
@@ -242,7 +148,7 @@ TEST(Wayland, MapTypeTranslateAboutQuit)
     ASSERT_TRUE(Press(ok)) << "no button \"Ok\"";
     g_object_unref(ok);
     g_object_unref(alert);
-    EXPECT_TRUE(WaitFor([] {
+    EXPECT_TRUE(WaitUntil([] {
         AtspiAccessible *a = WaitForA11y("alert", "Tolkara", 0);
         if (a)
             g_object_unref(a);

@@ -143,7 +143,7 @@ protected:
 
 // Asks cond every 50 ms until it holds or waitMs have passed; whether it
 // held.
-bool WaitUntil(const std::function<bool()> &cond, int waitMs);
+bool WaitUntil(const std::function<bool()> &cond, int waitMs = 10000);
 
 // The visible windows whose name matches the pattern, now (no waiting).
 std::vector<std::string> VisibleWindows(const std::string &namePattern);
