@@ -25,15 +25,6 @@
 namespace {
 
 const char kMainTitle[] = "^Tolkara Übersetzungstool$";
-constexpr int kWaitMs = 20000;
-
-// Makes text the content of an X selection ("primary" or "clipboard").
-// xclip stays behind to serve it, as the program that owns a selection
-// does, until another client takes the selection.
-void OwnSelection(const std::string &which, const std::string &text)
-{
-    Tool({"sh", "-c", "printf '%s' \"$0\" | xclip -i -selection \"$1\" >/dev/null 2>&1", text, which});
-}
 
 // The display, the settings, the fake service, and the copies of the
 // program started on them.
@@ -162,10 +153,12 @@ TEST_P(StartText, IsTranslatedAtOnce)
     const StartCase &c = GetParam();
     Desk desk;
     ASSERT_TRUE(desk.Ready()) << c.name;
-    if (c.primary)
-        OwnSelection("primary", c.primary);
-    if (c.clipboard)
-        OwnSelection("clipboard", c.clipboard);
+    if (c.primary) {
+        ASSERT_TRUE(SetSelection("primary", c.primary)) << c.name;
+    }
+    if (c.clipboard) {
+        ASSERT_TRUE(SetSelection("clipboard", c.clipboard)) << c.name;
+    }
     if (c.kept)
         desk.env.WriteFile(desk.env.ConfigDir() + "/LAST_LANGUAGE", c.kept);
     std::vector<std::string> args = desk.Server();
@@ -330,7 +323,7 @@ TEST_F(DesktopAction, TranslatesTheSelectionWithTheToolTypes)
     desk.env.WriteFile(desk.env.ConfigDir() + "/tolkara.info",
                        "AUTH_KEY=tooltype-key:fx\nSERVER=" + desk.svc.BaseUrl() +
                            "\nDEFAULT_LANGUAGE=German\n");
-    OwnSelection("primary", "Vom Desktop gewählt");
+    ASSERT_TRUE(SetSelection("primary", "Vom Desktop gewählt"));
     exec.erase(exec.begin());
     desk.Start(exec);
 
@@ -382,10 +375,11 @@ TEST_F(OneWindow, LaterStartsHandTheirTextToTheRunningWindow)
     };
     size_t sent = 0;
     for (const Later &l : later) {
-        if (l.primary)
-            OwnSelection("primary", l.primary);
+        if (l.primary) {
+            ASSERT_TRUE(SetSelection("primary", l.primary)) << l.name;
+        }
         // The focus elsewhere, as after working in another program.
-        Tool({"xdotool", "windowfocus", "--sync", RootWindow()});
+        Tool({"xdotool", "windowfocus", "--sync", RootWindowId()});
         ASSERT_NE(FocusedWindow(), first) << l.name;
 
         std::vector<std::string> args = desk.Server();

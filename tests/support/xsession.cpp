@@ -209,12 +209,18 @@ std::string SelectionText(const char *selection)
     return r.exitCode == 0 ? r.out : "";
 }
 
-bool SetClipboard(const std::string &text)
+bool SetSelection(const char *selection, const std::string &text)
 {
     // xclip's outputs go elsewhere, so that the run does not wait for the
     // copy of it that stays behind.
-    Tool({"sh", "-c", "printf '%s' \"$0\" | xclip -i -selection clipboard >/dev/null 2>&1", text});
-    return WaitUntil([&] { return SelectionText() == text; });
+    Tool({"sh", "-c", "printf '%s' \"$0\" | xclip -i -selection \"$1\" >/dev/null 2>&1", text,
+          selection});
+    return WaitUntil([&] { return SelectionText(selection) == text; });
+}
+
+bool SetClipboard(const std::string &text)
+{
+    return SetSelection("clipboard", text);
 }
 
 void StartCopy(const std::string &id, double fx, double fy)
@@ -325,17 +331,6 @@ void Click(const std::string &id, double fx, double fy)
     Tool({"xdotool", "click", "1"});
 }
 
-bool WaitUntil(const std::function<bool()> &cond, int waitMs)
-{
-    for (int waited = 0;; waited += 50) {
-        if (cond())
-            return true;
-        if (waited >= waitMs)
-            return false;
-        usleep(50000);
-    }
-}
-
 std::vector<std::string> VisibleWindows(const std::string &namePattern)
 {
     RunResult r = Tool({"xdotool", "search", "--onlyvisible", "--name", namePattern});
@@ -353,7 +348,7 @@ std::string FocusedWindow()
     return r.out.substr(0, r.out.find('\n'));
 }
 
-std::string RootWindow()
+std::string RootWindowId()
 {
     // xwininfo names it in hex; xdotool speaks decimal.
     RunResult r = Tool({"xwininfo", "-root"});

@@ -75,9 +75,12 @@ std::string NoWindowReport(Subprocess &prog, const std::string &errFile = "");
 // holds it.
 std::string SelectionText(const char *selection = "clipboard");
 
-// Makes text the clipboard's content: xclip stays behind to serve it until
-// another program takes the clipboard.  Waits until the clipboard offers
-// it; false when it never did.
+// Makes text the content of a selection ("clipboard" or "primary"), as
+// another program that copies or selects it does: xclip stays behind to
+// serve it until another program takes the selection.  Waits until the
+// selection offers it; false when it never did.
+bool SetSelection(const char *selection, const std::string &text);
+// SetSelection("clipboard", text).
 bool SetClipboard(const std::string &text);
 
 // The clipboard's content while nothing has been copied since StartCopy.
@@ -141,14 +144,10 @@ protected:
     FakeService &svc = SharedFakeService(); // one for the suite, reset by each case
 };
 
-// Asks cond every 50 ms until it holds or waitMs have passed; whether it
-// held.
-bool WaitUntil(const std::function<bool()> &cond, int waitMs = 10000);
-
 // The visible windows whose name matches the pattern, now (no waiting).
 std::vector<std::string> VisibleWindows(const std::string &namePattern);
 
 // The window that has the keyboard focus (xdotool getwindowfocus), and the
 // display's root window.
 std::string FocusedWindow();
-std::string RootWindow();
+std::string RootWindowId();
