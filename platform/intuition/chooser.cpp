@@ -284,8 +284,10 @@ gboolean OnListEvent(GtkWidget *tree, GdkEvent *ev, gpointer data)
     if (pick) {
         c->pickArmed = true;
         c->changedSincePick = false;
+        // Before the display's next event: a pick is reported ahead of the
+        // input that follows it (a key pressed in an editor right after).
         if (!c->pickIdle)
-            c->pickIdle = g_idle_add(PickSettled, c);
+            c->pickIdle = g_idle_add_full(G_PRIORITY_HIGH, PickSettled, c, nullptr);
     }
     return FALSE;
 }

@@ -144,8 +144,13 @@ void WaitFd(int fd)
         return;
     bool ready = false;
     const GIOCondition cond = static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR);
-    guint a = fd >= 0 ? g_unix_fd_add(fd, cond, FdReady, &ready) : 0;
-    guint b = wake >= 0 && wake != fd ? g_unix_fd_add(wake, cond, FdReady, &ready) : 0;
+    // Above the display's events: once a signal is raised (a gadget's
+    // message queued, say), the wait ends before GTK handles input that came
+    // after it, so the program sees its messages in the order of the input.
+    guint a = fd >= 0 ? g_unix_fd_add_full(G_PRIORITY_HIGH, fd, cond, FdReady, &ready, nullptr) : 0;
+    guint b = wake >= 0 && wake != fd
+                  ? g_unix_fd_add_full(G_PRIORITY_HIGH, wake, cond, FdReady, &ready, nullptr)
+                  : 0;
     while (!ready)
         g_main_context_iteration(nullptr, TRUE);
     if (a)

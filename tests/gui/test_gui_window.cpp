@@ -461,7 +461,14 @@ TEST_F(GuiTest, TheOpenListShowsTheChosenRow)
             gtk_combo_box_set_active(combo, pick);
         const int row = gtk_combo_box_get_active(combo);
         ASSERT_GT(row, 40) << "the chosen row lies far down the list";
-        gtk_combo_box_popup(combo);
+        // Under heavy load GTK's pop-up can fail to take the pointer grab
+        // and closes again at once; a user would click once more.
+        bool mapped = false;
+        for (int tries = 0; tries < 3 && !mapped; tries++) {
+            gtk_combo_box_popup(combo);
+            mapped = PumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(list)); }, 5000);
+        }
+        ASSERT_TRUE(mapped) << "the list did not open";
         GtkTreePath *first = nullptr, *last = nullptr, *cursor = nullptr;
         bool shown = PumpUntil([&] {
             gtk_tree_path_free(first);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/sys/intuition_sys.h"
+#include "support/wait.h"
 #include "support/window.h" // EditorText, SendCloseRequest
 
 struct SeenRequester {
@@ -84,9 +85,11 @@ inline guint MnemonicKey(GtkMenuItem *item)
     return key == GDK_KEY_VoidSymbol ? 0 : gdk_keyval_to_lower(key);
 }
 
-// Runs GTK until pred() holds or ms milliseconds have passed.
+// Runs GTK until pred() holds or ms milliseconds have passed (by default
+// the generous deadline of support/wait.h: a sanitizer build under load
+// takes seconds where a plain build takes milliseconds).
 template <typename P>
-bool PumpUntil(P pred, int ms = 3000)
+bool PumpUntil(P pred, int ms = kWaitMs)
 {
     gint64 end = g_get_monotonic_time() + static_cast<gint64>(ms) * 1000;
     while (!pred()) {
