@@ -111,6 +111,19 @@ const char *SlotText(const Setting &row)
 const char *gb_ArgTemplate = BuildTemplate();
 intptr_t gb_Args[kArgSlots];
 
+// What stands where a settings file was expected, in the words of the
+// note that it is not read; null when the code names nothing of the kind
+// (the file is simply missing or unreadable).
+static const char *NotAFile(LONG code)
+{
+    switch (code) {
+    case ERROR_OBJECT_WRONG_TYPE: return "keine gewöhnliche Datei (FIFO oder Gerät)";
+    case ERROR_OBJECT_IS_FOLDER: return "ein Ordner, keine Datei,";
+    case ERROR_OBJECT_IS_SOCKET: return "keine gewöhnliche Datei (Socket)";
+    default: return nullptr;
+    }
+}
+
 // Copies a tooltype's or an argument's value into the row's buffer, cut
 // to it; a row that may not be cut is left empty and flagged instead.
 static void TakeValue(const Setting &s, StartState &st, const char *value)
@@ -144,10 +157,9 @@ static void ReadToolTypes(StartState &st, const struct WBStartup *msg)
     if (!icon) {
         // Not read, so that it cannot hang the start; the desktop start's
         // console (the session's log) is told why.
-        if (IoErr() == ERROR_OBJECT_WRONG_TYPE)
-            Printf("Hinweis: das Icon %s.info ist keine gewöhnliche Datei (FIFO oder Gerät) "
-                   "und wird nicht gelesen.\n",
-                   msg->sm_ArgList[0].wa_Name);
+        if (const char *what = NotAFile(IoErr()))
+            Printf("Hinweis: das Icon %s.info ist %s und wird nicht gelesen.\n",
+                   msg->sm_ArgList[0].wa_Name, what);
         return;
     }
     for (const Setting &s : kSettings)
@@ -201,13 +213,13 @@ void ReadSettings(StartState &st, int argc, char **argv)
 
     // The variables (the key); a missing variable leaves its setting empty.
     // One that is not a regular file is not read, and a shell start says so.
-    for (const Setting &s : kSettings)
+    for (const Setting &s : kSettings) {
         if (s.variable &&
             GetVar(s.variable, s.buffer(st), static_cast<LONG>(s.size), GVF_GLOBAL_ONLY) < 0 &&
-            IoErr() == ERROR_OBJECT_WRONG_TYPE && !st.desktop)
-            Printf("Hinweis: %s ist keine gewöhnliche Datei (FIFO oder Gerät) "
-                   "und wird nicht gelesen.\n",
-                   s.variable);
+            !st.desktop)
+            if (const char *what = NotAFile(IoErr()))
+                Printf("Hinweis: %s ist %s und wird nicht gelesen.\n", s.variable, what);
+    }
 
     // Relative names (the icon) resolve in the program's folder.
     st.oldDir = CurrentDir(GetProgramDir());

@@ -57,3 +57,13 @@ size_t Utf8Chars(const char *s)
             count++;
     return count;
 }
+
+size_t Utf8CharsBytes(const char *s, size_t chars)
+{
+    size_t at = 0, count = 0;
+    for (; s && s[at]; at++) {
+        if (!Continues(static_cast<unsigned char>(s[at])) && count++ == chars)
+            break;
+    }
+    return at;
+}

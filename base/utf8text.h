@@ -21,3 +21,8 @@ void Utf8CopyWhole(char *out, size_t size, const char *src, size_t n);
 // The characters of a zero-terminated UTF-8 text: every byte that does not
 // continue a character (10xxxxxx) begins one.
 size_t Utf8Chars(const char *s);
+
+// The bytes of the first chars characters of a zero-terminated UTF-8 text
+// (counted as Utf8Chars counts), all of it when it has no more: a cut
+// there falls between two whole characters.
+size_t Utf8CharsBytes(const char *s, size_t chars);

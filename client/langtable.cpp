@@ -2,9 +2,12 @@
 #include "langtable.h"
 
 #include <cstring>
+#include <deque>
+#include <string>
 #include <vector>
 
 #include "../base/globals.h"
+#include "../base/utf8text.h"
 #include "../json/jsonwalk.h"
 #include "../platform/dos.h"
 #include "../platform/utility.h"
@@ -67,6 +70,20 @@ void EntryEnds(void *)
         AddRow(e.code, e.label);
 }
 
+// The cut copies of labels longer than LANG_LABEL_MAX_CHARS: rows point
+// into them as into the parsed document, so they are kept to the end.
+std::deque<std::string> sCutLabels;
+
+// The label as a row keeps it: as it stands in the document, or cut.
+const char *BoundedLabel(const char *label)
+{
+    size_t keep = Utf8CharsBytes(label, LANG_LABEL_MAX_CHARS);
+    if (label[keep] == '\0')
+        return label;
+    sCutLabels.emplace_back(label, keep);
+    return sCutLabels.back().c_str();
+}
+
 void EntryString(void *, const char *key, const char *value, bool member)
 {
     if (!member || !key || !value || sOpen.empty())
@@ -74,7 +91,7 @@ void EntryString(void *, const char *key, const char *value, bool member)
     if (strcmp(key, "language") == 0)
         sOpen.back().code = value;
     else if (strcmp(key, "name") == 0)
-        sOpen.back().label = value;
+        sOpen.back().label = BoundedLabel(value);
 }
 
 } // namespace

@@ -5,6 +5,10 @@
 #include "../platform/types.h"
 
 #define LANG_MAXROWS 250 // the service lists 106 target languages today
+// The longest label a row keeps, in characters: a longer name from the
+// service is cut at a character boundary when it is collected (the
+// longest real name has some 30).
+#define LANG_LABEL_MAX_CHARS 256
 
 enum LangNum : uint32_t { LANG_FIRST = 0 };
 
@@ -17,7 +21,9 @@ extern UBYTE gb_defnum; // 8 bits index every one of the LANG_MAXROWS rows
 // the document is one entry, and its row comes from its own members, the
 // code from "language" and the label from "name" (each a string that is
 // the member's value itself; keys compared with case), in whichever
-// order they stand.  An object that lacks either adds no row; nor does
+// order they stand; a label longer than LANG_LABEL_MAX_CHARS characters
+// is cut to them (the row then holds a copy that lives as long as the
+// table may).  An object that lacks either adds no row; nor does
 // one whose name is hidden (it occurs in gb_hiddenlangtxt).  A name equal
 // to gb_defaultlangtxt (case ignored) makes its row gb_defnum.  Rows are
 // added at mObj when their object ends; rows past LANG_MAXROWS are counted

@@ -31,9 +31,14 @@
 #endif
 #define DETECTEDLANG_SIZE 30
 #define REPLY_SIZE 2000
-// The most of a translate reply that is read (a larger one is refused as
-// too large): far beyond the largest real translation.
-#define TRANS_REPLY_MAX (4L * 1024 * 1024)
+// The most of a reply that is read, in bytes (a larger translate reply is
+// refused as too large): 256 KiB, far beyond the largest real one.  A
+// translation of MAX_SOURCE_CHARS characters, each written as the longest
+// escape JSON has (a pair of "\\uXXXX", 12 bytes) and grown threefold by
+// the translation, stays below 180 KiB; a reply many times that size
+// could only freeze the window (a 4 MiB text took the editor 4 s and 456
+// MiB) to show a text nobody asked for.
+#define TRANS_REPLY_MAX (256L * 1024)
 // The curl configuration line with the key: room for a key of 39
 // characters with each character escaped, and the fixed text.
 #define KEYCONF_SIZE 128

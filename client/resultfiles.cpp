@@ -1,6 +1,8 @@
 // The result files of this running copy (see resultfiles.h).
 #include "resultfiles.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 #include "../platform/dos.h"
@@ -34,7 +36,7 @@ void CopyResultName(int kind, LONG copy, char *buf, ULONG size)
 }
 
 // The lock on copy number n, or 0 when another copy holds it (or its
-// lock file cannot be made).
+// lock file cannot be made, or something other than a file stands there).
 BPTR TryCopy(LONG n)
 {
     char name[RESULT_NAME_SIZE];
@@ -47,35 +49,115 @@ BPTR TryCopy(LONG n)
     return Lock(name, EXCLUSIVE_LOCK);
 }
 
+void DeleteResultFiles(LONG copy)
+{
+    for (int k = 0; k < 3; k++) {
+        char name[RESULT_NAME_SIZE];
+        CopyResultName(k, copy, name, sizeof name);
+        DeleteFile(name);
+    }
+}
+
+// The number behind prefix in name, when all of the rest is digits
+// (at most 9 of them); 0 otherwise.
+LONG NumberBehind(const char *name, const char *prefix)
+{
+    size_t n = strlen(prefix);
+    if (strncmp(name, prefix, n) != 0)
+        return 0;
+    const char *digits = name + n;
+    size_t len = strspn(digits, "0123456789");
+    if (len == 0 || len > 9 || digits[len] != '\0')
+        return 0;
+    return static_cast<LONG>(strtol(digits, nullptr, 10));
+}
+
+// The copy number a name of T: belongs to (a lock file "tolkara.<n>" or
+// a result file "<kind>" or "<kind>.<n>"), or 0.
+LONG CopyOfName(const char *name)
+{
+    if (LONG n = NumberBehind(name, "tolkara."))
+        return n <= MAX_COPIES ? n : 0;
+    for (const char *kind : kResultNames) {
+        const char *base = kind + 2; // behind "t:"
+        if (strcmp(name, base) == 0)
+            return 1;
+        char prefix[RESULT_NAME_SIZE];
+        SNPrintf(prefix, sizeof prefix, "%s.", base);
+        if (LONG n = NumberBehind(name, prefix))
+            return n <= MAX_COPIES ? n : 0;
+    }
+    return 0;
+}
+
+// The process id behind a name that carries one ("<kind>.p<pid>" of a
+// copy past MAX_COPIES, "curlconf.<pid>" of the key's file), or 0.
+LONG ProcessOfName(const char *name)
+{
+    if (LONG pid = NumberBehind(name, "curlconf."))
+        return pid;
+    for (const char *kind : kResultNames) {
+        char prefix[RESULT_NAME_SIZE];
+        SNPrintf(prefix, sizeof prefix, "%s.p", kind + 2);
+        if (LONG pid = NumberBehind(name, prefix))
+            return pid;
+    }
+    return 0;
+}
+
+// What copies that did not end in order (killed) left in T:, found by
+// reading the folder once: the result files of every number whose lock
+// is free (a number is looked at only while its lock is held, so a copy
+// that takes it meanwhile keeps its files), and the files named after a
+// process that no longer runs: the result files of a copy past
+// MAX_COPIES and the key's file of one killed before it removed it.
+// seen[n] gets whether anything of number n stands there.
+void SweepLeftovers(bool seen[MAX_COPIES + 1])
+{
+    APTR dir = ObtainDirContextTags(EX_StringNameInput, "T:", TAG_DONE);
+    if (!dir)
+        return;
+    LONG self = static_cast<LONG>(getpid());
+    while (struct ExamineData *e = ExamineDir(dir)) {
+        if (LONG n = CopyOfName(e->Name)) {
+            seen[n] = true;
+            continue;
+        }
+        LONG pid = ProcessOfName(e->Name);
+        if (pid > 0 && pid != self && !ProcessRuns(pid)) {
+            char name[RESULT_NAME_SIZE + 8];
+            SNPrintf(name, sizeof name, "T:%s", e->Name);
+            DeleteFile(name);
+        }
+    }
+    ReleaseDirContext(dir);
+}
+
 void Claim()
 {
     sClaimed = true;
     sTempLock = Lock("T:", SHARED_LOCK);
+    bool seen[MAX_COPIES + 1] = {};
+    SweepLeftovers(seen);
+    // The lowest number no copy holds; its own old files go first, so that
+    // nothing of the copy that had it before can be read as this one's.
     for (LONG n = 1; n <= MAX_COPIES && !sCopy; n++) {
-        if ((sCopyLock = TryCopy(n)) != 0)
+        if ((sCopyLock = TryCopy(n)) != 0) {
             sCopy = n;
+            DeleteResultFiles(n);
+        }
     }
     for (int k = 0; k < 3; k++)
         CopyResultName(k, sCopy, sResultNames[k], RESULT_NAME_SIZE);
-    // The files of numbers no copy holds: left by a copy that did not end
-    // in order.  Held only for the moment of removing them.  Numbers are
-    // taken lowest first, so the lock files run from 1 without a gap: the
-    // first one missing ends the search.
-    for (LONG n = 1; n <= MAX_COPIES; n++) {
-        if (n == sCopy)
+    // The files of the other numbers no copy holds, each removed while its
+    // lock is held.  Lock files stay.
+    for (LONG n = sCopy + 1; n <= MAX_COPIES; n++) {
+        if (!seen[n])
             continue;
-        char lockName[RESULT_NAME_SIZE];
-        CopyLockName(n, lockName, sizeof lockName);
-        BPTR l = Lock(lockName, EXCLUSIVE_LOCK);
-        if (!l && IoErr() == ERROR_OBJECT_NOT_FOUND)
-            break; // no copy ever had this number
+        BPTR l = TryCopy(n);
         if (!l)
-            continue; // held by a running copy
-        for (int k = 0; k < 3; k++) {
-            char name[RESULT_NAME_SIZE];
-            CopyResultName(k, n, name, sizeof name);
-            DeleteFile(name);
-        }
+            continue; // held by a running copy, or no file of ours
+        DeleteResultFiles(n);
         UnLock(l);
     }
 }

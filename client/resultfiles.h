@@ -7,12 +7,18 @@
 // number whose lock file "T:tolkara.<n>" no running copy holds (an
 // exclusive Lock, held to the end of the run).  Copy 1 uses "t:languages",
 // "t:usage" and "t:transout"; copy n from 2 on the same names with ".<n>"
-// behind ("t:usage.2").  When the number is taken, the result files of
-// every number that no copy holds any longer (a copy that was killed) are
-// removed; a copy removes its own at its end (ReleaseResultFiles, from the
-// destructor of myTranslate).  The lock files stay: they are empty, and
-// there are never more of them than copies have run at once.  Should all
-// MAX_COPIES numbers be taken, the names carry ".p<process id>" instead.
+// behind ("t:usage.2").  Before the number is taken, T: is read once and
+// what copies that did not end in order (killed) left is removed: the
+// result files of every number no copy holds (each while its lock is
+// held, so none of a running copy), this copy's own number included, and
+// the files named after a process that no longer runs (".p<pid>" result
+// files, the key's "T:curlconf.<pid>").  A copy removes its own files at
+// its end (ReleaseResultFiles, from the destructor of myTranslate).  The
+// lock files stay: they are empty, and there are never more of them than
+// copies have run at once.  Should all MAX_COPIES numbers be taken, the
+// names carry ".p<process id>" instead.  Each request writes its result
+// file anew (MODE_NEWFILE in T:), so a reply another process still writes
+// into an old file is never read as this copy's.
 #pragma once
 
 #include "../platform/types.h"

@@ -64,7 +64,9 @@ static const char *WriteFailure(LONG code)
     switch (code) {
     case ERROR_DISK_FULL: return "der Datenträger ist voll";
     case ERROR_READ_PROTECTED: return "keine Schreibberechtigung";
-    case ERROR_OBJECT_WRONG_TYPE: return "an Stelle der Datei steht ein Link oder ein Ordner";
+    case ERROR_OBJECT_WRONG_TYPE:
+        return "an Stelle der Datei steht keine gewöhnliche Datei (ein Link, ein Ordner, eine FIFO "
+               "oder ein Gerät)";
     default: return "Schreibfehler";
     }
 }

@@ -245,8 +245,8 @@ bool myTranslate::ReadTranslateReply(ULONG &len)
         if (Tracing())
             Printf("übersetzung fehlgeschlagen: Antwort größer als %ld Bytes\n",
                    static_cast<long>(TRANS_REPLY_MAX));
-        DisplayRequester(0, "FEHLER:\n%s\n\ndie Antwort des Dienstes ist zu groß (mehr als %ld MiB).",
-                         "_Ok", "beim Befehlsaufruf", static_cast<long>(TRANS_REPLY_MAX >> 20));
+        DisplayRequester(0, "FEHLER:\n%s\n\ndie Antwort des Dienstes ist zu groß (mehr als %ld KiB).",
+                         "_Ok", "beim Befehlsaufruf", static_cast<long>(TRANS_REPLY_MAX >> 10));
         return false;
     }
     len = n;

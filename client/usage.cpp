@@ -2,20 +2,50 @@
 // character quota is used.
 #include "mytranslate.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "../platform/dos.h"
+#include "../platform/exec.h"
 
 // The number whose digits begin 17 characters behind the name at pos
 // (the name's 15 characters, its closing quote and the colon); 0 when
-// fewer characters follow or no digit stands there.
-static long long UsageValue(const char *reply, size_t len, const char *pos)
+// fewer characters follow or no digit stands there.  False when the
+// number does not fit 64 bits: it cannot be read.
+static bool UsageValue(const char *reply, size_t len, const char *pos, long long &value)
 {
+    value = 0;
     size_t at = static_cast<size_t>(pos - reply) + 17;
     if (at > len)
-        return 0;
-    return strtoll(reply + at, nullptr, 10);
+        return true;
+    errno = 0;
+    value = strtoll(reply + at, nullptr, 10);
+    return errno != ERANGE;
+}
+
+// The whole result file of a failed query, up to TRANS_REPLY_MAX bytes
+// (the first REPLY_SIZE bytes may not hold the service's message or
+// curl's status line behind a long body): a new buffer (FreeVec) with
+// its length in len, or null.
+static char *ReadWholeReply(const char *resultFile, ULONG &len)
+{
+    len = 0;
+    BPTR f = Open(resultFile, MODE_OLDFILE);
+    if (!f)
+        return nullptr;
+    char *buf = static_cast<char *>(AllocVecTags(TRANS_REPLY_MAX + 1, AVT_Type, MEMF_PRIVATE, TAG_DONE));
+    if (buf) {
+        while (len < TRANS_REPLY_MAX) {
+            LONG got = Read(f, buf + len, static_cast<LONG>(TRANS_REPLY_MAX - len));
+            if (got <= 0)
+                break;
+            len += static_cast<ULONG>(got);
+        }
+        buf[len] = '\0';
+    }
+    Close(f);
+    return buf;
 }
 
 void myTranslate::ErmittleZeichen()
@@ -38,11 +68,25 @@ void myTranslate::ErmittleZeichen()
     const char *limit = len ? strstr(reply, "character_limit") : nullptr;
     if (!count || !limit) {
         char why[512];
-        FailureDetails(reply, static_cast<ULONG>(got), why, sizeof why, mExitCode);
+        ULONG wholeLen = 0;
+        char *whole = got == REPLY_SIZE ? ReadWholeReply(ResultFile(RESULT_USAGE), wholeLen) : nullptr;
+        if (whole)
+            FailureDetails(whole, wholeLen, why, sizeof why, mExitCode);
+        else
+            FailureDetails(reply, static_cast<ULONG>(got), why, sizeof why, mExitCode);
+        FreeVec(whole);
         Printf("FEHLER: %s\n", why);
         return;
     }
-    Printf("Anzahl übersetzter Zeichen: %ld von %ld möglichen\n",
-           static_cast<long>(UsageValue(reply, len, count)),
-           static_cast<long>(UsageValue(reply, len, limit)));
+    long long used = 0, most = 0;
+    bool usedRead = UsageValue(reply, len, count, used);
+    bool mostRead = UsageValue(reply, len, limit, most);
+    if (!usedRead || !mostRead) {
+        Printf("FEHLER: die Zahl hinter \"%s\" in der Antwort des Dienstes kann nicht gelesen "
+               "werden (zu viele Stellen).\n",
+               usedRead ? "character_limit" : "character_count");
+        return;
+    }
+    Printf("Anzahl übersetzter Zeichen: %ld von %ld möglichen\n", static_cast<long>(used),
+           static_cast<long>(most));
 }

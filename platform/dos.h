@@ -24,14 +24,23 @@
 
 // ---- files -------------------------------------------------------------
 #define MODE_OLDFILE 1005 // open an existing file for reading (in T: never through a symlink)
-#define MODE_NEWFILE 1006 // create or empty a file, for writing (mode 0600)
+#define MODE_NEWFILE 1006 // create or empty a file, for writing (mode 0600; in T: always a new file)
 #define MODE_READWRITE 1004
 
 #define OFFSET_BEGINNING (-1)
 #define OFFSET_CURRENT 0
 #define OFFSET_END 1
 
-// Opens a file; returns its handle or 0 (the reason in IoErr()).
+// Opens a file; returns its handle or 0 (the reason in IoErr()).  Every
+// file is opened without blocking (a FIFO or a device under the name
+// cannot hold the call; the handle then reads and writes as usual), and a
+// folder is refused (ERROR_OBJECT_WRONG_TYPE).  In T: only a regular file
+// is opened: a link, a FIFO, a device or a socket is refused the same way;
+// and MODE_NEWFILE there always makes a new file: a regular file under the
+// name is removed and the name made anew, exclusively, so that a process
+// still holding the old file (a program that outlived its caller) can
+// never write into the new one.  Departs from the platform, whose
+// MODE_NEWFILE empties a file in place.
 BPTR Open(CONST_STRPTR name, LONG mode);
 // Closes a handle; 0 is ignored.  Returns DOSTRUE, or DOSFALSE on error.
 LONG Close(BPTR file);
@@ -58,8 +67,14 @@ LONG IoErr(void);
 #define ERROR_REQUIRED_ARG_MISSING 116
 #define ERROR_KEY_NEEDS_ARG 119 // "/K" keyword given without its value
 #define ERROR_LINE_TOO_LONG 120
+#define ERROR_OBJECT_EXISTS 203
 #define ERROR_OBJECT_NOT_FOUND 205
+#define ERROR_NO_MORE_ENTRIES 232
 #define ERROR_OBJECT_WRONG_TYPE 212
+// This layer's own codes, for what Linux has and the platform has not:
+// GetVar and GetDiskObject name what stands where a file was expected.
+#define ERROR_OBJECT_IS_FOLDER 1001
+#define ERROR_OBJECT_IS_SOCKET 1002
 #define ERROR_READ_PROTECTED 224
 #define ERROR_BAD_TEMPLATE 114
 
@@ -76,6 +91,8 @@ LONG IoErr(void);
 // a lock is flock(2) on a descriptor of its own, held until UnLock or the
 // end of the process, however it ends.  Departs from the platform: the
 // lock guards only against other locks, not against opening the file.
+// The object is opened without blocking; in T: a link is not followed and
+// only a file or a folder can be locked (else ERROR_OBJECT_WRONG_TYPE).
 BPTR Lock(CONST_STRPTR name, LONG mode);
 // Gives a lock back; 0 is ignored.
 void UnLock(BPTR lock);
@@ -96,6 +113,35 @@ void UnLock(BPTR lock);
 LONG CheckTempVolume(STRPTR folder, LONG size, ULONG *detail);
 
 // ---- folders -----------------------------------------------------------
+// Reading a folder: ObtainDirContextTags(EX_StringNameInput, "T:",
+// TAG_DONE) gives a context (0 when the folder cannot be read, the reason
+// in IoErr()); each ExamineDir gives its next entry, "." and ".." left
+// out, in no particular order, or null at the end (IoErr()
+// ERROR_NO_MORE_ENTRIES); the entry lives until the next call or
+// ReleaseDirContext.  Departs from the platform: ExamineData holds only
+// the name and the type, and a link is reported as a link.
+#define EX_Dummy (TAG_USER + 2000)
+#define EX_StringNameInput (EX_Dummy + 1)
+#define FSO_TYPE_SOFTLINK 0
+#define FSO_TYPE_FILE 1
+#define FSO_TYPE_DIRECTORY 2
+#define FSO_TYPE_PIPE 3
+#define FSO_TYPE_SOCKET 4
+#define FSO_TYPE_DEVICE 5 // Linux addition: a character or block device
+struct ExamineData {
+    CONST_STRPTR Name;
+    ULONG Type; // FSO_TYPE_...
+};
+APTR ObtainDirContextTagList(const TagItem *tags);
+template <typename... A>
+inline APTR ObtainDirContextTags(A... tags)
+{
+    TagArray<A...> t(tags...);
+    return ObtainDirContextTagList(t.items());
+}
+struct ExamineData *ExamineDir(APTR context);
+void ReleaseDirContext(APTR context); // 0 is ignored
+
 // Makes the folder behind the lock the current one (fchdir) and returns
 // the lock of the previous current folder, so the caller can go back.
 // A lock of 0 is ignored and returns 0.
@@ -224,6 +270,11 @@ inline LONG SystemTags(CONST_STRPTR command, A... tags)
     TagArray<A...> t(tags...);
     return SystemTagList(command, t.items());
 }
+
+// Linux addition: whether a process with this ID runs now (any user's;
+// an ID of 0 or below never does).  The platform has no such call by
+// number.
+BOOL ProcessRuns(LONG id);
 
 // Waits for the end of a command that SystemTags started with SYS_Asynch
 // TRUE, exactly as a synchronous SystemTags waits (an open window keeps

@@ -4,7 +4,9 @@
 // "none" as on the platform.  Every descriptor is opened close-on-exec:
 // only what SystemTags hands on explicitly reaches a started program.
 #include "dos.h"
+#include "exec.h"
 #include "sys/dos_sys.h"
+#include "sys/exec_sys.h"
 #include "utility.h"
 
 #include <cerrno>
@@ -13,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <string>
 #include <sys/file.h>
@@ -162,6 +166,8 @@ long DosSysErrnoCode(int err)
         return ERROR_DISK_FULL;
     case ENAMETOOLONG:
         return ERROR_LINE_TOO_LONG;
+    case EEXIST:
+        return ERROR_OBJECT_EXISTS;
     default:
         return ERROR_OBJECT_NOT_FOUND;
     }
@@ -247,6 +253,56 @@ bool DosSysPath(const char *name, std::string &out, bool *inTemp)
 }
 
 // ---- files -------------------------------------------------------------
+namespace {
+
+// Opens path without blocking (O_NONBLOCK: a FIFO without a writer or
+// reader, or a device, cannot hold the open), then gives the descriptor
+// its blocking reads and writes back.  plainOnly: anything but a regular
+// file is refused (closed, the kind in the error code).  Returns the
+// descriptor, or -1 with the dos error code in err.
+int OpenWithoutBlocking(const std::string &path, int flags, bool plainOnly, long &err)
+{
+    int fd;
+    do {
+        fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        // ENXIO: a FIFO without a reader, a socket, a device without its
+        // driver: something stands there, but no file.
+        err = errno == ENXIO ? DosSysNotFileCode(path) : DosSysErrnoCode(errno);
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (plainOnly && !S_ISREG(st.st_mode))) {
+        close(fd);
+        err = S_ISDIR(st.st_mode) ? ERROR_OBJECT_IS_FOLDER : DosSysNotFileCode(path);
+        return -1;
+    }
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0)
+        fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    return fd;
+}
+
+} // namespace
+
+long DosSysNotFileCode(const std::string &path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return ERROR_OBJECT_IS_FOLDER;
+        if (S_ISSOCK(st.st_mode))
+            return ERROR_OBJECT_IS_SOCKET;
+    }
+    return ERROR_OBJECT_WRONG_TYPE;
+}
+
+int DosSysOpenPlainFile(const std::string &path, bool noLinks, long &err)
+{
+    return OpenWithoutBlocking(path, O_RDONLY | (noLinks ? O_NOFOLLOW : 0), true, err);
+}
+
 BPTR Open(CONST_STRPTR name, LONG mode)
 {
     std::string path;
@@ -262,8 +318,21 @@ BPTR Open(CONST_STRPTR name, LONG mode)
         flags = inTemp ? O_RDONLY | O_NOFOLLOW : O_RDONLY;
         break;
     case MODE_NEWFILE:
-        // O_NOFOLLOW: a symlink planted under the name is not written through.
-        flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
+        if (inTemp) {
+            // In T: a new file every time.  A regular file under the name
+            // is removed first, then the name is made anew, exclusively
+            // (O_EXCL): a process that still holds the old file open (the
+            // curl of a copy that was killed) writes into the removed one,
+            // never into this.  A link, folder or FIFO under the name is
+            // not removed, and the exclusive create refuses it.
+            struct stat st;
+            if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                unlink(path.c_str());
+            flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+        } else {
+            // O_NOFOLLOW: a symlink planted under the name is not written through.
+            flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
+        }
         break;
     case MODE_READWRITE:
         flags = O_RDWR | O_CREAT | O_NOFOLLOW;
@@ -272,18 +341,16 @@ BPTR Open(CONST_STRPTR name, LONG mode)
         DosSysSetIoErr(ERROR_OBJECT_WRONG_TYPE);
         return 0;
     }
-    int fd;
-    do {
-        fd = open(path.c_str(), flags | O_CLOEXEC, 0600);
-    } while (fd < 0 && errno == EINTR);
+    long err = 0;
+    int fd = OpenWithoutBlocking(path, flags, inTemp, err);
     if (fd < 0) {
-        DosSysSetIoErr(DosSysErrnoCode(errno));
-        return 0;
-    }
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        close(fd);
-        DosSysSetIoErr(ERROR_OBJECT_WRONG_TYPE);
+        // Whatever keeps the name from being a file (a link in T:, a
+        // folder, a FIFO, a socket; in T: also what the exclusive create
+        // found standing there) is one answer.
+        DosSysSetIoErr(err == ERROR_OBJECT_IS_FOLDER || err == ERROR_OBJECT_IS_SOCKET ||
+                               (inTemp && err == ERROR_OBJECT_EXISTS)
+                           ? ERROR_OBJECT_WRONG_TYPE
+                           : err);
         return 0;
     }
     return Handle(fd);
@@ -388,14 +455,25 @@ BPTR Lock(CONST_STRPTR name, LONG mode)
         return 0;
     }
     std::string path;
-    if (!DosSysPath(name, path))
+    bool inTemp = false;
+    if (!DosSysPath(name, path, &inTemp))
         return 0;
+    // Opened without blocking (a FIFO under the name cannot hold the
+    // call); in T: a link is not followed (a lock file planted as a link
+    // locks nothing) and only a file or a folder can be locked.
     int fd;
     do {
-        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = open(path.c_str(),
+                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (inTemp ? O_NOFOLLOW : 0));
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         DosSysSetIoErr(DosSysErrnoCode(errno));
+        return 0;
+    }
+    struct stat st;
+    if (inTemp && (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))) {
+        close(fd);
+        DosSysSetIoErr(ERROR_OBJECT_WRONG_TYPE);
         return 0;
     }
     int how = (mode == EXCLUSIVE_LOCK ? LOCK_EX : LOCK_SH) | LOCK_NB;
@@ -460,6 +538,72 @@ BPTR LockFolder(const char *path)
 }
 
 } // namespace
+
+namespace {
+
+struct DirContext {
+    DIR *dir;
+    std::string name; // the entry handed out last
+    ExamineData data;
+};
+
+ULONG EntryType(unsigned char type)
+{
+    switch (type) {
+    case DT_REG: return FSO_TYPE_FILE;
+    case DT_DIR: return FSO_TYPE_DIRECTORY;
+    case DT_LNK: return FSO_TYPE_SOFTLINK;
+    case DT_FIFO: return FSO_TYPE_PIPE;
+    case DT_SOCK: return FSO_TYPE_SOCKET;
+    case DT_CHR:
+    case DT_BLK: return FSO_TYPE_DEVICE;
+    default: return FSO_TYPE_FILE;
+    }
+}
+
+} // namespace
+
+APTR ObtainDirContextTagList(const TagItem *tags)
+{
+    const char *name = reinterpret_cast<const char *>(GetTagData(EX_StringNameInput, 0, tags));
+    std::string path;
+    if (!name || !DosSysPath(name, path))
+        return nullptr;
+    DIR *d = opendir(path.c_str());
+    if (!d) {
+        DosSysSetIoErr(DosSysErrnoCode(errno));
+        return nullptr;
+    }
+    return new DirContext{d, std::string(), ExamineData{nullptr, 0}};
+}
+
+struct ExamineData *ExamineDir(APTR context)
+{
+    auto *c = static_cast<DirContext *>(context);
+    if (!c) {
+        DosSysSetIoErr(ERROR_OBJECT_NOT_FOUND);
+        return nullptr;
+    }
+    while (struct dirent *e = readdir(c->dir)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
+            continue;
+        c->name = e->d_name;
+        c->data.Name = c->name.c_str();
+        c->data.Type = EntryType(e->d_type);
+        return &c->data;
+    }
+    DosSysSetIoErr(ERROR_NO_MORE_ENTRIES);
+    return nullptr;
+}
+
+void ReleaseDirContext(APTR context)
+{
+    auto *c = static_cast<DirContext *>(context);
+    if (!c)
+        return;
+    closedir(c->dir);
+    delete c;
+}
 
 BPTR CurrentDir(BPTR lock)
 {
@@ -586,25 +730,15 @@ LONG GetVar(CONST_STRPTR name, STRPTR buf, LONG size, ULONG flags)
     // A variable is a regular file.  A FIFO or a device under its name
     // would block the start (or feed it endless bytes), so it is opened
     // without blocking and refused: the variable counts as missing, with
-    // IoErr() ERROR_OBJECT_WRONG_TYPE.  GVF_NO_LINKS: a link counts as
-    // missing too (O_NOFOLLOW).
+    // IoErr() naming what stands there (see dos.h).  GVF_NO_LINKS: a link
+    // counts as missing too (O_NOFOLLOW).
     std::string path;
     if (!VarPath(name, path))
         return -1;
-    int fd;
-    do {
-        fd = open(path.c_str(),
-                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
-                      ((flags & GVF_NO_LINKS) ? O_NOFOLLOW : 0));
-    } while (fd < 0 && errno == EINTR);
+    long err = 0;
+    int fd = DosSysOpenPlainFile(path, (flags & GVF_NO_LINKS) != 0, err);
     if (fd < 0) {
-        DosSysSetIoErr(DosSysErrnoCode(errno));
-        return -1;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        DosSysSetIoErr(ERROR_OBJECT_WRONG_TYPE);
+        DosSysSetIoErr(err);
         return -1;
     }
     BPTR fh = Handle(fd);
@@ -645,14 +779,64 @@ LONG GetVar(CONST_STRPTR name, STRPTR buf, LONG size, ULONG flags)
 }
 
 // ---- console -----------------------------------------------------------
+bool DosSysWaitReady(int fd, short events)
+{
+    int wakeFd = ExecSysWakeFd();
+    for (bool first = true;; first = false) {
+        // A descriptor that is ready is used even with the break set; only
+        // the wait for one that is not ends at the break.
+        struct pollfd p[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
+        int n = poll(p, first || wakeFd < 0 ? 1 : 2, first ? 0 : wakeFd >= 0 ? -1 : 20);
+        if (n < 0 && errno != EINTR)
+            return true; // poll itself failed: the call that follows tells
+        if (n > 0 && p[0].revents)
+            return true;
+        // The bits stay set; this only empties the pipe for the next poll.
+        // A bit is set before its byte is written, so a break whose byte
+        // is emptied here is seen just below.
+        if (!first)
+            ExecSysDrainWake();
+        if (SetSignal(0, 0) & SIGBREAKF_CTRL_C)
+            return false;
+    }
+}
+
 LONG Printf(CONST_STRPTR fmt, ...)
 {
     if (!fmt)
         return -1;
     va_list ap;
     va_start(ap, fmt);
-    int n = vprintf(fmt, ap);
+    char small[1024];
+    int n = vsnprintf(small, sizeof small, fmt, ap);
     va_end(ap);
+    if (n < 0)
+        return -1;
+    std::string big;
+    const char *text = small;
+    if (static_cast<size_t>(n) >= sizeof small) {
+        big.resize(static_cast<size_t>(n) + 1);
+        va_start(ap, fmt);
+        vsnprintf(&big[0], big.size(), fmt, ap);
+        va_end(ap);
+        text = big.c_str();
+    }
+    // Straight to the descriptor, in pieces a pipe takes whole once it
+    // says it has room, each waited for with the break in view: a console
+    // that takes nothing (a full pipe nobody reads) never holds the
+    // program once the break is set; the rest of the text is dropped then.
     fflush(stdout);
-    return n < 0 ? -1 : n;
+    size_t done = 0, len = static_cast<size_t>(n);
+    while (done < len) {
+        if (!DosSysWaitReady(1, POLLOUT))
+            return -1;
+        size_t piece = len - done < PIPE_BUF ? len - done : PIPE_BUF;
+        ssize_t w = write(1, text + done, piece);
+        if (w < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (w <= 0)
+            return -1;
+        done += static_cast<size_t>(w);
+    }
+    return n;
 }

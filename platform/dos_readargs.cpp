@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <poll.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -239,12 +240,18 @@ int FindItem(const std::vector<TemplateItem> &items, const std::string &word)
 }
 
 // Reads one line from standard input, straight from the descriptor so
-// that nothing past the line is taken from a pipe.
-std::string ReadInputLine()
+// that nothing past the line is taken from a pipe.  The break signal ends
+// the wait for it: broken is set and the line is dropped.
+std::string ReadInputLine(bool &broken)
 {
     std::string line;
     char c;
+    broken = false;
     for (;;) {
+        if (!DosSysWaitReady(0, POLLIN)) {
+            broken = true;
+            return std::string();
+        }
         ssize_t n = read(0, &c, 1);
         if (n < 0 && errno == EINTR)
             continue;
@@ -289,7 +296,12 @@ struct RDArgs *ReadArgs(CONST_STRPTR tmpl, intptr_t *array, struct RDArgs *rdarg
     std::string line = GetArgStr();
     if (IsHelpLine(line)) {
         Printf("%s: ", tmpl);
-        line = ReadInputLine();
+        bool broken = false;
+        line = ReadInputLine(broken);
+        if (broken) {
+            DosSysSetIoErr(ERROR_BREAK);
+            return nullptr;
+        }
     }
 
     std::vector<std::string> words;

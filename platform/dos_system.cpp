@@ -267,6 +267,16 @@ LONG SystemTagList(CONST_STRPTR command, const TagItem *tags)
         return -1;
     }
 
+    // The program is given the name it is run by, as a shell gives it:
+    // "APPDIR:curl" runs as "curl" (a volume is no part of a Linux
+    // program's name, and curl uses its name in its messages); a plain
+    // name or a path as it stands.
+    size_t colon = words[0].find(':');
+    size_t slash = words[0].find('/');
+    if (colon != std::string::npos && (slash == std::string::npos || colon < slash)) {
+        size_t last = words[0].find_last_of(":/");
+        words[0] = words[0].substr(last + 1);
+    }
     std::vector<char *> argv;
     for (std::string &w : words)
         argv.push_back(&w[0]);
@@ -320,6 +330,12 @@ LONG SystemTagList(CONST_STRPTR command, const TagItem *tags)
         return static_cast<LONG>(pid);
     }
     return WaitForEnd(pid);
+}
+
+BOOL ProcessRuns(LONG id)
+{
+    // Signal 0 only asks: EPERM is a process of another user.
+    return id > 0 && (kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM) ? TRUE : FALSE;
 }
 
 LONG WaitCommand(LONG number)

@@ -19,16 +19,15 @@ namespace {
 constexpr size_t kMaxIconBytes = 64 * 1024;
 
 // Only a regular file: a FIFO or a device is opened without blocking,
-// found out and refused (refused is set), so it cannot hang the start.
-bool ReadIconFile(const std::string &path, std::string &out, bool &refused)
+// found out and refused (refused gets the dos code that names it), so it
+// cannot hang the start.
+bool ReadIconFile(const std::string &path, std::string &out, long &refused)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        refused = true;
+    long err = 0;
+    int fd = DosSysOpenPlainFile(path, false, err);
+    if (fd < 0) {
+        if (err != ERROR_OBJECT_NOT_FOUND && err != ERROR_READ_PROTECTED)
+            refused = err;
         return false;
     }
     char buf[4096];
@@ -66,7 +65,8 @@ struct DiskObject *GetDiskObject(CONST_STRPTR name)
     candidates.push_back(base);
 
     std::string text;
-    bool found = false, refused = false;
+    bool found = false;
+    long refused = 0; // what stood under a name that was not an icon file
     for (const std::string &c : candidates) {
         std::string path;
         if (DosSysPath(c.c_str(), path) && ReadIconFile(path, text, refused)) {
@@ -76,7 +76,7 @@ struct DiskObject *GetDiskObject(CONST_STRPTR name)
         text.clear();
     }
     if (!found) {
-        DosSysSetIoErr(refused ? ERROR_OBJECT_WRONG_TYPE : ERROR_OBJECT_NOT_FOUND);
+        DosSysSetIoErr(refused ? refused : ERROR_OBJECT_NOT_FOUND);
         return nullptr;
     }
 

@@ -19,9 +19,10 @@ struct DiskObject {
 };
 
 // Reads the icon of "name" (without ".info"); null when there is none or it
-// cannot be read.  Only a regular file is an icon: a FIFO or a device is
-// passed over without blocking, and when no icon is found after one,
-// IoErr() says ERROR_OBJECT_WRONG_TYPE.
+// cannot be read.  Only a regular file is an icon: a FIFO, a device, a
+// folder or a socket is passed over without blocking, and when no icon is
+// found after one, IoErr() names it as GetVar does (ERROR_OBJECT_WRONG_TYPE
+// for a FIFO or a device, ERROR_OBJECT_IS_FOLDER, ERROR_OBJECT_IS_SOCKET).
 struct DiskObject *GetDiskObject(CONST_STRPTR name);
 void FreeDiskObject(struct DiskObject *dobj); // null is ignored
 

@@ -32,3 +32,19 @@ long DosSysErrnoCode(int err);
 // an executable regular file of that name.  An empty PATH entry is the
 // current folder, as in the shell.
 bool DosSysFindOnPath(const std::string &name, std::string &out);
+
+// What stands at path when it is no file that can be read: the dos code
+// ERROR_OBJECT_IS_FOLDER, ERROR_OBJECT_IS_SOCKET, or ERROR_OBJECT_WRONG_TYPE
+// (a FIFO, a device, anything else).  A link is followed.
+long DosSysNotFileCode(const std::string &path);
+// Opens a regular file for reading without blocking on what is not one
+// (a FIFO, a device): the descriptor (close-on-exec, blocking again), or
+// -1 with the dos error code in err (for what is not a regular file the
+// code of DosSysNotFileCode).  noLinks: a link is refused (O_NOFOLLOW).
+int DosSysOpenPlainFile(const std::string &path, bool noLinks, long &err);
+// Waits until fd is ready for events (POLLIN or POLLOUT; an error or a
+// hang-up counts as ready, the call that follows then says so) and
+// returns true, or returns false as soon as the break signal is set, so
+// that a console nobody reads or writes cannot keep the break from ending
+// the program.
+bool DosSysWaitReady(int fd, short events);
