@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <dirent.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "base/globals.h"
 #include "client/mytranslate.h"
 #include "platform/dos.h"
 #include "platform/utility.h"
+#include "support/cases.h"
 #include "support/fake_service.h"
 #include "support/run_program.h"
 #include "support/tempenv.h"
@@ -113,15 +118,47 @@ TEST(Copies, FilesOfCopiesThatNoLongerRunAreRemovedAndThoseOfRunningOnesKept)
     UnLock(running);
 }
 
+// A copy killed while its curl waits for a slow reply: curl runs on and
+// still holds the copy's result file.  The next copy takes the same
+// number; the orphan's late reply must never become that copy's reply.
+TEST(Copies, AKilledCopysCurlNeverWritesIntoTheNextCopysReply)
+{
+    TempEnv env;
+    FakeService slow, next;
+    ASSERT_TRUE(slow.Start());
+    ASSERT_TRUE(next.Start());
+    ASSERT_TRUE(slow.SetDelay(1500));
+    // The next copy's service answers later still, with an empty body:
+    // whatever that copy reads then came from the orphan.
+    ASSERT_TRUE(next.SetReply("/v2/usage", "empty_body"));
+    ASSERT_TRUE(next.SetDelay(3000));
+
+    Subprocess killed;
+    ASSERT_TRUE(killed.Start(Count(slow, "killed-key:fx")));
+    ASSERT_TRUE(Reached(slow));
+    ASSERT_EQ(kill(killed.Pid(), SIGKILL), 0);
+    RunResult k = killed.Wait();
+    ASSERT_EQ(k.termSignal, SIGKILL) << k.Describe();
+
+    RunResult r = RunProgram(Count(next, "next-key:fx"));
+    EXPECT_EQ(r.exitCode, 20) << r.Describe();
+    EXPECT_EQ(r.out, "") << "the killed copy's reply was read as this one's: " << r.Describe();
+    ASSERT_EQ(next.Requests().size(), 1u);
+}
+
 TEST(Copies, ACopyTakesTheLowestFreeNumber)
 {
     TempEnv env;
     Plant("T:tolkara.1");
     BPTR other = Lock("T:tolkara.1", EXCLUSIVE_LOCK);
     ASSERT_NE(other, 0);
+    // Left by the copy that had number 2 before: gone as soon as this copy
+    // takes the number, not only at its end.
+    Plant("T:transout.2");
     {
         myTranslate client;
         EXPECT_EQ(ThisCopy(), 2);
+        EXPECT_FALSE(TempEnv::Exists(env.TDir() + "/transout.2"));
         EXPECT_STREQ(ResultFile(RESULT_LANGUAGES), "t:languages.2");
         EXPECT_STREQ(ResultFile(RESULT_USAGE), "t:usage.2");
         EXPECT_STREQ(ResultFile(RESULT_TRANSOUT), "t:transout.2");
@@ -133,6 +170,86 @@ TEST(Copies, ACopyTakesTheLowestFreeNumber)
     myTranslate client;
     EXPECT_EQ(ThisCopy(), 1);
     EXPECT_STREQ(ResultFile(RESULT_USAGE), "t:usage");
+}
+
+// What killed copies leave in T: is removed by the next copy that starts,
+// however the names run; what may still be in use stays.
+struct LeftoverCase {
+    const char *name;
+    std::vector<std::string> planted; // in T:; "<pid>" stands for a process id
+    enum { NONE, DEAD, ALIVE } pid;   // the process that id names
+    std::vector<std::string> left;    // the result and key files left after a COUNT
+};
+PRINTS_AS_CASE_NAME(LeftoverCase)
+
+const LeftoverCase kLeftovers[] = {
+    // Lock numbers with a gap: the files of number 3 go all the same.
+    {"gap_in_the_lock_numbers", {"tolkara.1", "tolkara.3", "usage.3", "languages.3"}, LeftoverCase::NONE, {}},
+    {"result_files_without_a_lock_file", {"transout.7"}, LeftoverCase::NONE, {}},
+    // Copies past the 64 numbers name their files after their process.
+    {"past_64_copies_of_a_dead_process", {"usage.p<pid>", "transout.p<pid>"}, LeftoverCase::DEAD, {}},
+    {"past_64_copies_of_a_running_process", {"usage.p<pid>"}, LeftoverCase::ALIVE, {"usage.p<pid>"}},
+    // The key's file of a copy killed before it removed it.
+    {"key_file_of_a_dead_process", {"curlconf.<pid>"}, LeftoverCase::DEAD, {}},
+    {"key_file_of_a_running_process", {"curlconf.<pid>"}, LeftoverCase::ALIVE, {"curlconf.<pid>"}},
+    {"names_of_others", {"usage.x", "curlconf.", "usage.p", "tolkara.99"}, LeftoverCase::NONE,
+     {"curlconf.", "usage.p", "usage.x"}},
+};
+
+class LeftoverTest : public ::testing::TestWithParam<LeftoverCase> {};
+
+TEST_P(LeftoverTest, AreRemovedByTheNextCopy)
+{
+    const LeftoverCase &c = GetParam();
+    TempEnv env;
+    FakeService fake;
+    ASSERT_TRUE(fake.Start());
+    pid_t pid = getpid();
+    if (c.pid == LeftoverCase::DEAD) {
+        pid = fork();
+        if (pid == 0)
+            _exit(0);
+        ASSERT_GT(pid, 0);
+        waitpid(pid, nullptr, 0);
+    }
+    auto named = [&](std::string n) {
+        size_t at = n.find("<pid>");
+        if (at != std::string::npos)
+            n.replace(at, 5, std::to_string(pid));
+        return n;
+    };
+    for (const std::string &n : c.planted)
+        Plant(("T:" + named(n)).c_str());
+    RunResult r = RunProgram(Count(fake, "abc:fx"));
+    EXPECT_EQ(r.out, "Anzahl übersetzter Zeichen: 180118 von 500000 möglichen\n") << c.name << r.Describe();
+    std::vector<std::string> want;
+    for (const std::string &n : c.left)
+        want.push_back(named(n));
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(ResultFilesIn(env.TDir()), want) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, LeftoverTest, ::testing::ValuesIn(kLeftovers), CaseName());
+
+// A lock file planted as a link (here to a FIFO, which an open would wait
+// on for ever) is not followed: the number is passed over, the program
+// ends, and the link's target is untouched.
+TEST(Copies, ALockFilePlantedAsALinkIsNotFollowed)
+{
+    TempEnv env;
+    FakeService fake;
+    ASSERT_TRUE(fake.Start());
+    Plant("T:usage.2");
+    std::string fifo = env.Root() + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink(fifo.c_str(), (env.TDir() + "/tolkara.2").c_str()), 0);
+    RunOptions o = Count(fake, "abc:fx");
+    o.timeoutMs = 10000;
+    RunResult r = RunProgram(o);
+    EXPECT_FALSE(r.timedOut) << r.Describe();
+    EXPECT_EQ(r.out, "Anzahl übersetzter Zeichen: 180118 von 500000 möglichen\n") << r.Describe();
+    // Number 2 has no lock of ours, so its file may still be someone's.
+    EXPECT_EQ(ResultFilesIn(env.TDir()), std::vector<std::string>{"usage.2"});
 }
 
 } // namespace

@@ -98,7 +98,8 @@ TEST_F(ClientTest, AResultFilePlantedAsALinkIsNotReadThrough)
     client.ErmittleZeichen();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "FEHLER: Schreiben in T: (" + env.TDir() +
-                  ") fehlgeschlagen: an Stelle der Datei steht ein Link oder ein Ordner.\n");
+                  ") fehlgeschlagen: an Stelle der Datei steht keine gewöhnliche Datei (ein Link, "
+                  "ein Ordner, eine FIFO oder ein Gerät).\n");
     std::vector<char> buf(REPLY_SIZE + 1, 'X');
     client.ReadReply("t:usage", buf.data());
     EXPECT_STREQ(buf.data(), "");
@@ -423,6 +424,46 @@ const CollectCase kCollect[] = {
     {"empty_list", {}, "", "", {}, 0},
 };
 INSTANTIATE_TEST_SUITE_P(Collect, CollectTest, ::testing::ValuesIn(kCollect), CaseName());
+
+// A name of any length from the service: the row keeps at most
+// LANG_LABEL_MAX_CHARS characters of it, cut between two characters.
+struct LabelBoundCase {
+    const char *name;
+    const char *unit; // the name is this character (1 to 4 bytes) repeated
+    size_t repeat;
+    size_t kept; // characters the row keeps
+};
+PRINTS_AS_CASE_NAME(LabelBoundCase)
+class LabelBoundTest : public ClientTest, public ::testing::WithParamInterface<LabelBoundCase> {};
+
+TEST_P(LabelBoundTest, RowKeepsAtMost256Characters)
+{
+    const LabelBoundCase &c = GetParam();
+    std::string label;
+    for (size_t i = 0; i < c.repeat; i++)
+        label += c.unit;
+    Strlcpy(gb_defaultlangtxt, "German", sizeof gb_defaultlangtxt);
+    WritePlatformFile("t:languages", List({{"XA", label}, {"DE", "German"}}));
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(ParseJsonLang()) << c.name;
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(mObj, 2) << c.name;
+    std::string want;
+    for (size_t i = 0; i < c.kept; i++)
+        want += c.unit;
+    EXPECT_EQ(std::string(mLangLabels[0]), want) << c.name;
+    EXPECT_STREQ(mLangIntern[0], "XA") << c.name;
+    EXPECT_EQ(gb_defnum, 1) << c.name;
+}
+
+const LabelBoundCase kLabelBounds[] = {
+    {"exactly_the_bound", "a", LANG_LABEL_MAX_CHARS, LANG_LABEL_MAX_CHARS},
+    {"one_over", "a", LANG_LABEL_MAX_CHARS + 1, LANG_LABEL_MAX_CHARS},
+    {"two_byte_characters", "\xC3\xA4", LANG_LABEL_MAX_CHARS + 1, LANG_LABEL_MAX_CHARS},
+    {"four_byte_characters", "\xF0\x9F\x98\x80", 300, LANG_LABEL_MAX_CHARS},
+    {"two_hundred_thousand", "a", 200000, LANG_LABEL_MAX_CHARS},
+};
+INSTANTIATE_TEST_SUITE_P(Names, LabelBoundTest, ::testing::ValuesIn(kLabelBounds), CaseName());
 
 // Each row's label and code come from one and the same object, in either
 // order; an object that lacks either gives no row.

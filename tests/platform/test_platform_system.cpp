@@ -85,6 +85,20 @@ TEST_P(SystemWords, ReachTheProgramLiterallyWithoutAShell)
 
 INSTANTIATE_TEST_SUITE_P(Lines, SystemWords, ::testing::ValuesIn(kWordsCases), CaseName());
 
+// The program gets the name it is run by as argv[0], as from a shell: no
+// volume in front ("APPDIR:curl" showed in ps and in curl's messages).
+TEST_F(System, TheProgramIsNamedAsItIsRun)
+{
+    const char *const kFirstArg = " -c \"tr '\\000' '\\n' </proc/$$/cmdline | head -n 1\"";
+    const std::pair<const char *, const char *> kNames[] = {
+        {"APPDIR:sh", "sh\n"}, {"sh", "sh\n"}, {"/bin/sh", "/bin/sh\n"}};
+    for (const auto &n : kNames) {
+        std::string out;
+        EXPECT_EQ(Run(std::string(n.first) + kFirstArg, out), 0) << n.first;
+        EXPECT_EQ(out, n.second) << n.first;
+    }
+}
+
 TEST_F(System, OutputAndErrorLandInOneFileInOrder)
 {
     std::string out;
