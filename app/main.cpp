@@ -26,6 +26,8 @@ int main(int argc, char **argv)
     case END_WINDOW_RUN:
         rc = RunWindow(LayoutIsHoriz(st));
         break;
+    case END_BROKEN:
+        break;
     }
 
     ReleaseStart(st);

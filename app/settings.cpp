@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "../platform/dos.h"
+#include "../platform/exec.h"
 #include "../platform/icon.h"
 #include "../platform/utility.h"
 #include "../platform/workbench.h"
@@ -241,6 +242,8 @@ void ReadSettings(StartState &st, int argc, char **argv)
 
 StartEnd ChooseEnd(const StartState & /*st*/)
 {
+    if (SetSignal(0, 0) & SIGBREAKF_CTRL_C)
+        return END_BROKEN;
     if (gb_Args[SlotOf(Row("COUNT"))])
         return END_USAGE_QUERY; // the key is not tested first
     if (gb_AuthKey[0] == '\0')

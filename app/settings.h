@@ -50,6 +50,8 @@ enum StartEnd {
     END_USAGE_QUERY, // COUNT: the usage query, exit code 20
     END_MISSING_KEY, // no key: the missing-key message, exit code 20
     END_WINDOW_RUN,  // the window, exit code from myGui::run
+    END_BROKEN,      // the break signal came during the start (at the
+                     // template's prompt): nothing more, exit code 20
 };
 
 // Reads the settings of one start into the settings globals and st: the

@@ -11,7 +11,9 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -220,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, RequesterBreakTest, ::testing::ValuesIn(kSigna
 // A FIFO or a device under the key's or the icon's name is not read (it
 // would block the start for ever, or feed it endless bytes): it counts as
 // missing, and the console says why.
-enum SpecialFile { FIFO, DEVICE };
+enum SpecialFile { FIFO, DEVICE, FOLDER, SOCKET };
 struct SettingsFileCase {
     const char *name;
     const char *file; // in the settings folder
@@ -239,8 +241,14 @@ const char kIconNote[] =
 const SettingsFileCase kSettingsFiles[] = {
     {"key_fifo", "AUTH_KEY", FIFO, {}, kKeyNote, kMissingKey},
     {"key_device", "AUTH_KEY", DEVICE, {}, kKeyNote, kMissingKey},
+    {"key_folder", "AUTH_KEY", FOLDER, {},
+     "Hinweis: ENVARC:AUTH_KEY ist ein Ordner, keine Datei, und wird nicht gelesen.\n", kMissingKey},
+    {"key_socket", "AUTH_KEY", SOCKET, {},
+     "Hinweis: ENVARC:AUTH_KEY ist keine gewöhnliche Datei (Socket) und wird nicht gelesen.\n", kMissingKey},
     {"icon_fifo", "tolkara.info", FIFO, {"--desktop-start"}, kIconNote, kFallback},
     {"icon_device", "tolkara.info", DEVICE, {"--desktop-start"}, kIconNote, kFallback},
+    {"icon_folder", "tolkara.info", FOLDER, {"--desktop-start"},
+     "Hinweis: das Icon tolkara.info ist ein Ordner, keine Datei, und wird nicht gelesen.\n", kFallback},
 };
 
 class SettingsFileTest : public ::testing::TestWithParam<SettingsFileCase> {};
@@ -250,10 +258,26 @@ TEST_P(SettingsFileTest, IsNotReadAndTheConsoleSaysWhy)
     const SettingsFileCase &c = GetParam();
     TempEnv env;
     std::string path = env.ConfigDir() + "/" + c.file;
-    if (c.kind == FIFO) {
+    switch (c.kind) {
+    case FIFO:
         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << c.name;
-    } else {
+        break;
+    case DEVICE:
         ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0) << c.name;
+        break;
+    case FOLDER:
+        ASSERT_EQ(mkdir(path.c_str(), 0700), 0) << c.name;
+        break;
+    case SOCKET: {
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        struct sockaddr_un a = {};
+        a.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof a.sun_path) << c.name;
+        memcpy(a.sun_path, path.c_str(), path.size() + 1);
+        ASSERT_EQ(bind(fd, reinterpret_cast<struct sockaddr *>(&a), sizeof a), 0) << c.name;
+        close(fd); // the socket file stays
+        break;
+    }
     }
     RunOptions o = NoDisplay(c.args);
     o.timeoutMs = 5000; // a start that blocks on the file never ends by itself
@@ -356,6 +380,41 @@ TEST_P(TempRefusedTest, CountSaysWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(Traps, TempRefusedTest, ::testing::ValuesIn(kTempCases), CaseName());
+
+// A FIFO under a name of T: never holds the program (an open would wait
+// for a writer that never comes, and a break could not end it): a lock
+// file's number is passed over, a result file of a free number is swept
+// away with the other leftovers; the request then runs (and finds no
+// service).  A FIFO planted while the copy runs: test_client_table.
+struct FifoCase {
+    const char *name;
+    const char *fifo; // in T:
+};
+PRINTS_AS_CASE_NAME(FifoCase)
+
+const FifoCase kFifos[] = {
+    {"result_file", "usage"},
+    {"lock_file", "tolkara.1"},
+};
+
+class FifoInTempTest : public ::testing::TestWithParam<FifoCase> {};
+
+TEST_P(FifoInTempTest, IsRefusedWithoutWaiting)
+{
+    const FifoCase &c = GetParam();
+    TempEnv env;
+    ASSERT_EQ(mkdir(env.TDir().c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo((env.TDir() + "/" + c.fifo).c_str(), 0600), 0) << c.name;
+    RunOptions o = NoDisplay({"COUNT", "SERVER=http://127.0.0.1:9", "AUTH_KEY=abc:fx"});
+    o.timeoutMs = 10000;
+    RunResult r = RunProgram(o);
+    EXPECT_FALSE(r.timedOut) << c.name << ": " << r.Describe();
+    EXPECT_EQ(r.exitCode, 20) << c.name << ": " << r.Describe();
+    EXPECT_EQ(r.out.rfind("FEHLER: curl: (7) Failed to connect to 127.0.0.1 port 9", 0), 0u)
+        << c.name << ": " << r.Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FifoInTempTest, ::testing::ValuesIn(kFifos), CaseName());
 
 // The platform's version command finds "$VER: " behind a NUL byte.
 TEST(ProcessTest, BinaryHoldsVersionString)

@@ -352,7 +352,7 @@ const ReplyCase kReplies[] = {
      REQ("FEHLER:\nbeim Befehlsaufruf\n\nunlesbare Antwort erhalten (16 Bytes Binärdaten, keine Textnachricht)"),
      true},
     {"over_the_cap", FIXTURE, "reply_oversize", "", "",
-     REQ("FEHLER:\nbeim Befehlsaufruf\n\ndie Antwort des Dienstes ist zu groß (mehr als 4 MiB)."), true},
+     REQ("FEHLER:\nbeim Befehlsaufruf\n\ndie Antwort des Dienstes ist zu groß (mehr als 256 KiB)."), true},
     {"body_that_reads_like_curl", FIXTURE, "body_like_curl_22", "", "",
      REQ("FEHLER:\nbeim Befehlsaufruf\n\ncurl: (22) The requested URL returned error: 500\n"), true},
     {"curl_missing", NO_CURL, nullptr, "", "",
@@ -442,8 +442,9 @@ TEST_F(ServiceTest, LongestTextGoesWholeAndLongTranslationComesBackWhole)
 
 TEST_F(ServiceTest, AReplyPastTheLimitIsReadOnlyUpToIt)
 {
-    // A "curl" that answers with 5 MB: read up to TRANS_REPLY_MAX, and
-    // refused as too large.
+    // A "curl" that answers with 5 MB (a translation of several MiB once
+    // left the editor empty without a word): read up to TRANS_REPLY_MAX,
+    // and refused as too large.
     std::string bin = env.Root() + "/bin";
     mkdir(bin.c_str(), 0700);
     env.WriteFile(bin + "/curl", "#!/bin/sh\nhead -c 5000000 /dev/zero | tr '\\0' a\n", 0700);
@@ -451,7 +452,7 @@ TEST_F(ServiceTest, AReplyPastTheLimitIsReadOnlyUpToIt)
     testing::internal::CaptureStdout();
     EXPECT_EQ(Translate("Hallo", LangNum(0)), "");
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("FEHLER:\nbeim Befehlsaufruf\n\ndie Antwort des Dienstes ist zu groß (mehr als 4 MiB)."),
+    EXPECT_NE(out.find("FEHLER:\nbeim Befehlsaufruf\n\ndie Antwort des Dienstes ist zu groß (mehr als 256 KiB)."),
               std::string::npos)
         << out.substr(0, 300);
     EXPECT_LE(client.mTransSize, static_cast<ULONG>(TRANS_REPLY_MAX + 1));
@@ -492,7 +493,7 @@ TEST_P(LargeReplyTest, IsReadWholeUpToTheLimit)
     if (c.refused) {
         EXPECT_EQ(got, "") << c.name;
         EXPECT_EQ(out, kRequester + "FEHLER:\nbeim Befehlsaufruf\n\ndie Antwort des Dienstes ist zu groß "
-                                    "(mehr als 4 MiB).\n")
+                                    "(mehr als 256 KiB).\n")
             << c.name;
     } else {
         EXPECT_EQ(got, std::string(static_cast<size_t>(textBytes), 'a')) << c.name;
@@ -502,7 +503,7 @@ TEST_P(LargeReplyTest, IsReadWholeUpToTheLimit)
 }
 
 const LargeReplyCase kLargeReplies[] = {
-    {"grows_six_times", 3000000, false},
+    {"grows_twice", 200000, false},
     {"exactly_the_limit", TRANS_REPLY_MAX, false},
     {"one_byte_over", TRANS_REPLY_MAX + 1, true},
 };
@@ -698,6 +699,16 @@ const UsageCase kUsage[] = {
      "FEHLER: Quota exceeded\n(HTTP-Status 456: Kontingent für diesen Abrechnungszeitraum aufgebraucht)\n"},
     {"status_only", "http_403_empty", "abc:fx",
      "FEHLER: HTTP-Status 403: Schlüssel abgelehnt oder falscher Server\n"},
+    // A body longer than the first 2000 bytes that are searched: curl's
+    // status line behind it still gives the words.
+    {"status_behind_a_long_page", "http_502_long_page", "abc:fx",
+     "FEHLER: HTTP-Status 502: Dienst nicht verfügbar, bitte später erneut versuchen\n"},
+    {"count_past_64_bits", "usage_count_past_64_bits", "abc:fx",
+     "FEHLER: die Zahl hinter \"character_count\" in der Antwort des Dienstes kann nicht gelesen "
+     "werden (zu viele Stellen).\n"},
+    {"negative_limit_past_64_bits", "usage_limit_past_64_bits", "abc:fx",
+     "FEHLER: die Zahl hinter \"character_limit\" in der Antwort des Dienstes kann nicht gelesen "
+     "werden (zu viele Stellen).\n"},
     {"empty_reply", "empty_body", "abc:fx", ""},
 };
 INSTANTIATE_TEST_SUITE_P(Usage, UsageTest, ::testing::ValuesIn(kUsage), CaseName());

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -20,8 +21,12 @@
 
 namespace {
 
+// Writes a file of T: as a request's run would: this copy takes its
+// number first (which sweeps away old files under its names), then the
+// file is made.
 void WritePlatformFile(const char *name, const std::string &content)
 {
+    ThisCopy();
     BPTR f = Open(name, MODE_NEWFILE);
     ASSERT_NE(f, 0) << name;
     if (!content.empty()) {
@@ -86,24 +91,55 @@ TEST_F(ClientTest, RunnerInputIsReadableOnceAndLeavesNoFile)
     EXPECT_EQ(TempEnv::ReadFile(env.TDir() + "/transout"), "");
 }
 
-TEST_F(ClientTest, AResultFilePlantedAsALinkIsNotReadThrough)
+// Something other than a file planted under a result file's name while
+// the copy runs: the run neither writes nor waits on it (a FIFO's open
+// would wait for ever), and the reading does not take a planted reply.
+enum Planted { LINK, FOLDER, FIFO };
+struct PlantedCase {
+    const char *name;
+    Planted kind;
+};
+PRINTS_AS_CASE_NAME(PlantedCase)
+class PlantedResultTest : public ClientTest, public ::testing::WithParamInterface<PlantedCase> {};
+
+TEST_P(PlantedResultTest, IsNeitherWrittenNorRead)
 {
-    // Someone links the usage file to a reply of their own: the run cannot
-    // write through the link, and its reading must not take that reply.
+    const PlantedCase &c = GetParam();
+    // Planted once this copy runs (has its number): the start's sweep
+    // would remove it.  Should the run not stop at it, no real host is
+    // asked.
     WritePlatformFile("t:probe", "");
-    std::string planted = env.Root() + "/planted";
-    env.WriteFile(planted, "{\"character_count\":666,\"character_limit\":777}");
-    ASSERT_EQ(symlink(planted.c_str(), (env.TDir() + "/usage").c_str()), 0);
+    ASSERT_EQ(ThisCopy(), 1);
+    Strlcpy(gb_Server, "http://127.0.0.1:9", sizeof gb_Server);
+    std::string at = env.TDir() + "/usage";
+    switch (c.kind) {
+    case LINK: {
+        std::string planted = env.Root() + "/planted";
+        env.WriteFile(planted, "{\"character_count\":666,\"character_limit\":777}");
+        ASSERT_EQ(symlink(planted.c_str(), at.c_str()), 0);
+        break;
+    }
+    case FOLDER:
+        ASSERT_EQ(mkdir(at.c_str(), 0700), 0);
+        break;
+    case FIFO:
+        ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
+        break;
+    }
     testing::internal::CaptureStdout();
     client.ErmittleZeichen();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "FEHLER: Schreiben in T: (" + env.TDir() +
                   ") fehlgeschlagen: an Stelle der Datei steht keine gewöhnliche Datei (ein Link, "
-                  "ein Ordner, eine FIFO oder ein Gerät).\n");
+                  "ein Ordner, eine FIFO oder ein Gerät).\n")
+        << c.name;
     std::vector<char> buf(REPLY_SIZE + 1, 'X');
     client.ReadReply("t:usage", buf.data());
-    EXPECT_STREQ(buf.data(), "");
+    EXPECT_STREQ(buf.data(), "") << c.name;
 }
+
+const PlantedCase kPlanted[] = {{"link", LINK}, {"folder", FOLDER}, {"fifo", FIFO}};
+INSTANTIATE_TEST_SUITE_P(Kinds, PlantedResultTest, ::testing::ValuesIn(kPlanted), CaseName());
 
 struct ReplySize {
     const char *name;

@@ -497,7 +497,7 @@ TEST_F(GuiTest, TheOpenListShowsTheChosenRow)
 }
 
 // Names of any length from the service: the chooser shows them shortened
-// with an ellipsis, its entries and the table keep them whole, and the
+// with an ellipsis, its entries keep the table's label whole, and the
 // window stays within the screen (a name of 4000 characters once made it
 // wider than X allows).
 TEST_F(GuiTest, LongLanguageNamesAreShortenedAndTheWindowFitsTheScreen)
@@ -519,13 +519,14 @@ TEST_F(GuiTest, LongLanguageNamesAreShortenedAndTheWindowFitsTheScreen)
     gtk_widget_get_allocation(IntuitionSysOuter(mGui.mTranslateGad), &button);
     EXPECT_LE(button.x + button.width, w);
 
-    ASSERT_EQ(std::strlen(mLangLabels[2]), 4000u);
+    // The name of 4000 characters was cut where it was collected.
+    ASSERT_EQ(std::strlen(mLangLabels[2]), static_cast<size_t>(LANG_LABEL_MAX_CHARS));
     GtkTreeModel *model = gtk_combo_box_get_model(GTK_COMBO_BOX(combo));
     GtkTreeIter it;
     ASSERT_TRUE(gtk_tree_model_iter_nth_child(model, &it, nullptr, 2));
     gchar *entry = nullptr;
     gtk_tree_model_get(model, &it, 0, &entry, -1);
-    EXPECT_STREQ(entry, mLangLabels[2]) << "the entry keeps the whole name";
+    EXPECT_STREQ(entry, mLangLabels[2]) << "the entry keeps the whole label";
     g_free(entry);
     GList *cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(combo));
     ASSERT_NE(cells, nullptr);

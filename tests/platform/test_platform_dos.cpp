@@ -1,13 +1,19 @@
 // dos.library: volumes, T: safety, files, GetVar.
 #include "platform/dos.h"
+#include "platform/sys/exec_sys.h"
 #include "platform/sys/dos_sys.h"
 #include "support/cases.h"
 #include "support/tempenv.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -358,5 +364,87 @@ TEST(Console, PrintfWritesAndFlushes)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Anzahl 1000000000000\n");
     EXPECT_EQ(n, 21);
 }
+
+// ---- the break reaches a console that blocks ------------------------------
+
+// A console that blocks the program (a pipe nobody reads, a prompt nobody
+// answers) must not keep the break signal from ending it.  The blocking
+// call runs in a child with the break handlers; once it blocks, the child
+// gets the signal and must end within a second, with code 0 when the
+// call gave up because of the break.
+struct ConsoleCase {
+    const char *name;
+    bool writes; // Printf into a full pipe; else ReadArgs at the prompt
+    int signal;
+};
+PRINTS_AS_CASE_NAME(ConsoleCase)
+class BlockedConsole : public ::testing::TestWithParam<ConsoleCase> {};
+
+TEST_P(BlockedConsole, TheBreakEndsTheWait)
+{
+    const ConsoleCase &c = GetParam();
+    int out[2], in[2];
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(pipe(in), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ExecSysInstallBreakHandlers();
+        dup2(out[1], 1);
+        dup2(in[0], 0);
+        if (c.writes) {
+            std::string big(1 << 20, 'x'); // far more than a pipe holds
+            _exit(Printf("%s", big.c_str()) < 0 ? 0 : 1);
+        }
+        SetArgStr("?\n");
+        intptr_t slots[1] = {0};
+        struct RDArgs *rd = ReadArgs("A/K", slots, nullptr);
+        _exit(!rd && IoErr() == ERROR_BREAK ? 0 : 1);
+    }
+    close(out[1]);
+    close(in[0]); // in[1] stays open and silent: the prompt waits for ever
+    // Until it blocks: the pipe is full, or the prompt stands in it.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool blocked = false;
+    std::string prompt;
+    while (!blocked && std::chrono::steady_clock::now() < deadline) {
+        int queued = 0;
+        ioctl(out[0], FIONREAD, &queued);
+        if (c.writes) {
+            blocked = queued >= fcntl(out[0], F_GETPIPE_SZ);
+        } else if (queued > 0) {
+            char buf[256];
+            ssize_t n = read(out[0], buf, sizeof buf);
+            if (n > 0)
+                prompt.append(buf, static_cast<size_t>(n));
+            blocked = prompt == "A/K: ";
+        }
+        if (!blocked)
+            usleep(10 * 1000);
+    }
+    ASSERT_TRUE(blocked) << c.name;
+    ASSERT_EQ(kill(pid, c.signal), 0);
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    int status = 0;
+    pid_t got = 0;
+    while ((got = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        usleep(5 * 1000);
+    if (got == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    close(out[0]);
+    close(in[1]);
+    EXPECT_EQ(got, pid) << c.name << ": the signal did not end the wait";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+}
+
+const ConsoleCase kConsoles[] = {
+    {"full_pipe_term", true, SIGTERM},
+    {"full_pipe_hup", true, SIGHUP},
+    {"prompt_int", false, SIGINT},
+    {"prompt_term", false, SIGTERM},
+};
+INSTANTIATE_TEST_SUITE_P(Signals, BlockedConsole, ::testing::ValuesIn(kConsoles), CaseName());
 
 } // namespace
