@@ -2,7 +2,7 @@
 #include "langtable.h"
 
 #include <cstring>
-#include <deque>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -71,8 +71,21 @@ void EntryEnds(void *)
 }
 
 // The cut copies of labels longer than LANG_LABEL_MAX_CHARS: rows point
-// into them as into the parsed document, so they are kept to the end.
-std::deque<std::string> sCutLabels;
+// into them as into the parsed document.  A list, so that a copy stays
+// where it is while others go; one no row points to any longer is
+// released when the next walk begins (a run walks once; tests and the
+// fuzz target many times).
+std::list<std::string> sCutLabels;
+
+void ReleaseUnusedCutLabels()
+{
+    for (auto it = sCutLabels.begin(); it != sCutLabels.end();) {
+        bool used = false;
+        for (int i = 0; i <= LANG_MAXROWS && !used; i++)
+            used = mLangLabels[i] == it->c_str();
+        it = used ? std::next(it) : sCutLabels.erase(it);
+    }
+}
 
 // The label as a row keeps it: as it stands in the document, or cut.
 const char *BoundedLabel(const char *label)
@@ -101,5 +114,6 @@ const JsonWalkUser *LangCollection(bool dump)
     static JsonWalkUser user;
     user = {dump, EntryBegins, EntryEnds, EntryString, nullptr};
     sOpen.clear();
+    ReleaseUnusedCutLabels();
     return &user;
 }

@@ -4,7 +4,8 @@
 // and the table is ended as ParseJsonLang ends it.  The table must stay
 // within its rows and end slot, every collected row must have its label
 // and its code,
-// and the default row must be a collected one.  The document is released
+// no label may be longer than LANG_LABEL_MAX_CHARS characters, and the
+// default row must be a collected one.  The document is released
 // afterwards and the table put back to its built-in rows (the program
 // keeps both for its whole run; here each input starts afresh).
 #include <cstddef>
@@ -15,6 +16,7 @@
 
 #include "fuzz_common.h"
 #include "base/globals.h"
+#include "base/utf8text.h"
 #include "client/langtable.h"
 #include "json/jsonwalk.h"
 #include "platform/utility.h"
@@ -64,9 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzzsetup::Fail("mObj outside the table");
     mLangLabels[mObj] = nullptr;
     mLangIntern[mObj] = nullptr;
-    for (LONG i = 0; i < mObj; i++)
+    for (LONG i = 0; i < mObj; i++) {
         if (!mLangLabels[i] || !mLangIntern[i])
             fuzzsetup::Fail("collected row without label or code");
+        if (Utf8Chars(mLangLabels[i]) > LANG_LABEL_MAX_CHARS)
+            fuzzsetup::Fail("collected label longer than LANG_LABEL_MAX_CHARS characters");
+    }
     if (mObj > 0 && gb_defnum >= mObj)
         fuzzsetup::Fail("default row beyond the collected rows");
     if (mObj == 0 && gb_defnum != 0)

@@ -45,7 +45,8 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 # Large seeds of the translate reply: real replies whose text is a little
-# over 70000 bytes, and over 4 MiB and 64 KiB.
+# over 70000 bytes (more than the reply buffer's first size), and over the
+# 256 KiB the reader takes at most, by 16 KiB.
 big="$build/seeds/fuzz_translate_reply"
 mkdir -p "$big"
 python3 - "$big" <<'PY'
@@ -55,7 +56,7 @@ def reply(n):
     head = b'{"translations":[{"detected_source_language":"DE","text":"'
     unit = b"Hallo Welt \\n "  # whole units: no escape is cut in two
     return head + unit * (n // len(unit) + 1) + b'"}]}'
-for name, n in (("grow_70k", 70000), ("over_cap_4m", 4 * 1024 * 1024 + 65536)):
+for name, n in (("grow_70k", 70000), ("over_cap_256k", 256 * 1024 + 16384)):
     p = os.path.join(d, name)
     if not os.path.exists(p):
         with open(p, "wb") as f:
