@@ -32,13 +32,13 @@
 #define DETECTEDLANG_SIZE 30
 #define REPLY_SIZE 2000
 // The most of a reply that is read, in bytes (a larger translate reply is
-// refused as too large): 256 KiB, far beyond the largest real one.  A
-// translation of MAX_SOURCE_CHARS characters, each written as the longest
-// escape JSON has (a pair of "\\uXXXX", 12 bytes) and grown threefold by
-// the translation, stays below 180 KiB; a reply many times that size
-// could only freeze the window (a 4 MiB text took the editor 4 s and 456
-// MiB) to show a text nobody asked for.
-#define TRANS_REPLY_MAX (256L * 1024)
+// refused as too large): 128 KiB, far beyond the largest real one.  The
+// service answers in UTF-8, so a translation of MAX_SOURCE_CHARS
+// characters takes at most 20000 bytes, and even grown threefold by the
+// translation stays below 60 KiB.  A reply of many MiB could only freeze
+// the window to show a text nobody asked for (a 4 MiB one took the editor
+// 4 s and 456 MiB); one of 128 KiB is shown within half a second.
+#define TRANS_REPLY_MAX (128L * 1024)
 // The curl configuration line with the key: room for a key of 39
 // characters with each character escaped, and the fixed text.
 #define KEYCONF_SIZE 128

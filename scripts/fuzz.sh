@@ -46,7 +46,7 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 # Large seeds of the translate reply: real replies whose text is a little
 # over 70000 bytes (more than the reply buffer's first size), and over the
-# 256 KiB the reader takes at most, by 16 KiB.
+# 128 KiB the reader takes at most, by 16 KiB.
 big="$build/seeds/fuzz_translate_reply"
 mkdir -p "$big"
 python3 - "$big" <<'PY'
@@ -56,7 +56,7 @@ def reply(n):
     head = b'{"translations":[{"detected_source_language":"DE","text":"'
     unit = b"Hallo Welt \\n "  # whole units: no escape is cut in two
     return head + unit * (n // len(unit) + 1) + b'"}]}'
-for name, n in (("grow_70k", 70000), ("over_cap_256k", 256 * 1024 + 16384)):
+for name, n in (("grow_70k", 70000), ("over_cap_128k", 128 * 1024 + 16384)):
     p = os.path.join(d, name)
     if not os.path.exists(p):
         with open(p, "wb") as f:

@@ -352,7 +352,7 @@ const ReplyCase kReplies[] = {
      REQ("FEHLER:\nbeim Befehlsaufruf\n\nunlesbare Antwort erhalten (16 Bytes Binärdaten, keine Textnachricht)"),
      true},
     {"over_the_cap", FIXTURE, "reply_oversize", "", "",
-     REQ("FEHLER:\nbeim Befehlsaufruf\n\ndie Antwort des Dienstes ist zu groß (mehr als 256 KiB)."), true},
+     REQ("FEHLER:\nbeim Befehlsaufruf\n\ndie Antwort des Dienstes ist zu groß (mehr als 128 KiB)."), true},
     {"body_that_reads_like_curl", FIXTURE, "body_like_curl_22", "", "",
      REQ("FEHLER:\nbeim Befehlsaufruf\n\ncurl: (22) The requested URL returned error: 500\n"), true},
     {"curl_missing", NO_CURL, nullptr, "", "",
@@ -452,7 +452,7 @@ TEST_F(ServiceTest, AReplyPastTheLimitIsReadOnlyUpToIt)
     testing::internal::CaptureStdout();
     EXPECT_EQ(Translate("Hallo", LangNum(0)), "");
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("FEHLER:\nbeim Befehlsaufruf\n\ndie Antwort des Dienstes ist zu groß (mehr als 256 KiB)."),
+    EXPECT_NE(out.find("FEHLER:\nbeim Befehlsaufruf\n\ndie Antwort des Dienstes ist zu groß (mehr als 128 KiB)."),
               std::string::npos)
         << out.substr(0, 300);
     EXPECT_LE(client.mTransSize, static_cast<ULONG>(TRANS_REPLY_MAX + 1));
@@ -493,7 +493,7 @@ TEST_P(LargeReplyTest, IsReadWholeUpToTheLimit)
     if (c.refused) {
         EXPECT_EQ(got, "") << c.name;
         EXPECT_EQ(out, kRequester + "FEHLER:\nbeim Befehlsaufruf\n\ndie Antwort des Dienstes ist zu groß "
-                                    "(mehr als 256 KiB).\n")
+                                    "(mehr als 128 KiB).\n")
             << c.name;
     } else {
         EXPECT_EQ(got, std::string(static_cast<size_t>(textBytes), 'a')) << c.name;
@@ -503,7 +503,7 @@ TEST_P(LargeReplyTest, IsReadWholeUpToTheLimit)
 }
 
 const LargeReplyCase kLargeReplies[] = {
-    {"grows_twice", 200000, false},
+    {"grows_once", 100000, false},
     {"exactly_the_limit", TRANS_REPLY_MAX, false},
     {"one_byte_over", TRANS_REPLY_MAX + 1, true},
 };
