@@ -289,6 +289,31 @@ TEST_P(SettingsFileTest, IsNotReadAndTheConsoleSaysWhy)
 
 INSTANTIATE_TEST_SUITE_P(Files, SettingsFileTest, ::testing::ValuesIn(kSettingsFiles), CaseName());
 
+// A break at the template's prompt ends the program there: nothing of the
+// start follows (no missing-key message), exit code 20.
+TEST(ProcessTest, ABreakAtThePromptEndsTheProgram)
+{
+    TempEnv env;
+    Subprocess prog;
+    RunOptions o = NoDisplay({"?"});
+    o.stdinText = "\n"; // written only in Wait, after the signal: an empty answer
+    ASSERT_TRUE(prog.Start(o));
+    // Until it sleeps: at the prompt, the only wait of such a start.
+    std::string state;
+    for (int i = 0; i < 1000 && state != "S"; i++) {
+        std::string stat = TempEnv::ReadFile("/proc/" + std::to_string(prog.Pid()) + "/stat");
+        size_t close = stat.rfind(')');
+        state = close == std::string::npos ? "" : stat.substr(close + 2, 1);
+        if (state != "S")
+            usleep(10 * 1000);
+    }
+    ASSERT_EQ(state, "S");
+    ASSERT_EQ(kill(prog.Pid(), SIGTERM), 0);
+    RunResult r = prog.Wait();
+    EXPECT_EQ(r.exitCode, 20) << r.Describe();
+    EXPECT_EQ(r.out, kTemplate) << r.Describe();
+}
+
 // ---- a T: that cannot be used ------------------------------------------------
 
 // COUNT says why T: is refused, naming the folder (its request then sends
