@@ -273,7 +273,12 @@ int OpenWithoutBlocking(const std::string &path, int flags, bool plainOnly, long
         return -1;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (plainOnly && !S_ISREG(st.st_mode))) {
+    if (fstat(fd, &st) != 0) {
+        err = DosSysErrnoCode(errno);
+        close(fd);
+        return -1;
+    }
+    if (S_ISDIR(st.st_mode) || (plainOnly && !S_ISREG(st.st_mode))) {
         close(fd);
         err = S_ISDIR(st.st_mode) ? ERROR_OBJECT_IS_FOLDER : DosSysNotFileCode(path);
         return -1;
