@@ -50,6 +50,28 @@ void editor_frame_class_init(EditorFrameClass *k)
 
 void editor_frame_init(EditorFrame *) {}
 
+// Lines are wrapped between words, and inside a word only when it is
+// longer than a line (GTK_WRAP_WORD_CHAR).  GTK takes time that grows
+// with the square of a word's length to wrap it so (a word of 16 KiB 0.9
+// s, of 128 KiB 44 s, the window frozen meanwhile), while wrapping at any
+// character takes time that grows with the text (128 KiB: 0.4 s).  A text
+// set by the program that holds a word longer than kLongestWordBytes is
+// therefore wrapped at any character; such a word is wrapped inside
+// itself either way, only the other words of that text may then break
+// inside too.
+const size_t kLongestWordBytes = 1024;
+
+bool HasLongWord(const char *s)
+{
+    size_t run = 0;
+    for (; *s; s++) {
+        run = (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r') ? 0 : run + 1;
+        if (run > kLongestWordBytes)
+            return true;
+    }
+    return false;
+}
+
 struct EditorObject : Object {
     using Object::Object;
     GtkTextBuffer *buffer = nullptr;
@@ -76,6 +98,8 @@ struct EditorObject : Object {
             const char *given = reinterpret_cast<const char *>(data);
             gchar *s = g_utf8_make_valid(given ? given : "", -1);
             quiet++;
+            gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(main),
+                                        HasLongWord(s) ? GTK_WRAP_CHAR : GTK_WRAP_WORD_CHAR);
             gtk_text_buffer_set_text(buffer, s, -1);
             quiet--;
             g_free(s);

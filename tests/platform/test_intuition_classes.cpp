@@ -150,6 +150,39 @@ TEST(Editor, ContentsExportAndChangedFlag)
     DisposeObject(ed);
 }
 
+// A text with a word of more than 1024 bytes is wrapped at any character
+// (between words GTK wraps such a word in time that grows with the square
+// of its length: a reply of one 128 KiB word froze the window for 44 s);
+// every other text between words.  The mode follows each text set.
+struct WrapCase {
+    const char *name;
+    std::string text;
+    GtkWrapMode mode;
+};
+PRINTS_AS_CASE_NAME(WrapCase)
+class EditorWrap : public ::testing::TestWithParam<WrapCase> {};
+
+TEST_P(EditorWrap, FollowsTheLongestWord)
+{
+    const WrapCase &c = GetParam();
+    Object *ed = NewObject(TEXTEDITOR_GetClass(), nullptr, GA_TEXTEDITOR_Contents,
+                           std::string(2000, 'x').c_str(), TAG_DONE);
+    ASSERT_NE(ed, nullptr);
+    SetGadgetAttrs(ed, nullptr, nullptr, GA_TEXTEDITOR_Contents, c.text.c_str(), TAG_DONE);
+    EXPECT_EQ(gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(IntuitionSysWidget(ed))), c.mode) << c.name;
+    EXPECT_EQ(EditorText(ed), c.text) << c.name;
+    DisposeObject(ed);
+}
+
+const WrapCase kWraps[] = {
+    {"words", "Hallo Welt, wie geht es?\nGut.", GTK_WRAP_WORD_CHAR},
+    {"word_of_1024_bytes", "a " + std::string(1024, 'b') + " c", GTK_WRAP_WORD_CHAR},
+    {"word_of_1025_bytes", "a " + std::string(1025, 'b') + " c", GTK_WRAP_CHAR},
+    {"long_word_behind_a_line_break", "a\n" + std::string(4000, 'b'), GTK_WRAP_CHAR},
+    {"empty", "", GTK_WRAP_WORD_CHAR},
+};
+INSTANTIATE_TEST_SUITE_P(Texts, EditorWrap, ::testing::ValuesIn(kWraps), CaseName());
+
 TEST(Editor, ReadOnlyRefusesTyping)
 {
     Object *ed = NewObject(TEXTEDITOR_GetClass(), nullptr, GA_TEXTEDITOR_ReadOnly, TRUE,
