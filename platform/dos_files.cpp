@@ -1,4 +1,5 @@
-// dos.library on POSIX: volumes, files, folders, variables, console.
+// dos.library on POSIX: volumes, files, folders, variables, processes,
+// console.
 //
 // A file handle or lock is the file descriptor plus one, so that 0 means
 // "none" as on the platform.  Every descriptor is opened close-on-exec:
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -781,6 +783,13 @@ LONG GetVar(CONST_STRPTR name, STRPTR buf, LONG size, ULONG flags)
         }
     }
     return total;
+}
+
+// ---- processes ---------------------------------------------------------
+BOOL ProcessRuns(LONG id)
+{
+    // Signal 0 only asks: EPERM is a process of another user.
+    return id > 0 && (kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM) ? TRUE : FALSE;
 }
 
 // ---- console -----------------------------------------------------------

@@ -332,12 +332,6 @@ LONG SystemTagList(CONST_STRPTR command, const TagItem *tags)
     return WaitForEnd(pid);
 }
 
-BOOL ProcessRuns(LONG id)
-{
-    // Signal 0 only asks: EPERM is a process of another user.
-    return id > 0 && (kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM) ? TRUE : FALSE;
-}
-
 LONG WaitCommand(LONG number)
 {
     std::vector<pid_t> &started = StartedCommands();
