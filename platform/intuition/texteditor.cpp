@@ -55,10 +55,10 @@ void editor_frame_init(EditorFrame *) {}
 // with the square of a word's length to wrap it so (a word of 16 KiB 0.9
 // s, of 128 KiB 44 s, the window frozen meanwhile), while wrapping at any
 // character takes time that grows with the text (128 KiB: 0.4 s).  A text
-// set by the program that holds a word longer than kLongestWordBytes is
-// therefore wrapped at any character; such a word is wrapped inside
-// itself either way, only the other words of that text may then break
-// inside too.
+// that holds a word longer than kLongestWordBytes, set by the program or
+// typed or pasted, is therefore wrapped at any character; such a word is
+// wrapped inside itself either way, only the other words of that text may
+// then break inside too.
 const size_t kLongestWordBytes = 1024;
 
 bool HasLongWord(const char *s)
@@ -89,6 +89,15 @@ struct EditorObject : Object {
             g_signal_handlers_disconnect_by_data(buffer, this);
     }
 
+    // The wrap mode for the text s (see kLongestWordBytes), set before
+    // GTK lays the text out.
+    void FitWrap(const char *s)
+    {
+        GtkWrapMode mode = HasLongWord(s) ? GTK_WRAP_CHAR : GTK_WRAP_WORD_CHAR;
+        if (gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(main)) != mode)
+            gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(main), mode);
+    }
+
     bool Set(Tag tag, uintptr_t data, bool) override
     {
         switch (tag) {
@@ -98,8 +107,7 @@ struct EditorObject : Object {
             const char *given = reinterpret_cast<const char *>(data);
             gchar *s = g_utf8_make_valid(given ? given : "", -1);
             quiet++;
-            gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(main),
-                                        HasLongWord(s) ? GTK_WRAP_CHAR : GTK_WRAP_WORD_CHAR);
+            FitWrap(s);
             gtk_text_buffer_set_text(buffer, s, -1);
             quiet--;
             g_free(s);
@@ -162,8 +170,16 @@ struct EditorObject : Object {
 void OnChanged(GtkTextBuffer *, gpointer data)
 {
     auto *e = static_cast<EditorObject *>(data);
-    if (!e->quiet)
+    if (!e->quiet) {
         e->hasChanged = true;
+        // Typed or pasted: the wrap mode follows the text as when the
+        // program sets it (the layout comes later, when GTK is idle).
+        GtkTextIter a, b;
+        gtk_text_buffer_get_bounds(e->buffer, &a, &b);
+        gchar *text = gtk_text_buffer_get_text(e->buffer, &a, &b, FALSE);
+        e->FitWrap(text);
+        g_free(text);
+    }
     if (!e->target)
         return;
     TagItem attrs[] = {{GA_ID, e->gadgetId},

@@ -168,9 +168,17 @@ TEST_P(EditorWrap, FollowsTheLongestWord)
     Object *ed = NewObject(TEXTEDITOR_GetClass(), nullptr, GA_TEXTEDITOR_Contents,
                            std::string(2000, 'x').c_str(), TAG_DONE);
     ASSERT_NE(ed, nullptr);
+    GtkTextView *view = GTK_TEXT_VIEW(IntuitionSysWidget(ed));
     SetGadgetAttrs(ed, nullptr, nullptr, GA_TEXTEDITOR_Contents, c.text.c_str(), TAG_DONE);
-    EXPECT_EQ(gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(IntuitionSysWidget(ed))), c.mode) << c.name;
+    EXPECT_EQ(gtk_text_view_get_wrap_mode(view), c.mode) << c.name;
     EXPECT_EQ(EditorText(ed), c.text) << c.name;
+    // The same text pasted by the user in front of a short one (a paste of
+    // 5200 letters kept the window busy for seconds).
+    SetGadgetAttrs(ed, nullptr, nullptr, GA_TEXTEDITOR_Contents, "x", TAG_DONE);
+    GtkTextBuffer *buf = gtk_text_view_get_buffer(view);
+    gtk_text_buffer_insert_at_cursor(buf, c.text.c_str(), -1);
+    EXPECT_EQ(gtk_text_view_get_wrap_mode(view), c.mode)
+        << c.name << ": pasted";
     DisposeObject(ed);
 }
 
