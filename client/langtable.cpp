@@ -26,6 +26,7 @@ const char *mLangIntern[LANG_MAXROWS + 1] = {
 LONG mObj = 0;
 UBYTE gb_defnum = 0;
 LONG mLangDropped = 0;
+LONG mLangSeen = 0;
 
 namespace {
 
@@ -66,8 +67,10 @@ void EntryEnds(void *)
         return;
     OpenEntry e = sOpen.back();
     sOpen.pop_back();
-    if (e.code && e.label)
+    if (e.code && e.label) {
+        mLangSeen++;
         AddRow(e.code, e.label);
+    }
 }
 
 // The cut copies of labels longer than LANG_LABEL_MAX_CHARS: rows point
@@ -115,5 +118,6 @@ const JsonWalkUser *LangCollection(bool dump)
     user = {dump, EntryBegins, EntryEnds, EntryString, nullptr};
     sOpen.clear();
     ReleaseUnusedCutLabels();
+    mLangSeen = 0;
     return &user;
 }

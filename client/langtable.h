@@ -34,3 +34,7 @@ extern UBYTE gb_defnum; // 8 bits index every one of the LANG_MAXROWS rows
 struct JsonWalkUser;
 const JsonWalkUser *LangCollection(bool dump);
 extern LONG mLangDropped;
+// The entries of the last walk that had both a code and a name, hidden
+// and dropped ones too: whether the document was a list of languages at
+// all.
+extern LONG mLangSeen;

@@ -9,6 +9,7 @@
 #include "../base/globals.h"
 #include "../json/jsonwalk.h"
 #include "../platform/dos.h"
+#include "../platform/exec.h"
 #include "../platform/utility.h"
 
 void myTranslate::ErmittleSprachen()
@@ -17,33 +18,116 @@ void myTranslate::ErmittleSprachen()
     ErmittleSprachenEnde();
 }
 
-void myTranslate::ErmittleSprachenStart()
+void myTranslate::ErmittleSprachenStart(LONG notifyBit)
 {
     if (!mComBuf || mLangCommand > 0)
         return;
-    // A request of its own, shorter time limit: the window waits for it.
+    // A request of its own, shorter time limit: a service that accepts but
+    // never answers must not leave the failure line away for the 60 s of
+    // the other requests.
     mLangOutcome = RunTargetTypeRequest("/v2/languages", ResultFile(RESULT_LANGUAGES),
-                                        LANGLIST_MAX_TIME, &mLangCommand);
+                                        LANGLIST_MAX_TIME, &mLangCommand, notifyBit);
 }
 
-void myTranslate::ErmittleSprachenEnde()
+void myTranslate::ErmittleSprachenAbbrechen()
 {
+    if (mLangCommand > 0) {
+        BreakCommand(mLangCommand);
+        DeleteFile(ResultFile(RESULT_LANGUAGES)); // half a reply is no reply
+    }
+    mLangCommand = 0;
+    mLangOutcome = RUN_DONE;
+}
+
+// Why the list did not come, in words for the window: the true cause
+// (curl's exit code tells a refused connection and a time-out apart; its
+// status line the HTTP status), not the parse error the reply gives.
+// curlLine gets curl's own message when there is one, for the console.
+static void LangListCause(const char *reply, LONG len, LONG curlCode, char *out, ULONG size,
+                          char *curlLine, ULONG lineSize)
+{
+    curlLine[0] = '\0';
+    if (curlCode > 0) {
+        const char *last = nullptr;
+        for (const char *p = reply; (p = strstr(p, "curl: (")) != nullptr; p++)
+            last = p;
+        if (last)
+            SNPrintf(curlLine, lineSize, "%.*s", static_cast<int>(strcspn(last, "\r\n")), last);
+    }
+    switch (curlCode) {
+    case 0:
+        Strlcpy(out, len > 0 ? "keine gültige Sprachliste erhalten" : "keine Antwort erhalten",
+                size);
+        break;
+    case 6:
+        Strlcpy(out, "Rechner des Dienstes nicht gefunden", size);
+        break;
+    case 7:
+        Strlcpy(out, "keine Verbindung zum Dienst (Verbindung abgelehnt)", size);
+        break;
+    case 28:
+        SNPrintf(out, size, "Zeitüberschreitung (keine Antwort innerhalb von %d s)",
+                 LANGLIST_MAX_TIME);
+        break;
+    case 52:
+        Strlcpy(out, "der Dienst hat die Verbindung ohne Antwort geschlossen", size);
+        break;
+    default:
+        // The HTTP status and its meaning, the service's message, curl's
+        // own message for its other errors, or a refusal's reason.
+        FailureDetails(reply, static_cast<ULONG>(len), out, size, curlCode);
+        break;
+    }
+    // One line: a message and its status stand side by side.
+    for (char *p = out; *p; p++)
+        if (*p == '\n' || *p == '\r' || *p == '\t')
+            *p = ' ';
+}
+
+LangListResult myTranslate::ErmittleSprachenEnde(char *cause, ULONG causeSize)
+{
+    char none[1];
+    if (!cause || causeSize == 0) {
+        cause = none;
+        causeSize = sizeof none;
+    }
+    cause[0] = '\0';
     if (!mComBuf)
-        return;
+        return LANGLIST_FAILED;
     RunOutcome done = mLangOutcome;
     if (mLangCommand > 0)
         done = FinishServiceCommand(ResultFile(RESULT_LANGUAGES), mLangCommand);
     mLangCommand = 0;
     mLangOutcome = RUN_DONE;
-    // Broken or failed (the user has been told), the built-in rows stay.
-    if (done != RUN_DONE)
-        return;
+    if (done == RUN_BROKEN)
+        return LANGLIST_BROKEN;
+    if (done == RUN_FAILED) {
+        // The user has been told why in a requester.
+        Strlcpy(cause, "die Antwort konnte nicht gespeichert werden", causeSize);
+        return LANGLIST_FAILED;
+    }
 
+    LONG curlCode = mExitCode;
     char reply[REPLY_SIZE + 1];
-    ReadReply(ResultFile(RESULT_LANGUAGES), reply);
-    if (!reply[0])
-        return;
-    ParseJsonLang();
+    LONG len = ReadReply(ResultFile(RESULT_LANGUAGES), reply);
+    // A reply from a curl that ended well is parsed; one that failed may
+    // still hold a body, which the parse judges as before.
+    bool parsed = reply[0] && ParseJsonLang(true);
+    if (parsed && curlCode <= 0) {
+        KeepLanguages();
+        return LANGLIST_NEW;
+    }
+    char line[300];
+    LangListCause(reply, len, curlCode, cause, causeSize, line, sizeof line);
+    // The console has the cause beside the parse error (an empty reply of
+    // a curl that ended well was never reported there).
+    if (reply[0] || curlCode != 0) {
+        if (line[0])
+            Printf("Sprachliste nicht erhalten: %s (%s)\n", cause, line);
+        else
+            Printf("Sprachliste nicht erhalten: %s\n", cause);
+    }
+    return parsed ? LANGLIST_NEW : LANGLIST_FAILED;
 }
 
 // jansson reads the file through the platform's Read, since the result
@@ -107,7 +191,76 @@ static void ReleaseUnusedLangDocs()
     }
 }
 
-bool ParseJsonLang()
+// Walks a parsed list into the table and ends it.  The document is kept
+// (sLangDocs takes over the caller's reference).  replace: the rows so far
+// go, the list's rows take their place; otherwise they are added behind
+// them.  report: the listing of DEBUG=LANG and the note on dropped rows.
+// needRows: a list that yields no language at all leaves the table (and
+// mLastKey) as it was; false is returned then.
+static bool TakeLanguageDocument(json_t *root, bool dump, bool replace, bool report,
+                                 bool needRows = false)
+{
+    // What a list without languages must leave as it found it.
+    struct Before {
+        const char *labels[LANG_MAXROWS + 1], *codes[LANG_MAXROWS + 1];
+        LONG obj, dropped;
+        UBYTE defnum;
+        const char *lastKey;
+    } *before = nullptr;
+    if (needRows) {
+        before = static_cast<Before *>(AllocVecTags(sizeof(Before), TAG_DONE));
+        if (!before)
+            return false;
+        memcpy(before->labels, mLangLabels, sizeof before->labels);
+        memcpy(before->codes, mLangIntern, sizeof before->codes);
+        before->obj = mObj;
+        before->dropped = mLangDropped;
+        before->defnum = gb_defnum;
+        before->lastKey = mLastKey;
+    }
+    if (!sLangDocs)
+        sLangDocs = json_array();
+    // The list takes over our reference.  Out of memory the document keeps
+    // it and is simply never released.
+    if (sLangDocs && json_array_append(sLangDocs, root) == 0)
+        json_decref(root);
+    if (replace) {
+        mObj = 0;
+        gb_defnum = 0;
+        mLangDropped = 0;
+    }
+    print_json_aux(root, 0, LangCollection(dump));
+
+    mLangLabels[mObj] = nullptr;
+    mLangIntern[mObj] = nullptr;
+    bool rows = mLangSeen > 0;
+    if (before) {
+        if (!rows) {
+            memcpy(mLangLabels, before->labels, sizeof before->labels);
+            memcpy(mLangIntern, before->codes, sizeof before->codes);
+            mObj = before->obj;
+            mLangDropped = before->dropped;
+            gb_defnum = before->defnum;
+            mLastKey = before->lastKey;
+        }
+        FreeVec(before);
+    }
+    // Only now: the rows put back may point into an older document.
+    ReleaseUnusedLangDocs();
+    if (!report)
+        return rows || !needRows;
+    if (mLangDropped > 0)
+        Printf("Sprachliste: %ld weitere Sprachen passen nicht mehr in die Liste (höchstens %d)\n",
+               static_cast<long>(mLangDropped), LANG_MAXROWS);
+    if (gb_Debug & DEBUG_LANG) {
+        for (LONG i = 0; i < mObj; i++)
+            Printf("Eintrag %ld = <%s> = <%s>\n", static_cast<long>(i), mLangIntern[i],
+                   mLangLabels[i]);
+    }
+    return rows || !needRows;
+}
+
+bool ParseJsonLang(bool replace)
 {
     json_error_t error;
     json_t *root = nullptr;
@@ -126,24 +279,71 @@ bool ParseJsonLang()
                    static_cast<long>(error.line), static_cast<long>(error.column), error.text);
         return false;
     }
-    if (!sLangDocs)
-        sLangDocs = json_array();
-    // The list takes over our reference.  Out of memory the document keeps
-    // it and is simply never released.
-    if (sLangDocs && json_array_append(sLangDocs, root) == 0)
-        json_decref(root);
-    print_json_aux(root, 0, LangCollection((gb_Debug & DEBUG_JSON) != 0));
-
-    mLangLabels[mObj] = nullptr;
-    mLangIntern[mObj] = nullptr;
-    ReleaseUnusedLangDocs();
-    if (mLangDropped > 0)
-        Printf("Sprachliste: %ld weitere Sprachen passen nicht mehr in die Liste (höchstens %d)\n",
-               static_cast<long>(mLangDropped), LANG_MAXROWS);
-    if (gb_Debug & DEBUG_LANG) {
-        for (LONG i = 0; i < mObj; i++)
-            Printf("Eintrag %ld = <%s> = <%s>\n", static_cast<long>(i), mLangIntern[i],
-                   mLangLabels[i]);
-    }
+    TakeLanguageDocument(root, (gb_Debug & DEBUG_JSON) != 0, replace, true);
     return true;
+}
+
+// ---- the kept list ---------------------------------------------------------
+//
+// The last list that held at least one language is kept, as the service
+// sent it, in KEPT_LANGUAGES (the cache folder: mode 0600 in a folder of
+// mode 0700, replaced as a whole through a rename, so a second copy of the
+// program reads the old list or the new one, never a part).  The next
+// start shows it until the service's list comes.  Read back, it is judged
+// as a reply is: a regular file (no link, FIFO or device), at most
+// KEPT_LANGUAGES_MAX bytes, parsed by the same rules, and collected with
+// HIDDEN_LANGUAGES and DEFAULT_LANGUAGE as they are now.  Anything else
+// counts as no kept list, without a word.
+
+static bool ReadWholeFile(const char *name, char *buf, LONG size, LONG &len)
+{
+    BPTR f = Open(name, MODE_OLDFILE);
+    if (!f)
+        return false;
+    len = 0;
+    for (;;) {
+        LONG n = Read(f, buf + len, size - len);
+        if (n <= 0) {
+            Close(f);
+            return n == 0;
+        }
+        len += n;
+        if (len >= size) {
+            Close(f);
+            return false; // too large to be kept
+        }
+    }
+}
+
+void KeepLanguages()
+{
+    if (mLangSeen <= 0)
+        return; // a list without any language is kept no more than a failure
+    char *buf = static_cast<char *>(AllocVecTags(KEPT_LANGUAGES_MAX, TAG_DONE));
+    LONG len = 0;
+    if (buf && ReadWholeFile(ResultFile(RESULT_LANGUAGES), buf, KEPT_LANGUAGES_MAX, len) &&
+        len > 0)
+        SetVar(KEPT_LANGUAGES, buf, len, GVF_GLOBAL_ONLY | GVF_SAVE_VAR);
+    FreeVec(buf);
+}
+
+bool LoadKeptLanguages()
+{
+    // One byte more than the most that is taken: a longer file fills it.
+    char *buf = static_cast<char *>(AllocVecTags(KEPT_LANGUAGES_MAX + 1, TAG_DONE));
+    if (!buf)
+        return false;
+    LONG len = GetVar(KEPT_LANGUAGES, buf, KEPT_LANGUAGES_MAX + 1,
+                      GVF_GLOBAL_ONLY | GVF_BINARY_VAR | GVF_NO_LINKS);
+    json_t *root = nullptr;
+    if (len > 0 && len < KEPT_LANGUAGES_MAX) {
+        json_error_t error;
+        root = json_loadb(buf, static_cast<size_t>(len), 0, &error);
+    }
+    FreeVec(buf);
+    if (!root)
+        return false;
+    // A list that yields no language at all (damaged, or not a list) is
+    // no list: the rows stay as they are.
+    return TakeLanguageDocument(root, false, true, false, true);
 }

@@ -47,6 +47,19 @@
 // the 60 s of the other requests.
 #define LANGLIST_MAX_TIME 15
 
+// The kept language list: the variable that holds the last list the
+// service sent with at least one language, and the most of it that is
+// read back (the service's 106 languages take about 5 KB).
+#define KEPT_LANGUAGES "CACHE:languages.json"
+#define KEPT_LANGUAGES_MAX (256L * 1024)
+
+// How the language list request ended (ErmittleSprachenEnde).
+enum LangListResult {
+    LANGLIST_NEW,    // the service's list was collected: the table is new
+    LANGLIST_FAILED, // no list came; the table is as it was
+    LANGLIST_BROKEN, // the break signal ended it; the table is as it was
+};
+
 // How a run of the command runner ended.
 enum RunOutcome {
     RUN_DONE,   // the command ran; its reply is in the result file
@@ -62,13 +75,20 @@ public:
 
     // Requests.
     void ErmittleSprachen();   // the language list, fills the table
-    // The language list in two steps, so that the window system can load
-    // while curl runs: the start runs curl without waiting for it, the end
-    // waits for it, reads the reply and fills the table.  ErmittleSprachen
-    // is the two in a row; an end without a start reads what the result
-    // file holds.
-    void ErmittleSprachenStart();
-    void ErmittleSprachenEnde();
+    // The language list in two steps, so that the window is on the screen
+    // while curl runs: the start runs curl without waiting for it (with
+    // notifyBit >= 0 that signal bit is raised when curl has ended), the
+    // end waits for it, reads the reply and, when it is a list, replaces
+    // the table's rows with it and keeps it for the next start
+    // (KeepLanguages).  Otherwise the end says why in cause (one line, at
+    // most causeSize - 1 bytes), and prints that on the console too.
+    // ErmittleSprachen is the two in a row; an end without a start reads
+    // what the result file holds.  ErmittleSprachenAbbrechen ends a
+    // running list request at once (the program is quitting).
+    void ErmittleSprachenStart(LONG notifyBit = -1);
+    LangListResult ErmittleSprachenEnde(char *cause = nullptr, ULONG causeSize = 0);
+    void ErmittleSprachenAbbrechen();
+    bool ErmittleSprachenLaeuft() const { return mLangCommand > 0; }
     void ErmittleZeichen();    // the usage query, prints the usage line
     const char *DoTranslate(const char *text, LangNum lang,
                             const char *&detected);
@@ -90,8 +110,9 @@ public:
     // FinishServiceCommand, which waits for it and gives the outcome as
     // above; *started stays 0 when nothing was started (the outcome is then
     // final).
+    // notifyBit, for a started command: the signal bit raised at its end.
     RunOutcome RunServiceCommand(const char *resultFile, const char *inputText = nullptr,
-                                 LONG *started = nullptr);
+                                 LONG *started = nullptr, LONG notifyBit = -1);
     RunOutcome FinishServiceCommand(const char *resultFile, LONG started);
     // Returns the number of bytes read (the reply may hold NUL bytes).
     LONG ReadReply(const char *resultFile, char *buf);
@@ -118,12 +139,13 @@ private:
     bool TempUsable();
     RunOutcome CommandEnded(const char *resultFile, LONG writeError);
     // started: as for RunServiceCommand.
-    RunOutcome RunWithKey(const char *resultFile, const char *refusal, LONG *started = nullptr);
+    RunOutcome RunWithKey(const char *resultFile, const char *refusal, LONG *started = nullptr,
+                          LONG notifyBit = -1);
     // The language list and the usage query: "<path> -d type=target", run
     // into resultFile; maxTime (seconds, 0: the common limit) replaces
     // curl's time limit.
     RunOutcome RunTargetTypeRequest(const char *path, const char *resultFile, LONG maxTime = 0,
-                                    LONG *started = nullptr);
+                                    LONG *started = nullptr, LONG notifyBit = -1);
 
     // The steps of DoTranslate (translate.cpp).  Each that can fail
     // returns false, having told the user why (but for a text that cannot
@@ -138,7 +160,14 @@ private:
     const char *NoTranslation();
 };
 
-bool ParseJsonLang();
+// Parses the language list in the result file into the table; replace:
+// its rows take the place of the table's rows (else they are added).
+bool ParseJsonLang(bool replace = false);
+// The kept list (languages.cpp): KeepLanguages keeps the list in the
+// result file, when it held a language; LoadKeptLanguages puts the kept
+// list's rows into the table, true when there was a usable one.
+void KeepLanguages();
+bool LoadKeptLanguages();
 
 // The program's client object, defined where the program is linked
 // (app/objects.cpp).

@@ -113,7 +113,7 @@ bool myTranslate::TempUsable()
 }
 
 RunOutcome myTranslate::RunServiceCommand(const char *resultFile, const char *inputText,
-                                          LONG *started)
+                                          LONG *started, LONG notifyBit)
 {
     mExitCode = -1;
     if (started)
@@ -161,6 +161,7 @@ RunOutcome myTranslate::RunServiceCommand(const char *resultFile, const char *in
                                NP_CloseOutput, FALSE,
                                NP_CloseError, FALSE,
                                SYS_Asynch, started ? TRUE : FALSE,
+                               NP_NotifyOnDeathSignalBit, started ? notifyBit : -1,
                                SYS_DropVar, "SSLKEYLOGFILE",
                                TAG_DONE);
         if (started && mExitCode > 0) {
@@ -226,7 +227,8 @@ static void WriteRefusal(const char *resultFile, const char *why)
 // nothing runs and the reason becomes the reply.  A key that cannot be
 // written safely is not sent either.  Nothing at all runs while a break
 // is pending or when T: cannot be used (the user is told why).
-RunOutcome myTranslate::RunWithKey(const char *resultFile, const char *refusal, LONG *started)
+RunOutcome myTranslate::RunWithKey(const char *resultFile, const char *refusal, LONG *started,
+                                   LONG notifyBit)
 {
     if (started)
         *started = 0;
@@ -245,13 +247,13 @@ RunOutcome myTranslate::RunWithKey(const char *resultFile, const char *refusal, 
                      "Tolkara: der Schlüssel enthält Steuerzeichen und wird nicht gesendet.\n");
         return RUN_DONE;
     }
-    RunOutcome done = RunServiceCommand(resultFile, conf, started);
+    RunOutcome done = RunServiceCommand(resultFile, conf, started, notifyBit);
     explicit_bzero(conf, sizeof conf);
     return done;
 }
 
 RunOutcome myTranslate::RunTargetTypeRequest(const char *path, const char *resultFile,
-                                             LONG maxTime, LONG *started)
+                                             LONG maxTime, LONG *started, LONG notifyBit)
 {
     char url[URL_WORD_SIZE];
     const char *refusal = ServiceUrlWord(path, url, sizeof url);
@@ -261,7 +263,7 @@ RunOutcome myTranslate::RunTargetTypeRequest(const char *path, const char *resul
         SNPrintf(limit, sizeof limit, " --max-time %ld", static_cast<long>(maxTime));
     SNPrintf(mComBuf, COM_BUFSIZE, "APPDIR:curl %s%s %s -d type=target", kCurlOptions, limit,
              url);
-    return RunWithKey(resultFile, refusal, started);
+    return RunWithKey(resultFile, refusal, started, notifyBit);
 }
 
 LONG myTranslate::ReadReply(const char *resultFile, char *buf)

@@ -28,19 +28,14 @@ static struct NewMenu mMenuDescribe[] = {
 
 bool myGui::CreateAllObjects()
 {
-    // The language list is asked for first but not waited for: while curl
-    // runs, the objects that do not show the table are made, which loads
-    // the window classes and the window system.  The chooser is made after
-    // the list has been read, so the table is complete before the window
-    // exists.
-    mTrans.ErmittleSprachenStart();
-
     mHook.h_Entry = reinterpret_cast<HOOKFUNC>(reinterpret_cast<void *>(IDCMPHookFunc));
     mHook.h_SubEntry = nullptr;
     mHook.h_Data = this;
 
     mModelObj = NewObject(nullptr, MODELCLASS, ICA_TARGET, ICTARGET_IDCMP, TAG_DONE);
 
+    // The first gadget opens the display (without one the program ends
+    // there), so nothing is sent without a display.
     mDetectedLangGad = NewObject(BUTTON_GetClass(), nullptr,
         GA_ID, GID_DETECTED_LANG,
         GA_RelVerify, TRUE,
@@ -51,6 +46,15 @@ bool myGui::CreateAllObjects()
         BUTTON_Transparent, TRUE,
         BUTTON_BevelStyle, BVS_BOX,
         TAG_DONE);
+
+    // The language list is asked for now and not waited for: the window
+    // opens at once with the rows kept from the last list (or the built-in
+    // rows), and the event loop replaces them when the list has come
+    // (LanguagesArrived, on the signal mLangSig).
+    mLangSig = AllocSignal(-1);
+    mTrans.ErmittleSprachenStart(mLangSig);
+    LoadKeptLanguages();
+
     mSourceScrollGad = NewObject(SCROLLER_GetClass(), nullptr,
         GA_ID, GID_SOURCE_SCROLL,
         SCROLLER_Orientation, SORIENT_VERT,
@@ -74,18 +78,6 @@ bool myGui::CreateAllObjects()
         GA_TEXTEDITOR_ReadOnly, TRUE,
         GA_TEXTEDITOR_VertScroller, mTargetScrollGad,
         TAG_DONE);
-    mTrans.ErmittleSprachenEnde();
-    // A break during the language list: the program is ending, so no
-    // window is built at all (run ends at once); what was made goes.
-    if (SetSignal(0, 0) & SIGBREAKF_CTRL_C) {
-        Object **made[] = {&mDetectedLangGad, &mSourceScrollGad, &mSourceEditGad,
-                           &mTargetScrollGad, &mTargetEditGad};
-        for (Object **o : made) {
-            DisposeObject(*o);
-            *o = nullptr;
-        }
-        return false;
-    }
     mTargetLangGad = NewObject(CHOOSER_GetClass(), nullptr,
         GA_ID, GID_TARGET_LANG,
         GA_RelVerify, TRUE,
@@ -187,9 +179,13 @@ bool myGui::CreateAllObjects()
 }
 
 // The window object takes the whole gadget tree with it; the relay object
-// is not part of the tree and goes after it.
+// is not part of the tree and goes after it.  A list request still running
+// is ended, never waited for.
 void myGui::DestroyAllObjects()
 {
+    mTrans.ErmittleSprachenAbbrechen();
+    FreeSignal(mLangSig);
+    mLangSig = -1;
     if (mWinObj)
         DisposeObject(mWinObj);
     mWinObj = nullptr;

@@ -47,6 +47,11 @@ public:
     void RegisterWindow();
     void TranslateStart(const char *text, bool selection);
     void HandleAppMsgs();
+    // The language list has come (or failed): the chooser's rows are
+    // replaced, or the window says why they stay.
+    void LanguagesArrived();
+    // The signals run() waits for besides the window's and the break.
+    ULONG LanguageSignal() const;
 
     struct Hook mHook;
     ULONG mOrientation;
@@ -68,6 +73,12 @@ public:
     bool mAppTried;
     struct MsgPort *mAppPort;
     ULONG mAppSigMask;
+    // The signal bit raised when the language list request has ended
+    // (AllocSignal, from CreateAllObjects to DestroyAllObjects), -1 when
+    // none was free: the list is then waited for once the window is open.
+    LONG mLangSig = -1;
+    bool mLangPicked = false; // the user has picked a target language
+
 };
 
 // The window's IDCMP hook: the hook's h_Data is the myGui it belongs to.

@@ -33,18 +33,27 @@ int myGui::run(unsigned long orientation)
     if (CreateAllObjects()) {
         OpenWin();
         RegisterWindow();
+        // A list that could not be started (or no signal to tell its end)
+        // is taken now: the window is on the screen meanwhile.
+        if (LanguageSignal() == 0)
+            LanguagesArrived();
         if (startText)
             TranslateStart(gb_StartText, gb_StartSelection != 0);
         bool running = true;
         while (running) {
-            ULONG got = Wait(mSigMask | mAppSigMask | SIGBREAKF_CTRL_C);
+            ULONG lang = LanguageSignal();
+            ULONG got = Wait(mSigMask | mAppSigMask | SIGBREAKF_CTRL_C | lang);
             if (got & mSigMask)
                 running = HandleMsg(running);
             if ((got & mAppSigMask) && running)
                 HandleAppMsgs();
+            if ((got & lang) && !(got & SIGBREAKF_CTRL_C))
+                LanguagesArrived();
             if (got & SIGBREAKF_CTRL_C)
                 running = false;
         }
+        // Quitting never waits for the list.
+        mTrans.ErmittleSprachenAbbrechen();
         // Later starts open their own window from now on.
         UnregisterApplication(mAppID, TAG_DONE);
         mAppID = 0;
@@ -54,6 +63,63 @@ int myGui::run(unsigned long orientation)
     }
     DestroyAllObjects();
     return 0;
+}
+
+ULONG myGui::LanguageSignal() const
+{
+    if (mLangSig < 0 || !mTrans.ErmittleSprachenLaeuft())
+        return 0;
+    return 1UL << mLangSig;
+}
+
+// The line the window shows while the rows are not the service's.
+static const char kListMissing[] =
+    "Sprachliste nicht erhalten: %s; es gelten die zuletzt erhaltenen Sprachen.";
+
+void myGui::LanguagesArrived()
+{
+    // The code of the row the user picked: that language stays chosen in
+    // the new rows.  Not picked, the new rows are preselected by the same
+    // rules as at the start (the kept list gives the same row again).  A
+    // copy, as the old rows' texts may go with them.
+    char code[64] = "";
+    uintptr_t row = ~static_cast<uintptr_t>(0);
+    GetAttr(CHOOSER_Selected, mTargetLangGad, &row);
+    for (uintptr_t i = 0; mLangPicked && i < LANG_MAXROWS && mLangLabels[i]; i++) {
+        if (i == row && mLangIntern[i]) {
+            Strlcpy(code, mLangIntern[i], sizeof code);
+            break;
+        }
+    }
+
+    char cause[300];
+    switch (mTrans.ErmittleSprachenEnde(cause, sizeof cause)) {
+    case LANGLIST_NEW: {
+        ULONG pick = ~static_cast<ULONG>(0);
+        for (ULONG i = 0; code[0] && i < LANG_MAXROWS && mLangLabels[i]; i++) {
+            if (mLangIntern[i] && Stricmp(mLangIntern[i], code) == 0) {
+                pick = i;
+                break;
+            }
+        }
+        if (pick == ~static_cast<ULONG>(0))
+            pick = StartLanguageRow();
+        SetGadgetAttrs(mTargetLangGad, mWindow, nullptr,
+                       CHOOSER_LabelArray, mLangLabels,
+                       CHOOSER_Selected, pick,
+                       TAG_DONE);
+        SetAttrs(mWinObj, WINDOW_InfoText, "", TAG_DONE);
+        break;
+    }
+    case LANGLIST_FAILED: {
+        char line[400];
+        SNPrintf(line, sizeof line, kListMissing, cause);
+        SetAttrs(mWinObj, WINDOW_InfoText, line, TAG_DONE);
+        break;
+    }
+    case LANGLIST_BROKEN:
+        break; // the program is ending
+    }
 }
 
 bool myGui::OpenWin()
@@ -110,6 +176,7 @@ bool myGui::HandleMsg(bool running)
                 SetGadgetAttrs(mTargetEditGad, mWindow, nullptr, GA_TEXTEDITOR_Contents, "",
                                TAG_DONE);
                 RememberTargetLanguage(mTargetLangGad); // preselected at the next start
+                mLangPicked = true;
                 break;
             case GID_TRANSLATE:
                 DoTranslate();

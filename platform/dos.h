@@ -14,6 +14,10 @@
 //   NIL:     /dev/null.
 //   PROGDIR: the folder of the running program (/proc/self/exe).
 //   APPDIR:name  the program "name" as found on PATH.
+//   CACHE:   (this layer's own volume) the user's cache folder,
+//            $XDG_CACHE_HOME/tolkara (default ~/.cache/tolkara): what the
+//            program keeps from one run to the next and may lose.  SetVar
+//            makes it (mode 0700) when it is missing.
 // A name without a volume is relative to the current folder.
 #pragma once
 
@@ -232,6 +236,10 @@ LONG Printf(CONST_STRPTR fmt, ...) __attribute__((format(printf, 1, 2)));
 #define NP_CloseInput (NP_Dummy + 5)  // only FALSE is supported:
 #define NP_CloseOutput (NP_Dummy + 7) // the caller keeps its handles
 #define NP_CloseError (NP_Dummy + 27)
+// With SYS_Asynch TRUE: the number of a signal bit of the caller's
+// (AllocSignal) that is raised when the command has ended, however it
+// ended.  Here the caller's task is always the one signalled.
+#define NP_NotifyOnDeathSignalBit (NP_Dummy + 60)
 
 // Runs a command line and waits for its end.  No shell is involved: the
 // line is split into words by the platform shell's rules (blanks separate,
@@ -284,3 +292,12 @@ BOOL ProcessRuns(LONG id);
 // at once (IoErr: ERROR_OBJECT_NOT_FOUND).  Not a platform call: the
 // platform tells of the end of an asynchronous command by a message.
 LONG WaitCommand(LONG number);
+
+// Ends a command that SystemTags started with SYS_Asynch TRUE as the
+// break signal would (its process group gets SIGTERM, SIGKILL after
+// 300 ms) and waits for its end, without raising the break signal for the
+// caller.  A command that has ended already is only waited for.  Returns
+// -1 (IoErr: ERROR_BREAK), or -1 with ERROR_OBJECT_NOT_FOUND for a number
+// that names no such command.  Not a platform call: the platform sends
+// the command's process the break signal and waits for its end message.
+LONG BreakCommand(LONG number);

@@ -54,6 +54,15 @@ std::string ConfigDir()
     return HomeDir() + "/.config/tolkara";
 }
 
+// CACHE:.  XDG_CACHE_HOME counts only when absolute, as for the settings.
+std::string CacheDir()
+{
+    const char *x = getenv("XDG_CACHE_HOME");
+    if (x && x[0] == '/')
+        return std::string(x) + "/tolkara";
+    return HomeDir() + "/.cache/tolkara";
+}
+
 // T:, made on first use and checked on every use: the folder must be a
 // real folder (lstat: not a symlink), the effective user's own, with no
 // permission bits for group or others.  Anything else may be another
@@ -219,6 +228,10 @@ bool DosSysPath(const char *name, std::string &out, bool *inTemp)
     std::string rest = s.substr(colon + 1);
     if (Stricmp(vol.c_str(), "ENVARC") == 0 || Stricmp(vol.c_str(), "ENV") == 0) {
         out = Join(ConfigDir(), rest);
+        return true;
+    }
+    if (Stricmp(vol.c_str(), "CACHE") == 0) {
+        out = Join(CacheDir(), rest);
         return true;
     }
     if (Stricmp(vol.c_str(), "T") == 0) {

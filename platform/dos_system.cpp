@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <thread>
 #include <vector>
 
 extern char **environ;
@@ -243,6 +244,30 @@ std::vector<pid_t> &StartedCommands()
     return started;
 }
 
+// NP_NotifyOnDeathSignalBit: a thread of its own sleeps until the child
+// has ended (its pidfd turns readable; without pidfds it looks every
+// 20 ms) and raises the bit.  It never reaps: WaitCommand or BreakCommand
+// do, on the program's own task.
+void NotifyOnEnd(pid_t pid, ULONG bit)
+{
+    int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd >= 0)
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    std::thread([pid, fd, bit] {
+        if (fd >= 0) {
+            struct pollfd p = {fd, POLLIN, 0};
+            while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+            }
+            close(fd);
+        } else {
+            // ECHILD: reaped already, so it has ended.
+            while (ChildState(pid) == 0)
+                usleep(20000);
+        }
+        ExecSysRaise(bit);
+    }).detach();
+}
+
 int WaitForEnd(pid_t pid)
 {
     const ExecSysWaiter *w = ExecSysGetWaiter();
@@ -327,6 +352,9 @@ LONG SystemTagList(CONST_STRPTR command, const TagItem *tags)
     }
     if (GetTagData(SYS_Asynch, FALSE, tags)) {
         StartedCommands().push_back(pid);
+        LONG bit = static_cast<LONG>(GetTagData(NP_NotifyOnDeathSignalBit, ~0UL, tags));
+        if (bit >= 0 && bit < 32)
+            NotifyOnEnd(pid, 1UL << bit);
         return static_cast<LONG>(pid);
     }
     return WaitForEnd(pid);
@@ -339,6 +367,25 @@ LONG WaitCommand(LONG number)
         if (started[i] == static_cast<pid_t>(number) && number > 0) {
             started.erase(started.begin() + static_cast<std::ptrdiff_t>(i));
             return WaitForEnd(static_cast<pid_t>(number));
+        }
+    }
+    DosSysSetIoErr(ERROR_OBJECT_NOT_FOUND);
+    return -1;
+}
+
+LONG BreakCommand(LONG number)
+{
+    std::vector<pid_t> &started = StartedCommands();
+    for (size_t i = 0; i < started.size(); i++) {
+        if (started[i] == static_cast<pid_t>(number) && number > 0) {
+            started.erase(started.begin() + static_cast<std::ptrdiff_t>(i));
+            pid_t pid = static_cast<pid_t>(number);
+            if (ChildState(pid) != 0)
+                Reap(pid);
+            else
+                EndGroup(pid);
+            DosSysSetIoErr(ERROR_BREAK);
+            return -1;
         }
     }
     DosSysSetIoErr(ERROR_OBJECT_NOT_FOUND);

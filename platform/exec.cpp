@@ -183,6 +183,35 @@ ULONG Wait(ULONG mask)
     }
 }
 
+LONG AllocSignal(LONG signalNum)
+{
+    if (signalNum == -1) {
+        ULONG bit = ExecSysAllocSignal();
+        if (bit == 0)
+            return -1;
+        LONG n = 0;
+        while (!(bit & (1UL << n)))
+            n++;
+        return n;
+    }
+    if (signalNum < static_cast<LONG>(kFirstFreeBit) || signalNum > 31)
+        return -1;
+    ULONG bit = 1UL << signalNum;
+    ULONG cur = g_allocated.load();
+    do {
+        if (cur & bit)
+            return -1;
+    } while (!g_allocated.compare_exchange_weak(cur, cur | bit));
+    g_signals.fetch_and(~bit);
+    return signalNum;
+}
+
+void FreeSignal(LONG signalNum)
+{
+    if (signalNum >= static_cast<LONG>(kFirstFreeBit) && signalNum <= 31)
+        ExecSysFreeSignal(1UL << signalNum);
+}
+
 ULONG SetSignal(ULONG newSignals, ULONG mask)
 {
     ULONG old = g_signals.load();

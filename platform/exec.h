@@ -78,6 +78,16 @@ struct Message *GetMsg(struct MsgPort *port);
 // layer releases it here, with everything it points to.  Null is ignored.
 void ReplyMsg(struct Message *msg);
 
+// Takes a free signal bit of the task for the caller's own use, such as
+// the end of a command started with SYS_Asynch (NP_NotifyOnDeathSignalBit
+// in dos.h).  signalNum -1 takes any free bit; here only the bits 16 to 31
+// are handed out, and the window layer takes one per window.  Returns the
+// bit's number, which starts cleared, or -1 when no bit (or not the one
+// asked for) is free.
+LONG AllocSignal(LONG signalNum);
+// Gives a bit of AllocSignal back; -1 is ignored.
+void FreeSignal(LONG signalNum);
+
 // ---- libraries ---------------------------------------------------------
 struct Library {
     const char *lib_Name;

@@ -152,6 +152,17 @@ inline ULONG SetGadgetAttrs(struct Object *gadget, struct Window *win,
     return SetGadgetAttrsA(gadget, win, req, t.items());
 }
 
+// Sets attributes of an object that is not a gadget of a window, such as
+// the window object itself.  Returns non-zero when its visible state
+// changed.
+ULONG SetAttrsA(struct Object *obj, const TagItem *tags);
+template <typename... A>
+inline ULONG SetAttrs(struct Object *obj, A... tags)
+{
+    TagArray<A...> t(tags...);
+    return SetAttrsA(obj, t.items());
+}
+
 // Invokes a method on an object: message words, method ID first.  Returns
 // the method's result, 0 for a method the class does not know.
 uintptr_t IDoMethodA(struct Object *obj, Msg msg);

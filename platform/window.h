@@ -49,6 +49,12 @@ Class *WINDOW_GetClass(void);
 // with ERROR_BREAK) and leaves the program running; the key itself is
 // dropped.  Escape in an open menu only closes the menu.
 #define WINDOW_EscapeStops (WINDOW_Dummy + 201)
+// Linux addition: a line of information across the window, under its
+// menu bar (a GTK info bar, as the desktop shows such notes).  The text
+// (CONST_STRPTR, copied) is shown in one line, shortened with an ellipsis
+// when the window is narrower; null or "" hides the line.  Set with
+// SetAttrs on the window object, before or after it is open.
+#define WINDOW_InfoText (WINDOW_Dummy + 202)
 
 #define WPOS_CENTERSCREEN 1
 

@@ -301,6 +301,11 @@ ULONG SetGadgetAttrsA(struct Object *gadget, struct Window *, struct Requester *
     return gadget->SetAll(tags, false) ? 1 : 0;
 }
 
+ULONG SetAttrsA(struct Object *obj, const TagItem *tags)
+{
+    return SetGadgetAttrsA(obj, nullptr, nullptr, tags);
+}
+
 uintptr_t IDoMethodA(struct Object *obj, Msg msg)
 {
     if (!obj || !msg)

@@ -212,6 +212,7 @@ struct WindowImpl : WindowObject {
         case WA_InnerWidth: innerWidth = static_cast<int>(data); return false;
         case WA_InnerHeight: innerHeight = static_cast<int>(data); return false;
         case WINDOW_EscapeStops: escapeStops = data != 0; return false;
+        case WINDOW_InfoText: return SetInfoText(s);
         default: return false;
         }
     }
@@ -301,6 +302,34 @@ struct WindowImpl : WindowObject {
                                     MIN(nat.height, area.height));
     }
     GtkWidget *scroller = nullptr; // owned by vbox
+
+    // WINDOW_InfoText: the bar is made on first use, so a window without a
+    // note costs nothing for it.
+    bool SetInfoText(const char *text)
+    {
+        bool show = text && *text;
+        if (!infoBar) {
+            if (!show)
+                return false;
+            infoBar = gtk_info_bar_new();
+            // Shown only while it has a text, not by the window's show_all.
+            gtk_widget_set_no_show_all(infoBar, TRUE);
+            gtk_info_bar_set_message_type(GTK_INFO_BAR(infoBar), GTK_MESSAGE_WARNING);
+            infoLabel = gtk_label_new(nullptr);
+            gtk_label_set_ellipsize(GTK_LABEL(infoLabel), PANGO_ELLIPSIZE_END);
+            gtk_label_set_xalign(GTK_LABEL(infoLabel), 0.0f);
+            gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(infoBar))),
+                              infoLabel);
+            gtk_box_pack_start(GTK_BOX(vbox), infoBar, FALSE, FALSE, 0);
+            gtk_box_reorder_child(GTK_BOX(vbox), infoBar, menubar ? 1 : 0);
+            gtk_widget_show(infoLabel);
+        }
+        gtk_label_set_text(GTK_LABEL(infoLabel), show ? text : "");
+        gtk_widget_set_visible(infoBar, show);
+        return true;
+    }
+    GtkWidget *infoBar = nullptr;   // owned by vbox
+    GtkWidget *infoLabel = nullptr; // owned by infoBar
 
     // The next event; an update notification is handed to the hook here
     // and answers WMHI_IGNORE, as the window consumed it itself.

@@ -40,6 +40,7 @@ INTUITION_MODULE_CALL(ULONG, SetGadgetAttrsA,
                       (struct Object *gadget, struct Window *win, struct Requester *req,
                        const TagItem *tags),
                       (gadget, win, req, tags), gadget)
+INTUITION_MODULE_CALL(ULONG, SetAttrsA, (struct Object *obj, const TagItem *tags), (obj, tags), obj)
 INTUITION_MODULE_CALL(uintptr_t, IDoMethodA, (struct Object *obj, Msg msg), (obj, msg),
                       obj && msg)
 INTUITION_MODULE_CALL(uintptr_t, DoGadgetMethodA,

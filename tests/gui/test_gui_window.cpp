@@ -89,12 +89,32 @@ protected:
         gb_Server[0] = '\0';
     }
 
-    void Build(ULONG orientation)
+    // Builds and opens the window as run() does; awaitList: and takes the
+    // language list as the event loop does once it has come.
+    void Build(ULONG orientation, bool awaitList = true)
     {
         mGui.mOrientation = orientation;
         ASSERT_TRUE(mGui.CreateAllObjects());
         ASSERT_TRUE(mGui.OpenWin());
         ASSERT_TRUE(PumpUntilDrawn(IntuitionSysWidget(mGui.mWinObj)));
+        if (awaitList) {
+            AwaitList();
+            // What the new rows set off is done.
+            ASSERT_TRUE(PumpUntil([] { return !gtk_events_pending(); }));
+        }
+    }
+    // The event loop's part in the list: LanguagesArrived when its signal
+    // comes (at once when none was started).
+    void AwaitList(int ms = 20000)
+    {
+        if (mGui.LanguageSignal() == 0) {
+            mGui.LanguagesArrived();
+            return;
+        }
+        ASSERT_TRUE(PumpUntil([] { return (SetSignal(0, 0) & mGui.LanguageSignal()) != 0; }, ms))
+            << "the list request did not end";
+        SetSignal(0, mGui.LanguageSignal());
+        mGui.LanguagesArrived();
     }
     // The translate requests the fake has seen.
     std::vector<RecordedRequest> Translations()

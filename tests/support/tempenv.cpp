@@ -40,6 +40,7 @@ TempEnv::TempEnv()
     home_ = save("HOME");
     config_ = save("XDG_CONFIG_HOME");
     runtime_ = save("XDG_RUNTIME_DIR");
+    cache_ = save("XDG_CACHE_HOME");
 
     const char *tmp = getenv("TMPDIR");
     std::string base = (tmp && *tmp == '/') ? tmp : "/tmp";
@@ -61,6 +62,8 @@ TempEnv::TempEnv()
     setenv("HOME", (root_ + "/home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", RuntimeDir().c_str(), 1);
+    // Made by the program when it keeps something.
+    setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), 1);
 }
 
 TempEnv::~TempEnv()
@@ -68,6 +71,7 @@ TempEnv::~TempEnv()
     Restore("HOME", home_.set, home_.value);
     Restore("XDG_CONFIG_HOME", config_.set, config_.value);
     Restore("XDG_RUNTIME_DIR", runtime_.set, runtime_.value);
+    Restore("XDG_CACHE_HOME", cache_.set, cache_.value);
     if (!root_.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);
@@ -77,6 +81,7 @@ TempEnv::~TempEnv()
 std::string TempEnv::Root() const { return root_; }
 std::string TempEnv::ConfigDir() const { return root_ + "/config/tolkara"; }
 std::string TempEnv::RuntimeDir() const { return root_ + "/run"; }
+std::string TempEnv::CacheDir() const { return root_ + "/cache/tolkara"; }
 std::string TempEnv::TDir() const { return root_ + "/run/tolkara"; }
 
 void TempEnv::WriteFile(const std::string &path, const std::string &content, mode_t mode)

@@ -11,7 +11,7 @@
 
 class TempEnv {
 public:
-    TempEnv();   // makes <tmp>/home, <tmp>/config/tolkara, <tmp>/run (mode 0700) and sets HOME=<tmp>/home, XDG_CONFIG_HOME=<tmp>/config, XDG_RUNTIME_DIR=<tmp>/run
+    TempEnv();   // makes <tmp>/home, <tmp>/config/tolkara, <tmp>/run (mode 0700) and sets HOME=<tmp>/home, XDG_CONFIG_HOME=<tmp>/config, XDG_RUNTIME_DIR=<tmp>/run, XDG_CACHE_HOME=<tmp>/cache (not made)
     ~TempEnv();  // restores the three variables and removes <tmp>
     TempEnv(const TempEnv &) = delete;
     TempEnv &operator=(const TempEnv &) = delete;
@@ -19,6 +19,7 @@ public:
     std::string Root() const;
     std::string ConfigDir() const;  // <tmp>/config/tolkara, which is ENVARC:
     std::string RuntimeDir() const; // <tmp>/run
+    std::string CacheDir() const;   // <tmp>/cache/tolkara, which is CACHE: (made by the program)
     std::string TDir() const;       // <tmp>/run/tolkara, which is T: (may not exist yet)
     // Writes content to path (made or emptied) with the given mode; a
     // relative path is taken inside Root().  Fails the test on an error.
@@ -32,7 +33,7 @@ private:
         std::string value;
     };
     std::string root_;
-    Saved home_, config_, runtime_;
+    Saved home_, config_, runtime_, cache_;
 };
 
 // Makes a folder the current one while it lives and goes back to the
