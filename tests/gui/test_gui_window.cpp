@@ -3,7 +3,10 @@
 // translate action against the fake service.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -565,6 +568,234 @@ TEST_F(GuiTest, LongLanguageNamesAreShortenedAndTheWindowFitsTheScreen)
     ASSERT_EQ(t.size(), 1u);
     EXPECT_EQ(t[0].form["target_lang"], std::vector<std::string>{"XB"});
 }
+
+// ---- the list that comes late, the kept list, the failure line -------------------
+
+// The chooser's entries, in order.
+std::vector<std::string> Entries()
+{
+    GtkTreeModel *model =
+        gtk_combo_box_get_model(GTK_COMBO_BOX(IntuitionSysWidget(mGui.mTargetLangGad)));
+    std::vector<std::string> out;
+    GtkTreeIter it;
+    for (bool ok = gtk_tree_model_get_iter_first(model, &it); ok;
+         ok = gtk_tree_model_iter_next(model, &it)) {
+        gchar *t = nullptr;
+        gtk_tree_model_get(model, &it, 0, &t, -1);
+        out.push_back(t ? t : "");
+        g_free(t);
+    }
+    return out;
+}
+
+std::string ActiveEntry()
+{
+    gchar *t = gtk_combo_box_text_get_active_text(
+        GTK_COMBO_BOX_TEXT(IntuitionSysWidget(mGui.mTargetLangGad)));
+    std::string s = t ? t : "(none)";
+    g_free(t);
+    return s;
+}
+
+// The window's information line: its text while it is shown, else "".
+std::string InfoLine()
+{
+    std::vector<GtkWidget *> todo = {IntuitionSysWidget(mGui.mWinObj)};
+    while (!todo.empty()) {
+        GtkWidget *w = todo.back();
+        todo.pop_back();
+        if (GTK_IS_INFO_BAR(w)) {
+            if (!gtk_widget_get_visible(w))
+                return "";
+            GList *kids = gtk_container_get_children(
+                GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(w))));
+            std::string text = kids && GTK_IS_LABEL(kids->data)
+                                   ? gtk_label_get_text(GTK_LABEL(kids->data))
+                                   : "(no label)";
+            g_list_free(kids);
+            return text;
+        }
+        if (GTK_IS_CONTAINER(w)) {
+            GList *kids = gtk_container_get_children(GTK_CONTAINER(w));
+            for (GList *l = kids; l; l = l->next)
+                todo.push_back(GTK_WIDGET(l->data));
+            g_list_free(kids);
+        }
+    }
+    return "";
+}
+
+const std::vector<std::string> kBuiltInLabels = {
+    "English (Englisch)",   "German (Deutsch)",       "Italian (Italienisch)",
+    "French (Französisch)", "Czech (Tschechisch)",    "Danish (Dänisch)",
+    "Spanish (Spanisch)",   "Polish (Polnisch)",      "Swedish (Schwedisch)",
+    "Dutch (Niederländisch)", "Hungarian (Ungarisch)", "Slovenian (Slovenisch)",
+};
+
+const char kKeptTwo[] =
+    "[{\"language\":\"EN-GB\",\"name\":\"English (British)\"},"
+    "{\"language\":\"DE\",\"name\":\"German\"}]";
+
+// The service holds the list back: the window is on the screen with the
+// built-in rows meanwhile; when the list comes the rows are replaced and
+// the list is kept (mode 0600 in a folder of 0700) for the next start.
+TEST_F(GuiTest, TheWindowShowsBeforeTheListAndTheListReplacesTheRows)
+{
+    ASSERT_TRUE(svc->SetReply("/v2/languages", "languages_two_late"));
+    Build(1, false);
+    EXPECT_TRUE(mTrans.ErmittleSprachenLaeuft()) << "the list came before the window was mapped";
+    EXPECT_EQ(SetSignal(0, 0) & mGui.LanguageSignal(), 0u);
+    EXPECT_EQ(Entries(), kBuiltInLabels);
+    EXPECT_EQ(ActiveEntry(), "English (Englisch)");
+    EXPECT_EQ(InfoLine(), "");
+
+    AwaitList();
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"Bulgarian", "German"}));
+    EXPECT_EQ(ActiveEntry(), "Bulgarian");
+    EXPECT_EQ(InfoLine(), "");
+
+    const std::string kept = env.CacheDir() + "/languages.json";
+    EXPECT_EQ(TempEnv::ReadFile(kept), TempEnv::ReadFile(std::string(TOLKARA_FIXTURES) +
+                                                          "/languages_two/body"));
+    struct stat st;
+    ASSERT_EQ(stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat(env.CacheDir().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// The next start shows the kept list; when the list fails then, the rows
+// stay and one line says why.
+TEST_F(GuiTest, TheKeptListFillsTheNextStartAndStaysWhenTheListFails)
+{
+    ASSERT_TRUE(svc->SetReply("/v2/languages", "languages_two"));
+    Build(1);
+    ASSERT_EQ(Entries(), (std::vector<std::string>{"Bulgarian", "German"}));
+    mGui.CloseWin();
+    mGui.DestroyAllObjects();
+
+    kBuiltIn.Restore();
+    ASSERT_TRUE(svc->SetReply("/v2/languages", "http_503_empty"));
+    testing::internal::CaptureStdout();
+    Build(1, false);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"Bulgarian", "German"}))
+        << "the kept list is not shown before the list";
+    AwaitList();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"Bulgarian", "German"}));
+    EXPECT_EQ(InfoLine(), "Sprachliste nicht erhalten: HTTP-Status 503: Dienst nicht verfügbar, "
+                          "bitte später erneut versuchen; es gelten die zuletzt erhaltenen "
+                          "Sprachen.");
+    EXPECT_NE(out.find("Sprachliste nicht erhalten: HTTP-Status 503"), std::string::npos) << out;
+
+    // Chosen before the failure, a kept row is sent by its code.
+    SetEditorAsUser(mGui.mSourceEditGad, "Hallo");
+    gtk_combo_box_set_active(GTK_COMBO_BOX(IntuitionSysWidget(mGui.mTargetLangGad)), 1);
+    mGui.HandleMsg(true);
+    Press(mGui.mTranslateGad);
+    mGui.HandleMsg(true);
+    auto t = Translations();
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].form["target_lang"], std::vector<std::string>{"DE"});
+}
+
+// A port on this machine where nothing listens.
+int ClosedPort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+        return 9;
+    int port = ntohs(a.sin_port);
+    close(fd); // never listened on
+    return port;
+}
+
+// Why the list did not come, in the window's line: the true cause, not
+// the parse error the reply gives on the console.
+struct FailLineCase {
+    const char *name;
+    const char *fixture; // null: the service's port is closed
+    const char *cause;
+};
+PRINTS_AS_CASE_NAME(FailLineCase)
+class FailLine : public GuiTest, public ::testing::WithParamInterface<FailLineCase> {};
+
+TEST_P(FailLine, NamesTheCauseAndKeepsTheRows)
+{
+    const FailLineCase &c = GetParam();
+    if (c.fixture)
+        ASSERT_TRUE(svc->SetReply("/v2/languages", c.fixture)) << c.name;
+    else
+        Strlcpy(gb_Server, ("http://127.0.0.1:" + std::to_string(ClosedPort())).c_str(),
+                sizeof gb_Server);
+    testing::internal::CaptureStdout();
+    Build(1);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Entries(), kBuiltInLabels) << c.name;
+    EXPECT_EQ(InfoLine(), std::string("Sprachliste nicht erhalten: ") + c.cause +
+                              "; es gelten die zuletzt erhaltenen Sprachen.")
+        << c.name;
+    if (c.fixture && std::strcmp(c.fixture, "empty_body") == 0)
+        EXPECT_EQ(out, "") << c.name << ": an empty reply is not reported on the console";
+    else
+        EXPECT_NE(out.find(std::string("Sprachliste nicht erhalten: ") + c.cause), std::string::npos)
+            << c.name << ": " << out;
+}
+
+const FailLineCase kFailLines[] = {
+    {"refused_connection", nullptr, "keine Verbindung zum Dienst (Verbindung abgelehnt)"},
+    {"http_status_with_message", "http_403_body",
+     "Wrong endpoint. Use https://api.deepl.com (HTTP-Status 403: Schlüssel abgelehnt oder "
+     "falscher Server)"},
+    {"not_a_list", "non_json_body", "keine gültige Sprachliste erhalten"},
+    {"empty_reply", "empty_body", "keine Antwort erhalten"},
+};
+INSTANTIATE_TEST_SUITE_P(Causes, FailLine, ::testing::ValuesIn(kFailLines), CaseName());
+
+// A pick made while the list is held back: the same language stays chosen
+// when the new rows have it, else the rows are preselected afresh.
+struct PickCase {
+    const char *name;
+    int pickedRow; // in the kept list (English (British), German); -1: none
+    const char *defaultLang;
+    const char *afterwards;
+};
+PRINTS_AS_CASE_NAME(PickCase)
+class PickBeforeTheList : public GuiTest, public ::testing::WithParamInterface<PickCase> {};
+
+TEST_P(PickBeforeTheList, StaysWhenStillListed)
+{
+    const PickCase &c = GetParam();
+    mkdir((env.Root() + "/cache").c_str(), 0700);
+    mkdir(env.CacheDir().c_str(), 0700);
+    env.WriteFile(env.CacheDir() + "/languages.json", kKeptTwo);
+    Strlcpy(gb_defaultlangtxt, c.defaultLang, sizeof gb_defaultlangtxt);
+    ASSERT_TRUE(svc->SetReply("/v2/languages", "languages_two_late"));
+    Build(1, false);
+    ASSERT_EQ(Entries(), (std::vector<std::string>{"English (British)", "German"})) << c.name;
+    if (c.pickedRow >= 0) {
+        gtk_combo_box_set_active(GTK_COMBO_BOX(IntuitionSysWidget(mGui.mTargetLangGad)),
+                                 c.pickedRow);
+        EXPECT_TRUE(mGui.HandleMsg(true));
+    }
+    ASSERT_TRUE(mTrans.ErmittleSprachenLaeuft()) << c.name << ": the list came too soon";
+    AwaitList();
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"Bulgarian", "German"})) << c.name;
+    EXPECT_EQ(ActiveEntry(), c.afterwards) << c.name;
+}
+
+const PickCase kPicks[] = {
+    {"picked_and_still_listed", 1, "", "German"},
+    {"picked_but_no_longer_listed", 0, "", "Bulgarian"},
+    {"picked_over_the_default", 1, "bulgarian", "German"},
+    {"not_picked_the_default_applies", -1, "bulgarian", "Bulgarian"},
+};
+INSTANTIATE_TEST_SUITE_P(Picks, PickBeforeTheList, ::testing::ValuesIn(kPicks), CaseName());
 
 // ---- the remembered target language ------------------------------------------------
 
