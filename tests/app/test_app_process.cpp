@@ -19,6 +19,7 @@
 
 #include "support/cases.h"
 #include "support/display.h"
+#include "support/fake_service.h"
 #include "support/run_program.h"
 #include "support/tempenv.h"
 #include "support/texts.h"
@@ -46,6 +47,19 @@ TEST(ProcessTest, NoKeyAnywherePrintsMessageAndEndsWith20WithoutDisplay)
     RunResult r = RunProgram(NoDisplay({}));
     EXPECT_EQ(r.exitCode, 20) << r.Describe();
     EXPECT_EQ(r.out, std::string(kMissingKey) + "\n" + MissingKeyHint(env.ConfigDir())) << r.Describe();
+}
+
+// With a key but no display the window run ends where the display fails
+// to open, and the service has been asked nothing.
+TEST(ProcessTest, WithoutADisplayNothingIsSent)
+{
+    TempEnv env;
+    FakeService svc;
+    ASSERT_TRUE(svc.Start());
+    env.WriteFile(env.ConfigDir() + "/AUTH_KEY", "0123-nodisplay-key:fx");
+    RunResult r = RunProgram(NoDisplay({"SERVER=" + svc.BaseUrl()}));
+    EXPECT_EQ(r.exitCode, 20) << r.Describe();
+    EXPECT_TRUE(svc.Requests().empty()) << r.Describe();
 }
 
 TEST(ProcessTest, QuestionMarkPrintsTemplateAndReadsTheNextLine)

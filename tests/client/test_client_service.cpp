@@ -635,6 +635,50 @@ TEST_F(ServiceTest, ListStartedWithoutWaitingIsReadAtItsEnd)
         EXPECT_EQ(f.second.find("k3y"), std::string::npos) << f.first;
 }
 
+// curl's failures that leave no reply of the service: the cause comes from
+// curl's exit code (a stand-in curl that ends as curl does), beside the
+// parse error of the reply curl wrote.
+struct CurlEndCase {
+    const char *name;
+    int code;
+    const char *line; // what curl writes
+    const char *cause;
+};
+PRINTS_AS_CASE_NAME(CurlEndCase)
+class ListCurlEnd : public ServiceTest, public ::testing::WithParamInterface<CurlEndCase> {};
+
+TEST_P(ListCurlEnd, NamesTheCause)
+{
+    const CurlEndCase &c = GetParam();
+    std::string bin = env.Root() + "/bin";
+    mkdir(bin.c_str(), 0700);
+    env.WriteFile(bin + "/curl",
+                  std::string("#!/bin/sh\nprintf '%s\\n' '") + c.line + "'\nexit " +
+                      std::to_string(c.code) + "\n",
+                  0700);
+    setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+    testing::internal::CaptureStdout();
+    client.ErmittleSprachenStart();
+    char cause[300];
+    EXPECT_EQ(client.ErmittleSprachenEnde(cause, sizeof cause), LANGLIST_FAILED) << c.name;
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_STREQ(cause, c.cause) << c.name;
+    EXPECT_EQ(out, "Fehler im JSON-Format, Line=1 Column=4 Error='[' or '{' expected near 'curl'\n"
+                   "Sprachliste nicht erhalten: " + std::string(c.cause) + " (" + c.line + ")\n")
+        << c.name;
+    EXPECT_EQ(mObj, 0) << c.name;
+}
+
+const CurlEndCase kCurlEnds[] = {
+    {"time_out", 28, "curl: (28) Operation timed out after 15001 milliseconds with 0 bytes received",
+     "Zeitüberschreitung (keine Antwort innerhalb von 15 s)"},
+    {"host_not_found", 6, "curl: (6) Could not resolve host: api-free.deepl.com",
+     "Rechner des Dienstes nicht gefunden"},
+    {"closed_without_answer", 52, "curl: (52) Empty reply from server",
+     "der Dienst hat die Verbindung ohne Antwort geschlossen"},
+};
+INSTANTIATE_TEST_SUITE_P(Codes, ListCurlEnd, ::testing::ValuesIn(kCurlEnds), CaseName());
+
 struct ListFailure {
     const char *name;
     const char *fixture;

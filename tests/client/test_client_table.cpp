@@ -648,4 +648,88 @@ TEST_F(ClientTest, ParseErrorsArePrintedAndTheTableStays)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "unable to open t:languages\n");
 }
 
+// ---- the kept list ------------------------------------------------------------
+
+// What stands in the cache folder under the kept list's name at the
+// start, and which rows the table then holds; HIDDEN_LANGUAGES and
+// DEFAULT_LANGUAGE apply to it as to the service's list.  Anything that
+// is not a usable list leaves the built-in rows, without a word.
+enum class KeptFile { Plain, Link, Fifo, Folder, None };
+struct KeptListCase {
+    const char *name;
+    KeptFile kind;
+    std::string content;
+    const char *hidden, *defaultLang;
+    bool used;
+    std::vector<std::string> codes; // when used
+    int defnum;
+};
+PRINTS_AS_CASE_NAME(KeptListCase)
+class KeptList : public ClientTest, public ::testing::WithParamInterface<KeptListCase> {};
+
+TEST_P(KeptList, IsJudgedAsAReply)
+{
+    const KeptListCase &c = GetParam();
+    const std::string dir = env.Root() + "/cache/tolkara", file = dir + "/languages.json";
+    mkdir((env.Root() + "/cache").c_str(), 0700);
+    mkdir(dir.c_str(), 0700);
+    switch (c.kind) {
+    case KeptFile::Plain: env.WriteFile(file, c.content); break;
+    case KeptFile::Link:
+        env.WriteFile("elsewhere", c.content);
+        ASSERT_EQ(symlink((env.Root() + "/elsewhere").c_str(), file.c_str()), 0);
+        break;
+    case KeptFile::Fifo: ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); break;
+    case KeptFile::Folder: ASSERT_EQ(mkdir(file.c_str(), 0700), 0); break;
+    case KeptFile::None: break;
+    }
+    Strlcpy(gb_hiddenlangtxt, c.hidden, sizeof gb_hiddenlangtxt);
+    Strlcpy(gb_defaultlangtxt, c.defaultLang, sizeof gb_defaultlangtxt);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(LoadKeptLanguages(), c.used) << c.name;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
+    std::vector<std::string> codes;
+    for (int i = 0; i < LANG_MAXROWS && mLangLabels[i]; i++)
+        codes.push_back(mLangIntern[i]);
+    if (c.used) {
+        EXPECT_EQ(codes, c.codes) << c.name;
+        EXPECT_EQ(gb_defnum, c.defnum) << c.name;
+    } else {
+        EXPECT_EQ(codes.size(), 12u) << c.name << ": the built-in rows";
+        EXPECT_STREQ(mLangLabels[0], "English (Englisch)") << c.name;
+        EXPECT_EQ(mObj, 0) << c.name;
+    }
+}
+
+const KeptListCase kKeptLists[] = {
+    {"plain", KeptFile::Plain, List(kBgDeEt), "", "", true, {"BG", "DE", "ET"}, 0},
+    {"hidden_and_default", KeptFile::Plain, List(kBgDeEt), "Bulgarian", "estonian", true,
+     {"DE", "ET"}, 1},
+    {"none", KeptFile::None, "", "", "", false, {}, 0},
+    {"damaged", KeptFile::Plain, List(kBgDeEt).substr(0, 30), "", "", false, {}, 0},
+    {"valid_json_without_languages", KeptFile::Plain, "{\"message\":\"x\"}", "", "", false, {}, 0},
+    {"empty_list", KeptFile::Plain, "[]", "", "", false, {}, 0},
+    {"too_large", KeptFile::Plain,
+     List(kBgDeEt) + std::string(KEPT_LANGUAGES_MAX, ' '), "", "", false, {}, 0},
+    {"symlink", KeptFile::Link, List(kBgDeEt), "", "", false, {}, 0},
+    {"fifo_never_waited_on", KeptFile::Fifo, "", "", "", false, {}, 0},
+    {"folder", KeptFile::Folder, "", "", "", false, {}, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Files, KeptList, ::testing::ValuesIn(kKeptLists), CaseName());
+
+// Only a list that held a language is kept: a reply without any leaves
+// the kept list as it was.
+TEST_F(ClientTest, OnlyAListWithLanguagesIsKept)
+{
+    const std::string file = env.Root() + "/cache/tolkara/languages.json";
+    WritePlatformFile("t:languages", List(kBgDeEt));
+    ASSERT_TRUE(ParseJsonLang(true));
+    KeepLanguages();
+    EXPECT_EQ(TempEnv::ReadFile(file), List(kBgDeEt));
+    WritePlatformFile("t:languages", "[]");
+    ASSERT_TRUE(ParseJsonLang(true));
+    KeepLanguages();
+    EXPECT_EQ(TempEnv::ReadFile(file), List(kBgDeEt));
+}
+
 } // namespace

@@ -66,10 +66,14 @@ public:
     // Starts the program with args (SERVER is added) and waits for its
     // window; extraEnv is added to its environment.  Its error output goes
     // to a file, read by Stderr() (a pipe could fill while nobody reads).
-    void Start(std::vector<std::string> args, std::map<std::string, std::string> extraEnv = {})
+    // replies: fixtures by path, set before the program starts.
+    void Start(std::vector<std::string> args, std::map<std::string, std::string> extraEnv = {},
+               std::map<std::string, std::string> replies = {})
     {
         ASSERT_TRUE(display.Ok()) << "Xvfb could not be started";
         ASSERT_TRUE(svcReady) << "the fake service did not start";
+        for (const auto &r : replies)
+            ASSERT_TRUE(svc.SetReply(r.first, r.second)) << r.first << " " << r.second;
         env.WriteFile(env.ConfigDir() + "/AUTH_KEY", "0123-e2e-key:fx");
         errFile = env.Root() + "/stderr";
         RunOptions o;
@@ -143,6 +147,10 @@ protected:
 class EndToEndChooser : public NeedsDesktopTools {};
 class EndToEndPaste : public NeedsDesktopTools {};
 class EndToEndAccessibility : public NeedsDesktopTools {};
+class EndToEndStartup : public NeedsDesktopTools {
+protected:
+    ProgramRun run;
+};
 
 TEST_P(EndToEnd, TypePressReadBack)
 {
@@ -239,16 +247,11 @@ protected:
     ProgramRun run;
 };
 
-TEST_P(EndDuringTranslation, EndsWithinASecond)
+// Ends the run by the case's way and expects the program gone within a
+// second, exit code 0, nothing said about the abandoned request (silent:
+// a text its output must not hold).
+void ExpectEndWithinASecond(ProgramRun &run, const EndCase &c, const char *silent)
 {
-    const EndCase &c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(run.Start({}));
-    ASSERT_TRUE(run.svc.SetReply("/v2/translate", "no_answer"));
-    Click(run.id, kVertical.srcX, kVertical.srcY);
-    Tool({"xdotool", "type", "--delay", "20", "Hallo Welt"});
-    Click(run.id, kVertical.btnX, kVertical.btnY);
-    ASSERT_TRUE(run.WaitForTranslations(1)) << c.name << ": no translate request";
-
     struct timespec t0, t1;
     clock_gettime(CLOCK_MONOTONIC, &t0);
     if (c.key)
@@ -262,11 +265,70 @@ TEST_P(EndDuringTranslation, EndsWithinASecond)
     EXPECT_LT(ms, 1000) << c.name << ": the program ended " << ms << " ms after the quit";
     EXPECT_EQ(end.termSignal, 0) << c.name << ": " << end.Describe();
     EXPECT_EQ(end.exitCode, 0) << c.name << ": " << end.Describe();
-    EXPECT_EQ(end.out.find("FEHLER"), std::string::npos) << c.name << ": " << end.Describe();
+    EXPECT_EQ(end.out.find(silent), std::string::npos) << c.name << ": " << end.Describe();
+}
+
+TEST_P(EndDuringTranslation, EndsWithinASecond)
+{
+    const EndCase &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(run.Start({}));
+    ASSERT_TRUE(run.svc.SetReply("/v2/translate", "no_answer"));
+    Click(run.id, kVertical.srcX, kVertical.srcY);
+    Tool({"xdotool", "type", "--delay", "20", "Hallo Welt"});
+    Click(run.id, kVertical.btnX, kVertical.btnY);
+    ASSERT_TRUE(run.WaitForTranslations(1)) << c.name << ": no translate request";
+    ExpectEndWithinASecond(run, c, "FEHLER");
 }
 
 const EndCase kEndCases[] = {{"sigterm", false}, {"ctrl_q", true}};
 INSTANTIATE_TEST_SUITE_P(Ways, EndDuringTranslation, ::testing::ValuesIn(kEndCases), CaseName());
+
+// While the language list waits for a service that does not answer, the
+// window is there; the end of the session or Ctrl+Q ends curl and the
+// program within a second, exit code 0.
+class EndDuringTheList : public NeedsDesktopTools, public ::testing::WithParamInterface<EndCase> {
+protected:
+    ProgramRun run;
+};
+
+TEST_P(EndDuringTheList, EndsWithinASecond)
+{
+    const EndCase &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(run.Start({}, {}, {{"/v2/languages", "no_answer"}}));
+    bool asked = false;
+    for (int i = 0; i < 50 && !asked; i++) {
+        for (auto &r : run.svc.Requests())
+            asked = asked || r.path == "/v2/languages";
+        if (!asked)
+            usleep(100000);
+    }
+    ASSERT_TRUE(asked) << c.name << ": no list request";
+    ExpectEndWithinASecond(run, c, "Sprachliste");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EndDuringTheList, ::testing::ValuesIn(kEndCases), CaseName());
+
+// Started by the desktop with a start-up notification (DESKTOP_STARTUP_ID,
+// as StartupNotify=true in the desktop entry asks for), the mapped window
+// carries its ID (on the window or on its client leader, where GTK puts
+// it for all windows of the program), which completes the notification.
+TEST_F(EndToEndStartup, TheWindowCompletesTheStartupNotification)
+{
+    if (!OnPath("xprop"))
+        GTEST_SKIP() << "xprop is not installed";
+    const std::string id = "tolkara-e2e-4711_TIME0";
+    ASSERT_NO_FATAL_FAILURE(run.Start({}, {{"DESKTOP_STARTUP_ID", id}}));
+    std::string seen = Tool({"xprop", "-id", run.id, "_NET_STARTUP_ID"}).out;
+    std::string leader = Tool({"xprop", "-id", run.id, "WM_CLIENT_LEADER"}).out;
+    size_t at = leader.find("window id # ");
+    if (at != std::string::npos) {
+        std::string lid = leader.substr(at + 12);
+        lid = lid.substr(0, lid.find_first_of(" \n"));
+        seen += Tool({"xprop", "-id", lid, "_NET_STARTUP_ID"}).out;
+    }
+    EXPECT_NE(seen.find("\"" + id + "\""), std::string::npos) << seen << leader;
+    run.Quit();
+}
 
 // Presses "> Übersetzen <" in the vertical window and returns the target
 // language of the request it sent, or "" when none came.
