@@ -12,6 +12,9 @@
 
 namespace {
 
+// The pop-up list's widget name, for its style rule.
+const char kListName[] = "tolkara-chooser-list";
+
 // A selected index that names no entry (the chooser has none).
 const ULONG kNoEntry = ~0UL & 0xFFFFFFFFUL;
 
@@ -61,6 +64,7 @@ struct ChooserObject : Object {
     guint pickIdle = 0;
     guint showIdle = 0;
     int listWidth = -1; // the pop-up list's text column, pixels (-1: its own)
+    guint realizeIdle = 0; // the pop-up list is realized after the map
 
     ~ChooserObject() override
     {
@@ -68,6 +72,8 @@ struct ChooserObject : Object {
             g_source_remove(pickIdle);
         if (showIdle)
             g_source_remove(showIdle);
+        if (realizeIdle)
+            g_source_remove(realizeIdle);
         if (main)
             g_signal_handlers_disconnect_by_data(main, this);
         WatchList(nullptr);
@@ -169,6 +175,13 @@ struct ChooserObject : Object {
         while (labels && labels[count])
             count++;
         FixCellSize();
+        // The face shows one entry: with labels it measures that one, at
+        // the fixed size of the text cell, not every row of the model
+        // (GTK's fit-model); with none, fitting the empty model measures
+        // nothing, as a chooser without entries does.
+        if (GtkWidget *face = gtk_bin_get_child(GTK_BIN(main)))
+            if (GTK_IS_CELL_VIEW(face))
+                gtk_cell_view_set_fit_model(GTK_CELL_VIEW(face), count == 0);
         GtkListStore *store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_STRING);
         for (int i = 0; i < count; i++)
             gtk_list_store_insert_with_values(store, nullptr, -1, 0, labels[i], -1);
@@ -298,7 +311,18 @@ gboolean OnListEvent(GtkWidget *tree, GdkEvent *ev, gpointer data)
 // list's rows (their names, states and places) while the pop-up is
 // closed; a list that was never realized answers those questions with
 // GTK criticals and made-up places, so the list is realized (not shown)
-// as soon as the chooser is.  The list's events are watched for picks.
+// once the chooser's window is on the screen: in an idle after the
+// chooser's map, where it no longer delays the window.  Opening the list
+// realizes it too.  The list's events are watched for picks.
+gboolean RealizeList(gpointer data)
+{
+    auto *c = static_cast<ChooserObject *>(data);
+    c->realizeIdle = 0;
+    if (c->list && gtk_widget_get_realized(c->main) && !gtk_widget_get_realized(c->list))
+        gtk_widget_realize(c->list);
+    return G_SOURCE_REMOVE;
+}
+
 void AttachList(ChooserObject *c)
 {
     AtkObject *acc = gtk_combo_box_get_popup_accessible(GTK_COMBO_BOX(c->main));
@@ -306,10 +330,19 @@ void AttachList(ChooserObject *c)
                                                     : nullptr;
     if (!list || !GTK_IS_TREE_VIEW(list))
         return;
+    gtk_widget_set_name(list, kListName);
     c->WatchList(list);
     c->WidenList();
-    if (gtk_widget_get_realized(c->main) && !gtk_widget_get_realized(list))
-        gtk_widget_realize(list);
+}
+
+// On the map, and on a new style while mapped (GTK may then make a new
+// list).
+void OnMap(GtkWidget *, gpointer data)
+{
+    auto *c = static_cast<ChooserObject *>(data);
+    AttachList(c);
+    if (!c->realizeIdle)
+        c->realizeIdle = g_idle_add(RealizeList, c);
 }
 
 void ChooserObject::WatchList(GtkWidget *l)
@@ -327,7 +360,13 @@ void ChooserObject::WatchList(GtkWidget *l)
     }
 }
 
-void OnStyleOrRealize(GtkWidget *, gpointer data) { AttachList(static_cast<ChooserObject *>(data)); }
+void OnStyle(GtkWidget *w, gpointer data)
+{
+    if (gtk_widget_get_mapped(w))
+        OnMap(w, data);
+    else
+        AttachList(static_cast<ChooserObject *>(data));
+}
 
 // The list shows the chosen row, highlighted, whenever it opens: GTK does
 // not scroll to it when the list opens for the first time (the list has
@@ -362,6 +401,18 @@ GtkCssProvider *ListModeCss()
         css = gtk_css_provider_new();
         gtk_css_provider_load_from_data(css, "combobox { -GtkComboBox-appears-as-list: true; }", -1,
                                         nullptr);
+        // The pop-up list's column header is never shown, but its label is
+        // styled (bold in the theme) and measured all the same, which loads
+        // a second font file only for it.  The list is no child of the
+        // chooser in the style tree, so this rule is the screen's, for the
+        // one list by its name.
+        GtkCssProvider *header = gtk_css_provider_new();
+        std::string rule = std::string("#") + kListName + " header button { font-weight: normal; }";
+        gtk_css_provider_load_from_data(header, rule.c_str(), -1, nullptr);
+        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
+                                                  GTK_STYLE_PROVIDER(header),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        g_object_unref(header);
     }
     return css;
 }
@@ -377,8 +428,8 @@ Object *MakeChooser(IClass *cl, const TagItem *tags)
     c->SetOuter(c->main);
     g_signal_connect(c->main, "changed", G_CALLBACK(OnChanged), c);
     g_signal_connect(c->main, "scroll-event", G_CALLBACK(OnScroll), nullptr);
-    g_signal_connect_after(c->main, "style-updated", G_CALLBACK(OnStyleOrRealize), c);
-    g_signal_connect_after(c->main, "realize", G_CALLBACK(OnStyleOrRealize), c);
+    g_signal_connect_after(c->main, "style-updated", G_CALLBACK(OnStyle), c);
+    g_signal_connect_after(c->main, "map", G_CALLBACK(OnMap), c);
     g_signal_connect(c->main, "notify::popup-shown", G_CALLBACK(OnPopupShown), c);
     IntuitionSysChooserTypeAhead(c->main);
     c->SetAll(tags, true);
