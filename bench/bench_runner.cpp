@@ -9,20 +9,26 @@
 //     the window's repaint that shows the result (XDamage: the last damage
 //     of the burst the click set off), against one bare curl process
 //     making the same translate request.              target: +3 ms
-//  3. Start-up, from the process's start to its window mapped (the
-//     language list is in the chooser before the window exists), against
-//     a bare curl languages request plus the minimal GTK 3 window
-//     (floor_window, GDK_GL=disable) mapped.            target: ratio <= 1.2
+//  3. Start-up, from the process's start to its window mapped (the window
+//     no longer waits for the language list; its chooser holds the 106
+//     rows kept from the last list), against the same-tree floor
+//     (tree_window: a plain GTK 3 program that builds the same widget tree
+//     by hand, 106 rows in its combo box, GDK_GL=disable) mapped.
+//                                                      target: ratio <= 1.1
 //  4. Peak resident set of the real tolkara after one clicked translation
 //     (typed text, a click, the result shown, then the break signal),
-//     against the minimal GTK 3 window.                 target: +5 MiB
+//     against the same-tree floor.                     target: +1 MiB
+//  8. Start-up as 3 while the service holds the list back 5 s.
+//                                                      target: ratio <= 1.1
+//  9. Start-up as 3 with 250 kept rows, against the same start with 106
+//     kept rows (both the real program).                target: +5 ms
 // Through the link (bench/tls_front.py: TLS with a certificate made at run
 // time, 25 ms each way; curl trusts the certificate through
 // CURL_CA_BUNDLE, for the program's curl and the floor's alike):
 //  5. `tolkara COUNT` against a bare curl usage request.  target: ratio <= 1.15
 //  6. A press, as 2, against a bare curl translate.     target: +3 ms
-//  7. Start-up to the mapped window against the bare curl languages
-//     request alone (the window is built while it runs). target: +15 ms
+//  7. Start-up as 3, through the link, against the same-tree floor.
+//                                                      target: ratio <= 1.1
 //
 // "The same request": the curl command lines are not rebuilt here but
 // recorded.  A calibration pass runs the program (COUNT, then a window run
@@ -79,7 +85,8 @@ namespace {
 
 struct Options {
     std::string tolkara = BENCH_TOLKARA;
-    std::string floor_window = BENCH_FLOOR_WINDOW;
+    std::string tree_window = BENCH_TREE_WINDOW;
+    std::string fixtures = BENCH_FIXTURES;
     std::string fake = BENCH_FAKE_SERVICE;
     std::string recorder = BENCH_RECORD_CURL;
     std::string front = BENCH_TLS_FRONT;
@@ -87,7 +94,7 @@ struct Options {
     int warmup = 2;
     int rounds = 3;
     double delay_ms = 25;
-    std::string only; // e.g. "137": the figures to run
+    std::string only; // e.g. "1389": the figures to run
 };
 
 double Now()
@@ -369,10 +376,10 @@ public:
             while (XPending(mDpy)) {
                 XEvent ev;
                 XNextEvent(mDpy, &ev);
-                if (ev.type == MapNotify && !ev.xmap.override_redirect &&
-                    WindowPid(ev.xmap.window) == pid) {
+                Window mapped = ev.type == MapNotify ? ev.xmap.window : 0;
+                if (mapped && !ev.xmap.override_redirect && WindowPid(mapped) == pid) {
                     if (win)
-                        *win = ev.xmap.window;
+                        *win = mapped;
                     return Now();
                 }
                 Note(ev);
@@ -753,7 +760,7 @@ void Usage()
 {
     fprintf(stderr,
             "usage: bench_runner [--runs N] [--warmup N] [--rounds N] [--delay-ms MS] "
-            "[--only 1234567]\n"
+            "[--only 123456789]\n"
             "  Needs DISPLAY (scripts/bench.sh starts Xvfb), python3 and openssl.\n");
     exit(2);
 }
@@ -785,6 +792,18 @@ int main(int argc, char **argv)
     }
     auto want = [&](char fig) { return opt.only.empty() || opt.only.find(fig) != std::string::npos; };
     bool want_link = want('5') || want('6') || want('7');
+    // The kept language list the program shows before the service's:
+    // written before each start that needs it (the list that comes
+    // afterwards replaces it).
+    const std::string list106 = ReadFile(opt.fixtures + "/languages_106/body");
+    if (list106.empty())
+        Die("no languages_106 fixture in " + opt.fixtures);
+    std::string list250 = "[";
+    for (int i = 0; i < 250; i++)
+        list250 += std::string(i ? "," : "") + "{\"language\":\"L" + std::to_string(i) +
+                   "\",\"name\":\"Language " + std::to_string(i) + " (Sprache " +
+                   std::to_string(i) + ")\"}";
+    list250 += "]";
     signal(SIGPIPE, SIG_IGN);
 
     std::string curl = FindOnPath("curl");
@@ -804,6 +823,10 @@ int main(int argc, char **argv)
         Die("mkdtemp in " + base);
     std::string scratch = tmpl.data();
     std::string config = scratch + "/config", runtime = scratch + "/run";
+    std::string cache = scratch + "/cache";
+    mkdir(cache.c_str(), 0700);
+    mkdir((cache + "/tolkara").c_str(), 0700);
+    const std::string kept = cache + "/tolkara/languages.json";
     mkdir(config.c_str(), 0700);
     mkdir(runtime.c_str(), 0700);
     mkdir((config + "/tolkara").c_str(), 0700);
@@ -821,6 +844,7 @@ int main(int argc, char **argv)
     Env env;
     env.Set("XDG_CONFIG_HOME", config);
     env.Set("XDG_RUNTIME_DIR", runtime);
+    env.Set("XDG_CACHE_HOME", cache);
     env.Unset("GDK_GL"); // the program decides on its own, as for a user
     env.Unset("CURL_CA_BUNDLE");
     Env floor_env = env;
@@ -998,70 +1022,88 @@ int main(int argc, char **argv)
         figs.push_back(fig);
     };
 
-    // ---- start-up to mapped window (3 loopback, 7 link) -----------------
-    auto startup_figure = [&](const std::string &id, bool link) {
-        Figure fig = link ? Figure{id, "start-up to mapped window / bare curl languages (link)",
-                                   "ms", false, 15.0}
-                          : Figure{id, "start-up to mapped window / curl + GTK window", "ms",
-                                   true, 1.2};
-        std::vector<double> fc_all, fw_all;
+    // ---- start-up to mapped window (3 loopback, 7 link, 8 list late) ---
+    // One start of the program with the given kept list, to its window
+    // mapped, in seconds; 0 when no window appeared.
+    auto start_once = [&](bool link, const std::string &keptList) -> double {
+        WriteFile(kept, keptList, 0600);
+        scr.Reset();
+        Child c = Spawn({opt.tolkara, link ? link_server : server}, link ? link_env : env);
+        double mapped = scr.WaitMapped(c.pid, 30);
+        kill(c.pid, SIGTERM); // the break signal closes the window
+        Reap(c.pid);
+        return mapped ? mapped - c.start : 0;
+    };
+    auto tree_once = [&]() -> double {
+        scr.Reset();
+        Child w = Spawn({opt.tree_window, "106"}, floor_env);
+        double mapped = scr.WaitMapped(w.pid, 30);
+        Reap(w.pid);
+        return mapped ? mapped - w.start : 0;
+    };
+    auto startup_figure = [&](const std::string &id, const std::string &name, bool link,
+                              int lateMs) {
+        Figure fig{id, name, "ms", true, 1.1};
+        if (lateMs)
+            fake.Command("DELAY " + std::to_string(lateMs));
         for (int r = 0; r < opt.rounds && fig.valid; r++) {
             std::vector<double> m, f;
             for (int i = 0; i < total; i++) {
-                scr.Reset();
-                Child c = Spawn({opt.tolkara, link ? link_server : server}, link ? link_env : env);
-                double mapped = scr.WaitMapped(c.pid, 30);
-                kill(c.pid, SIGTERM); // the break signal closes the window
-                Reap(c.pid);
-                double fl = run_curl("/v2/languages", link);
-                double fw = 0;
-                if (!link) {
-                    scr.Reset();
-                    Child w = Spawn({opt.floor_window}, floor_env);
-                    double wmapped = scr.WaitMapped(w.pid, 30);
-                    Reap(w.pid);
-                    if (wmapped == 0)
-                        mapped = 0;
-                    fw = wmapped - w.start;
-                }
-                if (mapped == 0) {
+                double a = start_once(link, list106), b = tree_once();
+                if (a == 0 || b == 0) {
                     fprintf(stderr, "%s: a window did not appear\n", id.c_str());
                     fig.valid = false;
                     break;
                 }
                 if (i >= opt.warmup) {
-                    m.push_back((mapped - c.start) * 1e3);
-                    f.push_back((fl + fw) * 1e3);
-                    fc_all.push_back(fl * 1e3);
-                    fw_all.push_back(fw * 1e3);
+                    m.push_back(a * 1e3);
+                    f.push_back(b * 1e3);
                 }
             }
             if (fig.valid)
                 fig.AddRound(m, f);
         }
-        char b[160];
-        if (link)
-            snprintf(b, sizeof b, "floor: the bare curl languages request, median %.2f ms",
-                     Median(fc_all));
-        else
-            snprintf(b, sizeof b, "floor parts: curl languages median %.2f ms, minimal GTK window "
-                     "median %.2f ms", Median(fc_all), Median(fw_all));
-        fig.note = b;
+        if (lateMs)
+            fake.Command("DELAY 0");
+        figs.push_back(fig);
+    };
+
+    // ---- 9: 250 kept rows against 106 ----------------------------------
+    auto rows_figure = [&]() {
+        Figure fig{"9", "start-up with 250 rows / with 106 rows", "ms", false, 5.0};
+        for (int r = 0; r < opt.rounds && fig.valid; r++) {
+            std::vector<double> m, f;
+            for (int i = 0; i < total; i++) {
+                double a = start_once(false, list250), b = start_once(false, list106);
+                if (a == 0 || b == 0) {
+                    fprintf(stderr, "9: a window did not appear\n");
+                    fig.valid = false;
+                    break;
+                }
+                if (i >= opt.warmup) {
+                    m.push_back(a * 1e3);
+                    f.push_back(b * 1e3);
+                }
+            }
+            if (fig.valid)
+                fig.AddRound(m, f);
+        }
         figs.push_back(fig);
     };
 
     // ---- 4: peak resident set after one clicked translation -------------
     auto memory_figure = [&]() {
-        Figure fig{"4", "peak RSS after one clicked translation / GTK window", "MiB", false, 5.0};
+        Figure fig{"4", "peak RSS after one clicked translation / same tree", "MiB", false, 1.0};
         for (int r = 0; r < opt.rounds && fig.valid; r++) {
             std::vector<double> m, f;
             for (int i = 0; i < total; i++) {
+                WriteFile(kept, list106, 0600);
                 Session s;
                 std::string why;
                 bool ok = StartSession(scr, {opt.tolkara, server}, env, s, why) &&
                           Press(scr, fake, s) > 0;
                 Ended e = EndSession(scr, s);
-                Child w = Spawn({opt.floor_window}, floor_env);
+                Child w = Spawn({opt.tree_window, "106"}, floor_env);
                 Ended we = Reap(w.pid);
                 if (!ok) {
                     fprintf(stderr, "4: %s\n", why.empty() ? "no translation" : why.c_str());
@@ -1084,7 +1126,7 @@ int main(int argc, char **argv)
     if (want('2'))
         press_figure("2", false);
     if (want('3'))
-        startup_figure("3", false);
+        startup_figure("3", "start-up to mapped window / same tree", false, 0);
     if (want('4'))
         memory_figure();
     if (want('5'))
@@ -1092,7 +1134,11 @@ int main(int argc, char **argv)
     if (want('6'))
         press_figure("6", true);
     if (want('7'))
-        startup_figure("7", true);
+        startup_figure("7", "start-up to mapped window / same tree (link)", true, 0);
+    if (want('8'))
+        startup_figure("8", "start-up, list 5 s late / same tree", false, 5000);
+    if (want('9'))
+        rows_figure();
 
     front.Stop();
     fake.Stop();

@@ -3,6 +3,7 @@
 // the table holds.
 #include "../chooser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -91,11 +92,104 @@ struct ChooserObject : Object {
     // padding added), so that neither asks the rows again.  A label that
     // would itself break into lines is measured on its own.  No labels:
     // the cell measures itself again.
+    //
+    // Laying out every label still grows with the table, so only the
+    // labels that can be the widest are laid out: a label of plain text
+    // (no code point from U+0300 on, where combining marks and the scripts
+    // that shape their letters begin) is about as wide as the sum of its
+    // letters' advances, each measured once; kerning changes that by less
+    // than the 3% allowed for, so the labels within 3% of the widest sum
+    // are laid out and the widest of those is exact.  Of many such labels
+    // (a table of look-alike names) only the kMaxLaidOut widest sums are
+    // laid out, and the widest sum itself is taken as a lower bound of the
+    // width (kerning mostly narrows), so no label is cut.  Every label
+    // that is not plain text is laid out.  Plain labels all have the
+    // font's line height, which the laid-out ones give.
+    static bool PlainText(const char *s)
+    {
+        for (const char *p = s; *p; p = g_utf8_next_char(p))
+            if (g_utf8_get_char(p) >= 0x300)
+                return false;
+        return g_utf8_validate(s, -1, nullptr);
+    }
+    // Which labels are laid out: those that are not plain text, and the
+    // plain ones whose advance sum is near the widest.  least gets the
+    // widest sum (Pango units) when some near ones were left out, else 0.
+    static const int kMaxLaidOut = 16;
+    std::vector<bool> Candidates(PangoLayout *layout, long &least)
+    {
+        least = 0;
+        std::vector<bool> take(static_cast<size_t>(count), true);
+        std::vector<gunichar> letters;
+        std::vector<bool> plain(static_cast<size_t>(count), false);
+        for (int i = 0; i < count; i++) {
+            plain[i] = PlainText(labels[i]);
+            if (!plain[i])
+                continue;
+            for (const char *p = labels[i]; *p; p = g_utf8_next_char(p))
+                letters.push_back(g_utf8_get_char(p));
+        }
+        std::sort(letters.begin(), letters.end());
+        letters.erase(std::unique(letters.begin(), letters.end()), letters.end());
+        if (letters.empty())
+            return take;
+        // One letter a line, one layout: each line's width is the advance.
+        std::string lines;
+        for (gunichar c : letters) {
+            char u[8];
+            lines.append(u, static_cast<size_t>(g_unichar_to_utf8(c, u)));
+            lines += '\n';
+        }
+        pango_layout_set_text(layout, lines.c_str(), -1);
+        std::vector<int> advance(letters.size(), 0);
+        size_t n = 0;
+        for (GSList *l = pango_layout_get_lines_readonly(layout); l && n < letters.size();
+             l = l->next, n++) {
+            PangoRectangle logical;
+            pango_layout_line_get_extents(static_cast<PangoLayoutLine *>(l->data), nullptr,
+                                          &logical);
+            advance[n] = logical.width;
+        }
+        std::vector<long> sum(static_cast<size_t>(count), 0);
+        long widest = 0;
+        for (int i = 0; i < count; i++) {
+            if (!plain[i])
+                continue;
+            for (const char *p = labels[i]; *p; p = g_utf8_next_char(p)) {
+                size_t at = static_cast<size_t>(
+                    std::lower_bound(letters.begin(), letters.end(), g_utf8_get_char(p)) -
+                    letters.begin());
+                sum[i] += advance[at];
+            }
+            widest = std::max(widest, sum[i]);
+        }
+        std::vector<int> near;
+        for (int i = 0; i < count; i++) {
+            take[i] = !plain[i];
+            if (plain[i] && sum[i] * 100 >= widest * 97)
+                near.push_back(i);
+        }
+        if (near.size() > kMaxLaidOut) {
+            std::partial_sort(near.begin(), near.begin() + kMaxLaidOut, near.end(),
+                              [&](int a, int b) { return sum[a] > sum[b]; });
+            near.resize(kMaxLaidOut);
+            least = widest;
+        }
+        for (int i : near) // never empty: the widest is near itself
+            take[i] = true;
+        return take;
+    }
+
     void FixCellSize()
     {
+        PangoLayout *layout = gtk_widget_create_pango_layout(main, nullptr);
+        long least = 0;
+        std::vector<bool> take = Candidates(layout, least);
         std::string joined;
         std::vector<int> alone; // labels that hold a line break
         for (int i = 0; i < count; i++) {
+            if (!take[i])
+                continue;
             if (std::strpbrk(labels[i], "\r\n") || std::strstr(labels[i], "\xE2\x80\xA8") ||
                 std::strstr(labels[i], "\xE2\x80\xA9")) {
                 alone.push_back(i);
@@ -105,7 +199,7 @@ struct ChooserObject : Object {
                 joined += '\n';
             joined += labels[i];
         }
-        PangoLayout *layout = gtk_widget_create_pango_layout(main, joined.c_str());
+        pango_layout_set_text(layout, joined.c_str(), -1);
         int width = 0, height = 0;
         for (GSList *l = pango_layout_get_lines_readonly(layout); l; l = l->next) {
             PangoRectangle logical;
@@ -132,6 +226,7 @@ struct ChooserObject : Object {
         int lineHeight = PANGO_PIXELS(pango_font_metrics_get_ascent(metrics) +
                                       pango_font_metrics_get_descent(metrics));
         pango_font_metrics_unref(metrics);
+        width = MAX(width, PANGO_PIXELS_CEIL(least));
         width = MIN(width, kMaxLabelChars * MAX(charWidth, 1));
         height = MIN(height, kMaxLabelLines * MAX(lineHeight, 1));
         int faceWidth = MIN(width, kLeastFaceChars * MAX(charWidth, 1));

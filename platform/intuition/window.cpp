@@ -237,12 +237,16 @@ struct WindowImpl : WindowObject {
     {
         switch (msg[0]) {
         case WM_OPEN:
-            if (autoAdjust)
-                FitScreen();
+            if (autoAdjust && !open)
+                g_signal_connect(main, "size-allocate", G_CALLBACK(OnAllocate), this);
             if (innerWidth > 0 && innerHeight > 0 && (!autoAdjust || FitsScreen(innerWidth, innerHeight)))
                 gtk_window_set_default_size(GTK_WINDOW(main), innerWidth, innerHeight);
             gtk_widget_show_all(main);
             gtk_window_present(GTK_WINDOW(main));
+            // The map goes to the display now, not with the next turn of
+            // the event loop: the program may have work waiting (a reply
+            // that has come) before it waits for events again.
+            gdk_display_flush(gtk_widget_get_display(main));
             open = true;
             return reinterpret_cast<uintptr_t>(&win);
         case WM_CLOSE:
@@ -281,13 +285,21 @@ struct WindowImpl : WindowObject {
     // all, and one larger than the screen hides its edges.  Contents that
     // would like more than the screen but can do with it open at the
     // screen's size; only contents whose least size is larger still are
-    // put into a scrolling view of the screen's size.
+    // put into a scrolling view of the screen's size.  The check is made
+    // when GTK has just worked out the window's size as it is shown (its
+    // first allocation, before the map), so the sizes come from GTK's own
+    // measure of it, not from a second one; only a window that is too
+    // large is laid out again.
+    static void OnAllocate(GtkWidget *w, GdkRectangle *, gpointer data)
+    {
+        g_signal_handlers_disconnect_by_func(w, reinterpret_cast<gpointer>(OnAllocate), data);
+        static_cast<WindowImpl *>(data)->FitScreen();
+    }
     void FitScreen()
     {
         GdkRectangle area;
         if (!layout || !layout->outer || !WorkArea(&area))
             return;
-        gtk_widget_show_all(vbox); // hidden widgets measure 0 x 0
         GtkRequisition least, nat;
         gtk_widget_get_preferred_size(main, &least, &nat);
         if (nat.width <= area.width && nat.height <= area.height)
@@ -297,9 +309,11 @@ struct WindowImpl : WindowObject {
             gtk_container_remove(GTK_CONTAINER(vbox), layout->outer); // outer keeps its reference
             gtk_container_add(GTK_CONTAINER(scroller), layout->outer);
             gtk_box_pack_start(GTK_BOX(vbox), scroller, TRUE, TRUE, 0);
+            gtk_widget_show(scroller);
         }
-        gtk_window_set_default_size(GTK_WINDOW(main), MIN(nat.width, area.width),
-                                    MIN(nat.height, area.height));
+        int w = MIN(nat.width, area.width), h = MIN(nat.height, area.height);
+        gtk_window_set_default_size(GTK_WINDOW(main), w, h);
+        gtk_window_resize(GTK_WINDOW(main), w, h);
     }
     GtkWidget *scroller = nullptr; // owned by vbox
 
