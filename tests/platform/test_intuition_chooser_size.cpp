@@ -119,4 +119,35 @@ TEST(ChooserSize, EmptiedTableMeasuresLikeAnEmptyChooser)
     DisposeObject(ch);
 }
 
+// A long table whose labels are nearly alike (only some of them are laid
+// out): the widest label still fits whole, its width as GTK measures it
+// or at most two pixels more; and a label of another script, wider than
+// all, decides the width alone.
+TEST(ChooserSize, ALongTableOfLookAlikesFitsItsWidestLabel)
+{
+    ASSERT_TRUE(IntuitionSysOpenGtk());
+    std::vector<std::string> texts;
+    for (int i = 0; i < 60; i++)
+        texts.push_back("Language " + std::to_string(100 + i) + " (Sprache " +
+                        std::to_string(100 + i) + ")");
+    texts.push_back("Language 999 (Sprache 999) WW");
+    for (bool wideScript : {false, true}) {
+        if (wideScript)
+            texts.push_back("Ελληνικά Ελληνικά Ελληνικά Ελληνικά");
+        std::vector<const char *> labels;
+        for (const auto &t : texts)
+            labels.push_back(t.c_str());
+        GtkRequisition want = Reference(labels);
+        labels.push_back(nullptr);
+        Object *ch = NewObject(CHOOSER_GetClass(), nullptr, CHOOSER_LabelArray, labels.data(),
+                               TAG_DONE);
+        ASSERT_NE(ch, nullptr);
+        GtkRequisition got = SizeOf(ch);
+        EXPECT_GE(got.width, want.width) << "wide script: " << wideScript;
+        EXPECT_LE(got.width, want.width + 2) << "wide script: " << wideScript;
+        EXPECT_EQ(got.height, want.height) << "wide script: " << wideScript;
+        DisposeObject(ch);
+    }
+}
+
 } // namespace
