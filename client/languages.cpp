@@ -110,11 +110,12 @@ LangListResult myTranslate::ErmittleSprachenEnde(char *cause, ULONG causeSize)
     LONG curlCode = mExitCode;
     char reply[REPLY_SIZE + 1];
     LONG len = ReadReply(ResultFile(RESULT_LANGUAGES), reply);
-    // A reply from a curl that ended well is parsed; one that failed may
-    // still hold a body, which the parse judges as before.
-    bool parsed = reply[0] && ParseJsonLang(true);
-    if (parsed && curlCode <= 0) {
-        KeepLanguages();
+    // The reply is parsed whatever curl's end (a failed curl leaves its
+    // own line behind the body, which the parse refuses, as before).  Only
+    // the list of a curl that ended well is kept.
+    if (reply[0] && ParseJsonLang(true)) {
+        if (curlCode <= 0)
+            KeepLanguages();
         return LANGLIST_NEW;
     }
     char line[300];
@@ -127,7 +128,7 @@ LangListResult myTranslate::ErmittleSprachenEnde(char *cause, ULONG causeSize)
         else
             Printf("Sprachliste nicht erhalten: %s\n", cause);
     }
-    return parsed ? LANGLIST_NEW : LANGLIST_FAILED;
+    return LANGLIST_FAILED;
 }
 
 // jansson reads the file through the platform's Read, since the result

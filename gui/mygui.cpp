@@ -52,6 +52,7 @@ bool myGui::CreateAllObjects()
     // rows), and the event loop replaces them when the list has come
     // (LanguagesArrived, on the signal mLangSig).
     mLangSig = AllocSignal(-1);
+    mLangPicked = false;
     mTrans.ErmittleSprachenStart(mLangSig);
     LoadKeptLanguages();
 

@@ -78,7 +78,6 @@ public:
     // none was free: the list is then waited for once the window is open.
     LONG mLangSig = -1;
     bool mLangPicked = false; // the user has picked a target language
-
 };
 
 // The window's IDCMP hook: the hook's h_Data is the myGui it belongs to.

@@ -30,7 +30,9 @@ int myGui::run(unsigned long orientation)
     // and this start opens none.
     if (startText && HandOverStart())
         return 0;
-    if (CreateAllObjects()) {
+    // A break that came while the window was being built (the program is
+    // ending) opens no window.
+    if (CreateAllObjects() && !(SetSignal(0, 0) & SIGBREAKF_CTRL_C)) {
         OpenWin();
         RegisterWindow();
         // A list that could not be started (or no signal to tell its end)
