@@ -699,6 +699,23 @@ TEST_F(GuiTest, TheKeptListFillsTheNextStartAndStaysWhenTheListFails)
     EXPECT_EQ(t[0].form["target_lang"], std::vector<std::string>{"DE"});
 }
 
+// DEBUG=LANG lists the service's table when it comes, not the kept one.
+TEST_F(GuiTest, TheLangListingComesWithTheList)
+{
+    mkdir((env.Root() + "/cache").c_str(), 0700);
+    mkdir(env.CacheDir().c_str(), 0700);
+    env.WriteFile(env.CacheDir() + "/languages.json", kKeptTwo);
+    gb_Debug = DEBUG_LANG;
+    ASSERT_TRUE(svc->SetReply("/v2/languages", "languages_two_late"));
+    testing::internal::CaptureStdout();
+    Build(1, false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    testing::internal::CaptureStdout();
+    AwaitList();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Eintrag 0 = <BG> = <Bulgarian>\nEintrag 1 = <DE> = <German>\n");
+}
+
 // A port on this machine where nothing listens.
 int ClosedPort()
 {
