@@ -236,9 +236,13 @@ TEST_F(DebPackage, DesktopEntryAndMetainfoValidate)
     if (!OnPath("desktop-file-validate") || !OnPath("appstreamcli"))
         GTEST_SKIP() << "no desktop-file-validate or appstreamcli (scripts/deps.sh test)";
     std::string root = Unpack();
-    RunResult d = Cmd({"desktop-file-validate", root + "/usr/share/applications/tolkara.desktop"});
+    const std::string entry = root + "/usr/share/applications/tolkara.desktop";
+    RunResult d = Cmd({"desktop-file-validate", entry});
     EXPECT_EQ(d.exitCode, 0) << d.Describe();
     EXPECT_EQ(d.out.find("error"), std::string::npos) << d.Describe();
+    // The desktop shows the start until the window is mapped (the window
+    // completes the notification, see test_e2e_window).
+    EXPECT_NE(TempEnv::ReadFile(entry).find("\nStartupNotify=true\n"), std::string::npos);
     // --no-net: the validator would otherwise fetch the URLs it names.
     RunResult m = Cmd({"appstreamcli", "validate", "--no-net",
                        root + "/usr/share/metainfo/org.example.tolkara.metainfo.xml"});
