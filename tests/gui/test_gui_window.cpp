@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -715,6 +716,53 @@ TEST_F(GuiTest, TheLangListingComesWithTheList)
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Eintrag 0 = <BG> = <Bulgarian>\nEintrag 1 = <DE> = <German>\n");
 }
+
+// The chooser's pop-up list is realized after the map (for screen readers)
+// only where one can reach the program; elsewhere when it is opened.
+struct ListRealizeCase {
+    const char *name;
+    const char *atBus, *noBridge; // null: unset
+    bool realized;
+};
+PRINTS_AS_CASE_NAME(ListRealizeCase)
+class ListRealize : public GuiTest, public ::testing::WithParamInterface<ListRealizeCase> {};
+
+TEST_P(ListRealize, OnlyWhereAScreenReaderCanReachIt)
+{
+    const ListRealizeCase &c = GetParam();
+    std::map<std::string, std::pair<bool, std::string>> saved;
+    for (const char *v : {"AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS", "NO_AT_BRIDGE"}) {
+        const char *old = getenv(v);
+        saved[v] = {old != nullptr, old ? old : ""};
+        unsetenv(v);
+    }
+    if (c.atBus)
+        setenv("AT_SPI_BUS_ADDRESS", c.atBus, 1);
+    if (c.noBridge)
+        setenv("NO_AT_BRIDGE", c.noBridge, 1);
+    Build(1);
+    GtkWidget *combo = IntuitionSysWidget(mGui.mTargetLangGad);
+    AtkObject *acc = gtk_combo_box_get_popup_accessible(GTK_COMBO_BOX(combo));
+    GtkWidget *list = acc ? gtk_accessible_get_widget(GTK_ACCESSIBLE(acc)) : nullptr;
+    ASSERT_NE(list, nullptr) << c.name;
+    if (c.realized)
+        EXPECT_TRUE(PumpUntil([&] { return gtk_widget_get_realized(list); })) << c.name;
+    else
+        EXPECT_FALSE(gtk_widget_get_realized(list)) << c.name;
+    for (auto &kv : saved) {
+        if (kv.second.first)
+            setenv(kv.first.c_str(), kv.second.second.c_str(), 1);
+        else
+            unsetenv(kv.first.c_str());
+    }
+}
+
+const ListRealizeCase kListRealize[] = {
+    {"no_bus", nullptr, nullptr, false},
+    {"accessibility_bus", "unix:path=/nonexistent", nullptr, true},
+    {"bridge_switched_off", "unix:path=/nonexistent", "1", false},
+};
+INSTANTIATE_TEST_SUITE_P(Buses, ListRealize, ::testing::ValuesIn(kListRealize), CaseName());
 
 // A port on this machine where nothing listens.
 int ClosedPort()
