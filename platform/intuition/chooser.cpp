@@ -408,20 +408,8 @@ gboolean OnListEvent(GtkWidget *tree, GdkEvent *ev, gpointer data)
 // closed; a list that was never realized answers those questions with
 // GTK criticals and made-up places, so the list is realized (not shown)
 // once the chooser's window is on the screen: in an idle after the
-// chooser's map, where it no longer delays the window.  That is done only
-// where a screen reader can reach the program at all: GTK's accessibility
-// bridge is not switched off (NO_AT_BRIDGE) and there is a bus to reach it
-// by (the accessibility bus's address, or the session bus that starts it).
-// Elsewhere the list is realized when it is first opened, and its half
-// megabyte is not spent before.  The list's events are watched for picks.
-bool ScreenReaderPossible()
-{
-    const char *off = getenv("NO_AT_BRIDGE");
-    if (off && std::strcmp(off, "1") == 0)
-        return false;
-    return getenv("AT_SPI_BUS_ADDRESS") || getenv("DBUS_SESSION_BUS_ADDRESS");
-}
-
+// chooser's map, where it no longer delays the window.  Opening the list
+// realizes it too.  The list's events are watched for picks.
 gboolean RealizeList(gpointer data)
 {
     auto *c = static_cast<ChooserObject *>(data);
@@ -449,7 +437,7 @@ void OnMap(GtkWidget *, gpointer data)
 {
     auto *c = static_cast<ChooserObject *>(data);
     AttachList(c);
-    if (!c->realizeIdle && ScreenReaderPossible())
+    if (!c->realizeIdle)
         c->realizeIdle = g_idle_add(RealizeList, c);
 }
 

@@ -107,6 +107,17 @@ protected:
             ASSERT_TRUE(PumpUntil([] { return !gtk_events_pending(); }));
         }
     }
+    // Keeps the fixture's list as the last one the service sent: the next
+    // Build starts with its rows, as the window sizes of two builds then
+    // compare (a list that comes after the map leaves the open window at
+    // its size).
+    void KeepList(const char *fixture)
+    {
+        mkdir((env.Root() + "/cache").c_str(), 0700);
+        mkdir(env.CacheDir().c_str(), 0700);
+        env.WriteFile(env.CacheDir() + "/languages.json",
+                      TempEnv::ReadFile(std::string(TOLKARA_FIXTURES) + "/" + fixture + "/body"));
+    }
     // The event loop's part in the list: LanguagesArrived when its signal
     // comes (at once when none was started).
     void AwaitList(int ms = 20000)
@@ -717,53 +728,6 @@ TEST_F(GuiTest, TheLangListingComesWithTheList)
               "Eintrag 0 = <BG> = <Bulgarian>\nEintrag 1 = <DE> = <German>\n");
 }
 
-// The chooser's pop-up list is realized after the map (for screen readers)
-// only where one can reach the program; elsewhere when it is opened.
-struct ListRealizeCase {
-    const char *name;
-    const char *atBus, *noBridge; // null: unset
-    bool realized;
-};
-PRINTS_AS_CASE_NAME(ListRealizeCase)
-class ListRealize : public GuiTest, public ::testing::WithParamInterface<ListRealizeCase> {};
-
-TEST_P(ListRealize, OnlyWhereAScreenReaderCanReachIt)
-{
-    const ListRealizeCase &c = GetParam();
-    std::map<std::string, std::pair<bool, std::string>> saved;
-    for (const char *v : {"AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS", "NO_AT_BRIDGE"}) {
-        const char *old = getenv(v);
-        saved[v] = {old != nullptr, old ? old : ""};
-        unsetenv(v);
-    }
-    if (c.atBus)
-        setenv("AT_SPI_BUS_ADDRESS", c.atBus, 1);
-    if (c.noBridge)
-        setenv("NO_AT_BRIDGE", c.noBridge, 1);
-    Build(1);
-    GtkWidget *combo = IntuitionSysWidget(mGui.mTargetLangGad);
-    AtkObject *acc = gtk_combo_box_get_popup_accessible(GTK_COMBO_BOX(combo));
-    GtkWidget *list = acc ? gtk_accessible_get_widget(GTK_ACCESSIBLE(acc)) : nullptr;
-    ASSERT_NE(list, nullptr) << c.name;
-    if (c.realized)
-        EXPECT_TRUE(PumpUntil([&] { return gtk_widget_get_realized(list); })) << c.name;
-    else
-        EXPECT_FALSE(gtk_widget_get_realized(list)) << c.name;
-    for (auto &kv : saved) {
-        if (kv.second.first)
-            setenv(kv.first.c_str(), kv.second.second.c_str(), 1);
-        else
-            unsetenv(kv.first.c_str());
-    }
-}
-
-const ListRealizeCase kListRealize[] = {
-    {"no_bus", nullptr, nullptr, false},
-    {"accessibility_bus", "unix:path=/nonexistent", nullptr, true},
-    {"bridge_switched_off", "unix:path=/nonexistent", "1", false},
-};
-INSTANTIATE_TEST_SUITE_P(Buses, ListRealize, ::testing::ValuesIn(kListRealize), CaseName());
-
 // A port on this machine where nothing listens.
 int ClosedPort()
 {
@@ -1013,6 +977,7 @@ class KeptSize : public GuiTest, public ::testing::WithParamInterface<KeptSizeCa
 TEST_P(KeptSize, OpensAtAKeptSizeThatFitsTheScreen)
 {
     const KeptSizeCase &c = GetParam();
+    KeepList("languages_106");
     Build(1);
     const auto natural = WindowSize();
     mGui.CloseWin();
@@ -1045,6 +1010,7 @@ INSTANTIATE_TEST_SUITE_P(Files, KeptSize, ::testing::ValuesIn(kKeptSizes), CaseN
 // the window opens at the size its contents ask for.
 TEST_F(GuiTest, AKeptSizeLargerThanTheScreenIsNotTaken)
 {
+    KeepList("languages_106");
     Build(1);
     const auto natural = WindowSize();
     GtkWidget *win = IntuitionSysWidget(mGui.mWinObj);
