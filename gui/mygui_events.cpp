@@ -39,8 +39,14 @@ int myGui::run(unsigned long orientation)
         // is taken now: the window is on the screen meanwhile.
         if (LanguageSignal() == 0)
             LanguagesArrived();
-        if (startText)
+        // The start's text goes into the language the chooser shows at the
+        // start by the service's list: it waits for the list (or its
+        // failure), which the window shows meanwhile.
+        bool startPending = startText;
+        if (startPending && LanguageSignal() == 0) {
             TranslateStart(gb_StartText, gb_StartSelection != 0);
+            startPending = false;
+        }
         bool running = true;
         while (running) {
             ULONG lang = LanguageSignal();
@@ -49,8 +55,12 @@ int myGui::run(unsigned long orientation)
                 running = HandleMsg(running);
             if ((got & mAppSigMask) && running)
                 HandleAppMsgs();
-            if ((got & lang) && !(got & SIGBREAKF_CTRL_C))
+            if ((got & lang) && !(got & SIGBREAKF_CTRL_C)) {
                 LanguagesArrived();
+                if (startPending && running)
+                    TranslateStart(gb_StartText, gb_StartSelection != 0);
+                startPending = false;
+            }
             if (got & SIGBREAKF_CTRL_C)
                 running = false;
         }

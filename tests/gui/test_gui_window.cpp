@@ -9,7 +9,6 @@
 #include <sys/socket.h>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
