@@ -8,6 +8,11 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/tolkara.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/tolkara.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The same picture drawn at 48 x 48, the size GTK gives a window's icon:
+# with it the window icon is read as PNG, so a start never loads the SVG
+# renderer (librsvg and its libraries, some 8 MiB).
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/tolkara-48.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps RENAME tolkara.png)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/tolkara.info
         DESTINATION ${CMAKE_INSTALL_DATADIR}/tolkara)
 # The AppStream description that software centres show, named by its

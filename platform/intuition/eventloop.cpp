@@ -276,10 +276,12 @@ namespace {
 // the program's own icon, as the platform takes it from the program's
 // icon file: the icon of the program's name (the running binary's file
 // name, "tolkara") in the icon theme, where it is installed; otherwise
-// the picture <name>.svg beside the binary (the build tree) or in
-// ../share/icons/hicolor/scalable/apps/ (an installation the theme does not
-// search).  Places come from /proc/self/exe only, never from outside
-// input; no icon is found, the desktop shows its generic one.
+// the picture <name>.png (48 x 48) or <name>.svg beside the binary (the
+// build tree) or in ../share/icons/hicolor/ (an installation the theme
+// does not search).  The PNG comes first: GTK gives a window icon 48 x 48,
+// and an SVG would load the SVG renderer's libraries into every start.
+// Places come from /proc/self/exe only, never from outside input; no icon
+// is found, the desktop shows its generic one.
 void SetProgramIcon()
 {
     char exe[4096];
@@ -293,8 +295,9 @@ void SetProgramIcon()
         gtk_window_set_default_icon_name(name.c_str());
         return;
     }
-    for (const std::string &file : {folder + "/" + name + ".svg",
-                                    folder + "/../share/icons/hicolor/scalable/apps/" + name + ".svg"}) {
+    const std::string share = folder + "/../share/icons/hicolor/";
+    for (const std::string &file : {folder + "/" + name + ".png", share + "48x48/apps/" + name + ".png",
+                                    folder + "/" + name + ".svg", share + "scalable/apps/" + name + ".svg"}) {
         if (access(file.c_str(), R_OK) == 0 && gtk_window_set_default_icon_from_file(file.c_str(), nullptr))
             return;
     }

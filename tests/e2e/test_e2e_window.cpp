@@ -473,6 +473,13 @@ TEST_P(WindowIcon, TheWindowAndItsRequestersBearTheProgramsIcon)
     ASSERT_GE(icon.size(), 2 + icon[0] * icon[1]) << c.name << ": " << icon[0] << "x" << icon[1];
     const unsigned long middle = icon[2 + icon[0] * (icon[1] / 2) + icon[0] / 2];
     EXPECT_EQ(middle == 0xFFFF0000UL, c.inTheme) << c.name << ": middle pixel " << std::hex << middle;
+    if (!c.inTheme) {
+        // The build tree's PNG, not its SVG: a start that maps no SVG
+        // renderer (librsvg and the libraries it brings, some 8 MiB).
+        std::string maps = TempEnv::ReadFile("/proc/" + std::to_string(run.prog.Pid()) + "/maps");
+        EXPECT_FALSE(maps.empty());
+        EXPECT_EQ(maps.find("librsvg"), std::string::npos) << c.name << ": the icon loaded librsvg";
+    }
 
     Tool({"xdotool", "key", "--window", run.id, "ctrl+question"});
     std::string req = FindWindow("^Tolkara$", 5000);

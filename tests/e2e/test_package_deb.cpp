@@ -31,6 +31,7 @@ const char *const kFiles[] = {
     "usr/lib/tolkara/tolkara-gtk.so",
     "usr/share/applications/tolkara.desktop",
     "usr/share/icons/hicolor/scalable/apps/tolkara.svg",
+    "usr/share/icons/hicolor/48x48/apps/tolkara.png",
     "usr/share/metainfo/org.example.tolkara.metainfo.xml",
     "usr/share/tolkara/tolkara.info",
     "usr/share/man/man1/tolkara.1.gz",
