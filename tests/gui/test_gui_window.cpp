@@ -349,7 +349,9 @@ TEST_F(GuiTest, TextsMenuAndEditorsAsBuilt)
     // Focused, the read-only editor shows its caret: where the focus is.
     GtkWidget *target = IntuitionSysWidget(mGui.mTargetEditGad);
     gtk_widget_grab_focus(target);
-    EXPECT_TRUE(gtk_widget_has_focus(target));
+    // The widget has the focus once its window is active (the display's
+    // focus-in, which a loaded machine delivers late).
+    EXPECT_TRUE(PumpUntil([&] { return gtk_widget_has_focus(target); }));
     EXPECT_TRUE(gtk_text_view_get_cursor_visible(GTK_TEXT_VIEW(target))) << "the focus is not seen";
 
     GList *titles = gtk_container_get_children(GTK_CONTAINER(IntuitionSysMenuBar(mGui.mWinObj)));
@@ -410,6 +412,8 @@ TEST_F(GuiTest, TextsMenuAndEditorsAsBuilt)
     EXPECT_GE(line.y - (above.y + above.height), 6) << "room above the bar";
     EXPECT_GE(below.y - (line.y + line.height), 6) << "room below the bar";
     gtk_menu_popdown(GTK_MENU(menu));
+    // Closed, its grab given back, before anything else opens a pop-up.
+    EXPECT_TRUE(PumpUntil([&] { return !gtk_widget_get_mapped(menu); })) << "the menu did not close";
     g_list_free(items);
 
     // No tooltip anywhere but the button's, which names its key: one that
@@ -496,20 +500,22 @@ TEST_F(GuiTest, TheOpenListShowsTheChosenRow)
         const int row = gtk_combo_box_get_active(combo);
         ASSERT_GT(row, 40) << "the chosen row lies far down the list";
         // Under heavy load GTK's pop-up can fail to take the pointer grab
-        // and closes again at once; a user would click once more.
-        bool mapped = false;
-        for (int tries = 0; tries < 3 && !mapped; tries++) {
-            gtk_combo_box_popup(combo);
-            mapped = PumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(list)); }, 5000);
-        }
-        ASSERT_TRUE(mapped) << "the list did not open";
+        // and closes again at once: like a user, open it once more (at most
+        // once a second) until it stays open and shows the rows.
         GtkTreePath *first = nullptr, *last = nullptr, *cursor = nullptr;
+        gint64 nextOpen = 0;
         bool shown = PumpUntil([&] {
             gtk_tree_path_free(first);
             gtk_tree_path_free(last);
             first = last = nullptr;
-            return gtk_widget_get_mapped(GTK_WIDGET(list)) &&
-                   gtk_tree_view_get_visible_range(list, &first, &last) &&
+            if (!gtk_widget_get_mapped(GTK_WIDGET(list))) {
+                if (g_get_monotonic_time() >= nextOpen) {
+                    gtk_combo_box_popup(combo);
+                    nextOpen = g_get_monotonic_time() + G_USEC_PER_SEC;
+                }
+                return false;
+            }
+            return gtk_tree_view_get_visible_range(list, &first, &last) &&
                    gtk_tree_path_get_indices(first)[0] <= row && row <= gtk_tree_path_get_indices(last)[0];
         });
         std::string range = first && last ? std::to_string(gtk_tree_path_get_indices(first)[0]) + "-" +
