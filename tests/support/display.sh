@@ -102,7 +102,9 @@ start_xvfb() {
       echo "private Xvfb on :$(head -n 1 "$state/display")"
       return 0
     fi
-    recorded_xvfb >/dev/null || break
+    # Still starting: the process runs (it may be setsid still, before it
+    # has become Xvfb, so not recorded_xvfb here).
+    kill -0 "$(cat "$state/pid")" 2>/dev/null || break
     sleep 0.1
   done
   {
