@@ -23,6 +23,7 @@
 #include "support/run_program.h"
 #include "support/tempenv.h"
 #include "support/texts.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -196,8 +197,13 @@ protected:
 // one button and the program ends with 20.
 TEST_F(DesktopStartTest, ShowsTheMissingKeyInARequester)
 {
+    // A Return that comes before the requester has put the focus into its
+    // entry (a loaded machine) does nothing: press again, as a user would,
+    // until the program has ended.
     RunResult key = Xdotool({"windowfocus", "--sync", window, "key", "Return"});
     EXPECT_EQ(key.exitCode, 0) << key.Describe();
+    for (int press = 0; press < 10 && !WaitUntil([&] { return !prog.Running(); }, 3000); press++)
+        Xdotool({"windowfocus", "--sync", window, "key", "Return"});
 
     RunResult r = prog.Wait();
     EXPECT_FALSE(r.timedOut) << r.Describe();

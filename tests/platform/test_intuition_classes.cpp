@@ -639,7 +639,11 @@ TEST(Chooser, LongListStaysOnTheScreen)
     // under a sanitizer comes a second or more later: wait for that pass.
     GdkRectangle area;
     gdk_monitor_get_geometry(gdk_display_get_primary_monitor(gdk_display_get_default()), &area);
-    PumpUntil([&] { return gtk_widget_get_allocated_height(popup) <= area.height; }, 10000);
+    // (Right after the map it may not be allocated at all: 1 pixel.)
+    PumpUntil([&] {
+        int h = gtk_widget_get_allocated_height(popup);
+        return h > 100 && h <= area.height;
+    });
     EXPECT_LE(gtk_widget_get_allocated_height(popup), area.height);
     EXPECT_GT(gtk_widget_get_allocated_height(popup), 100);
     gtk_combo_box_popdown(GTK_COMBO_BOX(IntuitionSysWidget(ch)));
