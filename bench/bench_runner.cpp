@@ -22,6 +22,12 @@
 //                                                      target: ratio <= 1.1
 //  9. Start-up as 3 with 250 kept rows, against the same start with 106
 //     kept rows (both the real program).                target: +5 ms
+// 10. The largest reply the program accepts (128 KiB, the fake service's
+//     reply_largest_words and reply_largest_word: 128 KiB of words, and
+//     one word of 128 KiB): from the click on "> Übersetzen <" to the
+//     end of the repaint that shows it, and the peak resident set of that
+//     run (a fresh window each run).  No floor: absolute targets.
+//                                               target: 500 ms, 100 MiB
 // Through the link (bench/tls_front.py: TLS with a certificate made at run
 // time, 25 ms each way; curl trusts the certificate through
 // CURL_CA_BUNDLE, for the program's curl and the floor's alike):
@@ -94,7 +100,7 @@ struct Options {
     int warmup = 2;
     int rounds = 3;
     double delay_ms = 25;
-    std::string only; // e.g. "1389": the figures to run
+    std::string only; // e.g. "1389" or "2710": the figures to run (10: a 1 before a 0)
 };
 
 double Now()
@@ -605,8 +611,12 @@ bool StartSession(Desk &scr, const std::vector<std::string> &argv, const Env &en
 // One press of the button; returns its duration in seconds, from the click
 // to the last paint of the target editor (the result shown), or 0 when no
 // translate request reached the service.  The press is over when the
-// service has had the request and nothing was painted for 0.2 s.
-double Press(Desk &scr, Helper &fake, Session &s, long *area = nullptr)
+// service has had the request and nothing was painted for 0.2 s.  With
+// awaitPaint (an empty target editor before the press, so its first paint
+// is the result's) it is over only after the target editor was painted at
+// all: a reply that takes the program longer than 0.2 s to lay out
+// would otherwise end the press before its paint.
+double Press(Desk &scr, Helper &fake, Session &s, long *area = nullptr, bool awaitPaint = false)
 {
     fake.Command("CLEAR");
     scr.Move(s.win, kButtonX, kButtonY);
@@ -618,6 +628,8 @@ double Press(Desk &scr, Helper &fake, Session &s, long *area = nullptr)
         scr.WaitQuiet(0.2, 20);
         asked = RequestsFor(fake, "/v2/translate");
     }
+    for (double end = Now() + 20; awaitPaint && scr.LastBandPaint() == 0 && Now() < end;)
+        scr.WaitQuiet(0.02, 20);
     scr.WaitQuiet(0.2, 20);
     double last = scr.LastBandPaint();
     if (area)
@@ -702,6 +714,7 @@ struct Figure {
     std::string id, name, unit;
     bool ratio;    // ratio target, else difference target
     double target;
+    bool absolute = false; // no floor: the target is the measured value's
     std::vector<double> measured, floor, result; // one a round
     bool valid = true;
     std::string note; // printed under the table
@@ -711,9 +724,13 @@ struct Figure {
         double mm = Median(m), fm = Median(f);
         measured.push_back(mm);
         floor.push_back(fm);
-        result.push_back(ratio ? mm / fm : mm - fm);
-        printf("  %s round %zu: %.2f %s against %.2f %s: %s\n", id.c_str(), result.size(), mm,
-               unit.c_str(), fm, unit.c_str(), Show(result.back()).c_str());
+        result.push_back(absolute ? mm : ratio ? mm / fm : mm - fm);
+        if (absolute)
+            printf("  %s round %zu: %s (%s)\n", id.c_str(), result.size(),
+                   Show(result.back()).c_str(), name.c_str());
+        else
+            printf("  %s round %zu: %.2f %s against %.2f %s: %s\n", id.c_str(), result.size(),
+                   mm, unit.c_str(), fm, unit.c_str(), Show(result.back()).c_str());
         fflush(stdout);
     }
     std::string Show(double v) const
@@ -721,6 +738,8 @@ struct Figure {
         char b[48];
         if (ratio)
             snprintf(b, sizeof b, "%.3fx", v);
+        else if (absolute)
+            snprintf(b, sizeof b, "%.2f %s", v, unit.c_str());
         else
             snprintf(b, sizeof b, "%+.2f %s", v, unit.c_str());
         return b;
@@ -744,12 +763,19 @@ void PrintTable(const std::vector<Figure> &figs, int rounds, int runs)
         char tgt[32];
         if (f.ratio)
             snprintf(tgt, sizeof tgt, "<=%.2fx", f.target);
+        else if (f.absolute)
+            snprintf(tgt, sizeof tgt, "<=%.0f %s", f.target, f.unit.c_str());
         else
             snprintf(tgt, sizeof tgt, "<=+%.0f %s", f.target, f.unit.c_str());
         std::string spread = f.Show(*lo) + " .. " + f.Show(*hi);
-        printf("%-52s %7.2f %-3s %7.2f %-3s %12s %-20s %10s %s\n", (f.id + " " + f.name).c_str(),
-               Median(f.measured), f.unit.c_str(), Median(f.floor), f.unit.c_str(),
-               f.Show(Median(f.result)).c_str(), spread.c_str(), tgt, f.Met() ? "yes" : "NO");
+        char fl[32];
+        if (f.absolute)
+            snprintf(fl, sizeof fl, "%11s", "-");
+        else
+            snprintf(fl, sizeof fl, "%7.2f %-3s", Median(f.floor), f.unit.c_str());
+        printf("%-52s %7.2f %-3s %s %12s %-20s %10s %s\n", (f.id + " " + f.name).c_str(),
+               Median(f.measured), f.unit.c_str(), fl, f.Show(Median(f.result)).c_str(),
+               spread.c_str(), tgt, f.Met() ? "yes" : "NO");
     }
     for (auto &f : figs)
         if (!f.note.empty())
@@ -760,7 +786,7 @@ void Usage()
 {
     fprintf(stderr,
             "usage: bench_runner [--runs N] [--warmup N] [--rounds N] [--delay-ms MS] "
-            "[--only 123456789]\n"
+            "[--only 12345678910]\n"
             "  Needs DISPLAY (scripts/bench.sh starts Xvfb), python3 and openssl.\n");
     exit(2);
 }
@@ -790,7 +816,17 @@ int main(int argc, char **argv)
         else
             Usage();
     }
-    auto want = [&](char fig) { return opt.only.empty() || opt.only.find(fig) != std::string::npos; };
+    // --only names figures by their digits; "10" is figure 10 (there is
+    // no figure 0), so "2710" is 2, 7 and 10.
+    std::string onlyOne = opt.only;
+    bool wantTen = opt.only.empty();
+    for (size_t at; (at = onlyOne.find("10")) != std::string::npos;) {
+        onlyOne.erase(at, 2);
+        wantTen = true;
+    }
+    auto want = [&](char fig) {
+        return opt.only.empty() || onlyOne.find(fig) != std::string::npos;
+    };
     bool want_link = want('5') || want('6') || want('7');
     // The kept language list the program shows before the service's:
     // written before each start that needs it (the list that comes
@@ -1121,6 +1157,44 @@ int main(int argc, char **argv)
         figs.push_back(fig);
     };
 
+    // ---- 10: the largest accepted reply shown, and the peak RSS --------
+    // Each run is a fresh window (the peak is the process's), its target
+    // editor empty, so the first paint there after the click is the reply's.
+    auto largest_figure = [&](const std::string &what, const std::string &fixture) {
+        Figure shown{"10", "largest reply shown, " + what, "ms", false, 500};
+        Figure peak{"10", "peak RSS, largest reply, " + what, "MiB", false, 100};
+        shown.absolute = peak.absolute = true;
+        fake.Command("REPLY /v2/translate " + fixture);
+        for (int r = 0; r < opt.rounds && shown.valid; r++) {
+            std::vector<double> ms, mib;
+            for (int i = 0; i < total; i++) {
+                WriteFile(kept, list106, 0600);
+                Session s;
+                std::string why;
+                double d = StartSession(scr, {opt.tolkara, server}, env, s, why)
+                               ? Press(scr, fake, s, nullptr, true)
+                               : 0;
+                Ended e = EndSession(scr, s);
+                if (d == 0) {
+                    fprintf(stderr, "10: %s\n", why.empty() ? "the reply was not shown" : why.c_str());
+                    shown.valid = peak.valid = false;
+                    break;
+                }
+                if (i >= opt.warmup) {
+                    ms.push_back(d * 1e3);
+                    mib.push_back(e.maxrss_kib / 1024.0);
+                }
+            }
+            if (shown.valid) {
+                shown.AddRound(ms, {});
+                peak.AddRound(mib, {});
+            }
+        }
+        fake.Command("RESET");
+        figs.push_back(shown);
+        figs.push_back(peak);
+    };
+
     if (want('1'))
         count_figure("1", false);
     if (want('2'))
@@ -1139,6 +1213,10 @@ int main(int argc, char **argv)
         startup_figure("8", "start-up, list 5 s late / same tree", false, 5000);
     if (want('9'))
         rows_figure();
+    if (wantTen) {
+        largest_figure("128 KiB of words", "reply_largest_words");
+        largest_figure("one 128 KiB word", "reply_largest_word");
+    }
 
     front.Stop();
     fake.Stop();

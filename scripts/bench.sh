@@ -7,8 +7,9 @@
 # the spread of the rounds, the target and whether it is met).
 #
 # Usage: bash scripts/bench.sh [--runs N] [--warmup N] [--rounds N]
-#                              [--delay-ms MS] [--only 123456789]
-#   figures 1-4, 8, 9 on loopback, 5-7 through the link (MS each way, default 25)
+#                              [--delay-ms MS] [--only 12345678910]
+#   figures 1-4, 8-10 on loopback, 5-7 through the link (MS each way, default 25);
+#   10 (the largest accepted reply shown, and its peak RSS) is "10" in --only
 #   BENCH_BUILD_DIR   build folder (default build-bench)
 # Exit code 0 when every figure was measured (met or not), 1 when one could
 # not be measured, 2 on a set-up failure.

@@ -9,6 +9,8 @@ on standard output.  It answers POST /v2/languages, /v2/usage and
   body        the reply's bytes, sent as they stand (default: empty)
   type        the Content-Type (default application/json)
   repeat      the body is sent this many times in a row (large replies)
+  head, tail  sent once before and once after the (repeated) body: a
+              large reply made of a small fixture
   delay_ms    wait this long before answering
   close       present: read the request, then close without any answer
   hang        present: read the request and never answer (the connection
@@ -98,6 +100,7 @@ def read_fixture(folder):
     repeat = opt("repeat")
     if repeat:
         fx["body"] = fx["body"] * int(repeat.decode().strip())
+    fx["body"] = (opt("head") or b"") + fx["body"] + (opt("tail") or b"")
     ctype = opt("type")
     fx["type"] = ctype.decode().strip() if ctype else "application/json"
     delay = opt("delay_ms")
