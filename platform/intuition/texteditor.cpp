@@ -98,6 +98,26 @@ struct EditorObject : Object {
             gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(main), mode);
     }
 
+    // GTK keeps the layout of one paragraph at a time.  After a new text
+    // it lays the first paragraph out for its size only (the validation
+    // when GTK is next idle), and the first draw then lays it out again
+    // whole, as the draw cannot use a size-only layout: two layouts of a
+    // paragraph that may be the whole text (a translation of one 128 KiB
+    // word takes about 0.25 s each).  Asking for the place of its first
+    // character lays it out whole at once; the validation and the draw
+    // take that one from the cache, as long as the width stays the same.
+    // Before the editor is shown it has no width yet: GTK lays the text
+    // out once then anyway.
+    void LayOutOnce()
+    {
+        if (!gtk_widget_get_mapped(main))
+            return;
+        GtkTextIter first;
+        GdkRectangle place;
+        gtk_text_buffer_get_start_iter(buffer, &first);
+        gtk_text_view_get_iter_location(GTK_TEXT_VIEW(main), &first, &place);
+    }
+
     bool Set(Tag tag, uintptr_t data, bool) override
     {
         switch (tag) {
@@ -109,6 +129,7 @@ struct EditorObject : Object {
             quiet++;
             FitWrap(s);
             gtk_text_buffer_set_text(buffer, s, -1);
+            LayOutOnce();
             quiet--;
             g_free(s);
             hasChanged = false;
