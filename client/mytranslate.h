@@ -37,7 +37,12 @@
 // characters takes at most 20000 bytes, and even grown threefold by the
 // translation stays below 60 KiB.  A reply of many MiB could only freeze
 // the window to show a text nobody asked for (a 4 MiB one took the editor
-// 4 s and 456 MiB); one of 128 KiB is shown within half a second.
+// 4 s and 456 MiB); one of 128 KiB is shown within half a second: from
+// the click to the repaint that shows it 0.24 s for 128 KiB of words and
+// 0.37 s for a single word of 128 KiB (the editor's layout of one
+// paragraph is most of it), at a peak of 42 MiB resident, on the
+// development machine under load (`bash scripts/bench.sh --only 10`,
+// figure 10 of docs/bench.md).
 #define TRANS_REPLY_MAX (128L * 1024)
 // The curl configuration line with the key: room for a key of 39
 // characters with each character escaped, and the fixed text.

@@ -54,7 +54,8 @@ void editor_frame_init(EditorFrame *) {}
 // longer than a line (GTK_WRAP_WORD_CHAR).  GTK takes time that grows
 // with the square of a word's length to wrap it so (a word of 16 KiB 0.9
 // s, of 128 KiB 44 s, the window frozen meanwhile), while wrapping at any
-// character takes time that grows with the text (128 KiB: 0.4 s).  A text
+// character takes time that grows with the text (128 KiB: about 0.3 s a
+// layout, see LayOutOnce).  A text
 // that holds a word longer than kLongestWordBytes, set by the program or
 // typed or pasted, is therefore wrapped at any character; such a word is
 // wrapped inside itself either way, only the other words of that text may
@@ -103,7 +104,7 @@ struct EditorObject : Object {
     // when GTK is next idle), and the first draw then lays it out again
     // whole, as the draw cannot use a size-only layout: two layouts of a
     // paragraph that may be the whole text (a translation of one 128 KiB
-    // word takes about 0.25 s each).  Asking for the place of its first
+    // word takes about 0.3 s each).  Asking for the place of its first
     // character lays it out whole at once; the validation and the draw
     // take that one from the cache, as long as the width stays the same.
     // Before the editor is shown it has no width yet: GTK lays the text
