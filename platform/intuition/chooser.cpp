@@ -52,7 +52,42 @@ void chooser_combo_class_init(ChooserComboClass *k)
     GTK_WIDGET_CLASS(k)->get_preferred_width = ChooserComboWidth;
 }
 
-void chooser_combo_init(ChooserCombo *c) { c->extraWidth = 0; }
+GtkCssProvider *ListModeCss()
+{
+    static GtkCssProvider *css = nullptr;
+    if (!css) {
+        css = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(css, "combobox { -GtkComboBox-appears-as-list: true; }", -1,
+                                        nullptr);
+        // The pop-up list's column header is never shown, but its label is
+        // styled (bold in the theme) and measured all the same, which loads
+        // a second font file only for it.  The list is no child of the
+        // chooser in the style tree, so this rule is the screen's, for the
+        // one list by its name.
+        GtkCssProvider *header = gtk_css_provider_new();
+        std::string rule = std::string("#") + kListName + " header button { font-weight: normal; }";
+        gtk_css_provider_load_from_data(header, rule.c_str(), -1, nullptr);
+        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
+                                                  GTK_STYLE_PROVIDER(header),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        g_object_unref(header);
+    }
+    return css;
+}
+
+// The list mode comes with the chooser's own style rule, which is in place
+// before GtkComboBox finishes its construction: that is where it decides
+// between a pop-up menu and a pop-up list.  Added later, the chooser would
+// first be made with a menu, which builds one menu item a row when the
+// rows come and destroys them all again when the style turns it into a
+// list, before the window is mapped.
+void chooser_combo_init(ChooserCombo *c)
+{
+    c->extraWidth = 0;
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(c)),
+                                   GTK_STYLE_PROVIDER(ListModeCss()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
 
 struct ChooserObject : Object {
     using Object::Object;
@@ -106,11 +141,17 @@ struct ChooserObject : Object {
     // width (kerning mostly narrows), so no label is cut.  Every label
     // that is not plain text is laid out.  Plain labels all have the
     // font's line height, which the laid-out ones give.
+    // A label with a line break is no plain text either: it is taller
+    // than one line, and its break would end two lines of the letters'
+    // layout.
+    static const gunichar kPlainEnd = 0x300;
     static bool PlainText(const char *s)
     {
-        for (const char *p = s; *p; p = g_utf8_next_char(p))
-            if (g_utf8_get_char(p) >= 0x300)
+        for (const char *p = s; *p; p = g_utf8_next_char(p)) {
+            gunichar c = g_utf8_get_char(p);
+            if (c >= kPlainEnd || c == '\n' || c == '\r')
                 return false;
+        }
         return g_utf8_validate(s, -1, nullptr);
     }
     // Which labels are laid out: those that are not plain text, and the
@@ -121,17 +162,21 @@ struct ChooserObject : Object {
     {
         least = 0;
         std::vector<bool> take(static_cast<size_t>(count), true);
-        std::vector<gunichar> letters;
+        // A plain label's letters are all below U+0300: a table by code
+        // point says which occur and, once measured, each one's advance.
         std::vector<bool> plain(static_cast<size_t>(count), false);
+        std::vector<bool> seen(kPlainEnd, false);
         for (int i = 0; i < count; i++) {
             plain[i] = PlainText(labels[i]);
             if (!plain[i])
                 continue;
             for (const char *p = labels[i]; *p; p = g_utf8_next_char(p))
-                letters.push_back(g_utf8_get_char(p));
+                seen[g_utf8_get_char(p)] = true;
         }
-        std::sort(letters.begin(), letters.end());
-        letters.erase(std::unique(letters.begin(), letters.end()), letters.end());
+        std::vector<gunichar> letters;
+        for (gunichar c = 0; c < kPlainEnd; c++)
+            if (seen[c])
+                letters.push_back(c);
         if (letters.empty())
             return take;
         // One letter a line, one layout: each line's width is the advance.
@@ -142,26 +187,22 @@ struct ChooserObject : Object {
             lines += '\n';
         }
         pango_layout_set_text(layout, lines.c_str(), -1);
-        std::vector<int> advance(letters.size(), 0);
+        std::vector<int> advance(kPlainEnd, 0);
         size_t n = 0;
         for (GSList *l = pango_layout_get_lines_readonly(layout); l && n < letters.size();
              l = l->next, n++) {
             PangoRectangle logical;
             pango_layout_line_get_extents(static_cast<PangoLayoutLine *>(l->data), nullptr,
                                           &logical);
-            advance[n] = logical.width;
+            advance[letters[n]] = logical.width;
         }
         std::vector<long> sum(static_cast<size_t>(count), 0);
         long widest = 0;
         for (int i = 0; i < count; i++) {
             if (!plain[i])
                 continue;
-            for (const char *p = labels[i]; *p; p = g_utf8_next_char(p)) {
-                size_t at = static_cast<size_t>(
-                    std::lower_bound(letters.begin(), letters.end(), g_utf8_get_char(p)) -
-                    letters.begin());
-                sum[i] += advance[at];
-            }
+            for (const char *p = labels[i]; *p; p = g_utf8_next_char(p))
+                sum[i] += advance[g_utf8_get_char(p)];
             widest = std::max(widest, sum[i]);
         }
         std::vector<int> near;
@@ -490,36 +531,10 @@ void OnPopupShown(GObject *combo, GParamSpec *, gpointer data)
         c->showIdle = g_idle_add(ShowChosenRow, c);
 }
 
-GtkCssProvider *ListModeCss()
-{
-    static GtkCssProvider *css = nullptr;
-    if (!css) {
-        css = gtk_css_provider_new();
-        gtk_css_provider_load_from_data(css, "combobox { -GtkComboBox-appears-as-list: true; }", -1,
-                                        nullptr);
-        // The pop-up list's column header is never shown, but its label is
-        // styled (bold in the theme) and measured all the same, which loads
-        // a second font file only for it.  The list is no child of the
-        // chooser in the style tree, so this rule is the screen's, for the
-        // one list by its name.
-        GtkCssProvider *header = gtk_css_provider_new();
-        std::string rule = std::string("#") + kListName + " header button { font-weight: normal; }";
-        gtk_css_provider_load_from_data(header, rule.c_str(), -1, nullptr);
-        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
-                                                  GTK_STYLE_PROVIDER(header),
-                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        g_object_unref(header);
-    }
-    return css;
-}
-
 Object *MakeChooser(IClass *cl, const TagItem *tags)
 {
     auto *c = new ChooserObject(cl);
     c->main = GTK_WIDGET(g_object_new(chooser_combo_get_type(), nullptr));
-    gtk_style_context_add_provider(gtk_widget_get_style_context(c->main),
-                                   GTK_STYLE_PROVIDER(ListModeCss()),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     gtk_combo_box_set_wrap_width(GTK_COMBO_BOX(c->main), 0);
     c->SetOuter(c->main);
     g_signal_connect(c->main, "changed", G_CALLBACK(OnChanged), c);

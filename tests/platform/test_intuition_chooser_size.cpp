@@ -24,6 +24,9 @@ const SizeCase kSizeCases[] = {
     {"widest_in_the_middle", {"DE", "Chinesisch (vereinfacht)", "FR"}},
     {"tall_script_and_umlauts", {"Ärger", "日本語", "Ελληνικά"}},
     {"label_with_a_line_break", {"eins", "zwei\nZeilen lang und breiter"}},
+    // Neither the widest nor near it, the label with a break is still the
+    // tallest; the narrow letters are many, the wide ones few.
+    {"narrow_label_with_a_line_break", {"WWWW", "iiiiiiiiiiiii", "x\r\ny"}},
     {"empty_label", {"", "x"}},
 };
 
@@ -148,6 +151,30 @@ TEST(ChooserSize, ALongTableOfLookAlikesFitsItsWidestLabel)
         EXPECT_EQ(got.height, want.height) << "wide script: " << wideScript;
         DisposeObject(ch);
     }
+}
+
+// The chooser is a list from the start: made with its rows, it has its
+// pop-up list at once, and never a pop-up menu (one menu item a row, all
+// made and destroyed again when the list mode comes with the style).
+TEST(ChooserSize, IsMadeWithItsPopUpListNotAMenu)
+{
+    ASSERT_TRUE(IntuitionSysOpenGtk());
+    std::vector<std::string> texts;
+    for (int i = 0; i < 250; i++)
+        texts.push_back("Language " + std::to_string(i));
+    std::vector<const char *> labels;
+    for (const auto &t : texts)
+        labels.push_back(t.c_str());
+    labels.push_back(nullptr);
+    Object *ch = NewObject(CHOOSER_GetClass(), nullptr, CHOOSER_LabelArray, labels.data(),
+                           TAG_DONE);
+    ASSERT_NE(ch, nullptr);
+    AtkObject *acc = gtk_combo_box_get_popup_accessible(GTK_COMBO_BOX(IntuitionSysWidget(ch)));
+    GtkWidget *popup = acc && GTK_IS_ACCESSIBLE(acc) ? gtk_accessible_get_widget(GTK_ACCESSIBLE(acc))
+                                                     : nullptr;
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(GTK_IS_TREE_VIEW(popup)) << "the pop-up is a " << G_OBJECT_TYPE_NAME(popup);
+    DisposeObject(ch);
 }
 
 } // namespace
