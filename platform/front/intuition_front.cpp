@@ -87,8 +87,15 @@ const IntuitionModule *TryLoad(std::string &why)
     for (const std::string &path : places) {
         // RTLD_NOW: a symbol the program does not provide fails here, not
         // in the middle of a window run.  The module stays loaded for the
-        // rest of the process (GTK cannot be unloaded).
-        void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // rest of the process (GTK cannot be unloaded).  RTLD_GLOBAL puts
+        // GTK in the process's namespace, as in a program linked with it:
+        // GTK's builder finds a type its widget templates name by looking
+        // up the type's get_type call there (dlsym of the program), and
+        // when it cannot, registers every type GTK has to find it
+        // (gtk_test_register_all_types: some 0.4 MiB of GTK's code and its
+        // type data read in at each start).  The module itself exports
+        // nothing but its entry.
+        void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
         if (!handle) {
             const char *e = dlerror();
             why += std::string(e ? e : path + ": cannot be loaded") + "\n";
