@@ -159,13 +159,13 @@ RunResult Xdotool(std::vector<std::string> args)
 RunResult FindWindowOf(pid_t pid, const char *name)
 {
     RunResult found;
-    for (int tries = 0; tries < 20; tries++) {
-        found = Xdotool({"search", "--sync", "--all", "--onlyvisible", "--pid",
-                         std::to_string(pid), "--name", name});
-        if (found.exitCode == 0 && !found.out.empty())
-            break;
-        usleep(100 * 1000);
-    }
+    WaitUntil(
+        [&] {
+            found = Xdotool({"search", "--sync", "--all", "--onlyvisible", "--pid",
+                             std::to_string(pid), "--name", name});
+            return found.exitCode == 0 && !found.out.empty();
+        },
+        kWaitMs, 100);
     return found;
 }
 
@@ -319,15 +319,9 @@ TEST(ProcessTest, ABreakAtThePromptEndsTheProgram)
     o.stdinText = "\n"; // written only in Wait, after the signal: an empty answer
     ASSERT_TRUE(prog.Start(o));
     // Until it sleeps: at the prompt, the only wait of such a start.
-    std::string state;
-    for (int i = 0; i < 1000 && state != "S"; i++) {
-        std::string stat = TempEnv::ReadFile("/proc/" + std::to_string(prog.Pid()) + "/stat");
-        size_t close = stat.rfind(')');
-        state = close == std::string::npos ? "" : stat.substr(close + 2, 1);
-        if (state != "S")
-            usleep(10 * 1000);
-    }
-    ASSERT_EQ(state, "S");
+    char state = 'R';
+    WaitUntil([&] { return (state = ProcessState(prog.Pid())) == 'S'; });
+    ASSERT_EQ(state, 'S');
     ASSERT_EQ(kill(prog.Pid(), SIGTERM), 0);
     RunResult r = prog.Wait();
     EXPECT_EQ(r.exitCode, 20) << r.Describe();

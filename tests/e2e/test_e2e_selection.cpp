@@ -55,18 +55,8 @@ public:
     }
     std::vector<std::string> Server() { return {"SERVER=" + svc.BaseUrl()}; }
 
-    std::vector<RecordedRequest> Translations()
-    {
-        std::vector<RecordedRequest> out;
-        for (auto &r : svc.Requests())
-            if (r.path == "/v2/translate")
-                out.push_back(r);
-        return out;
-    }
-    bool WaitForTranslations(size_t n)
-    {
-        return WaitUntil([&] { return Translations().size() >= n; }, kWaitMs);
-    }
+    std::vector<RecordedRequest> Translations() { return svc.RequestsTo("/v2/translate"); }
+    bool WaitForTranslations(size_t n) { return svc.WaitForRequests("/v2/translate", n); }
     // The one field of the latest translate request.
     std::string Last(const char *field)
     {
@@ -240,23 +230,15 @@ TEST_P(UnderWayland, SelectionStartTakesTheSelection)
     o.timeoutMs = 90000;
     Subprocess prog;
     ASSERT_TRUE(prog.Start(o));
-    bool sent = WaitUntil(
-        [&] {
-            for (auto &r : svc.Requests())
-                if (r.path == "/v2/translate")
-                    return true;
-            return false;
-        },
-        kWaitMs);
+    bool sent = svc.WaitForRequests("/v2/translate", 1);
     kill(prog.Pid(), SIGTERM); // the end of the session: the window run ends with 0
     RunResult end = prog.Wait();
     kill(-keyboard.Pid(), SIGTERM);
     keyboard.Wait();
     ASSERT_TRUE(sent) << c.name << ": nothing was sent\n" << end.Describe();
     std::vector<std::string> texts;
-    for (auto &r : svc.Requests())
-        if (r.path == "/v2/translate")
-            texts.push_back(r.form["text"].empty() ? "" : r.form["text"][0]);
+    for (auto &r : svc.RequestsTo("/v2/translate"))
+        texts.push_back(r.form["text"].empty() ? "" : r.form["text"][0]);
     EXPECT_EQ(texts, std::vector<std::string>{c.text}) << c.name;
     EXPECT_EQ(end.exitCode, 0) << c.name << ": " << end.Describe();
 }

@@ -87,20 +87,10 @@ public:
         id = FocusMainWindow(&prog);
         ASSERT_FALSE(id.empty()) << "the window did not appear" << NoWindowReport(prog, errFile);
     }
-    std::vector<RecordedRequest> Translations()
-    {
-        std::vector<RecordedRequest> out;
-        for (auto &r : svc.Requests())
-            if (r.path == "/v2/translate")
-                out.push_back(r);
-        return out;
-    }
+    std::vector<RecordedRequest> Translations() { return svc.RequestsTo("/v2/translate"); }
     // Waits until the fake has seen n translate requests.  Input sent
     // after that reaches the program once it has shown the reply.
-    bool WaitForTranslations(size_t n)
-    {
-        return WaitUntil([&] { return Translations().size() >= n; });
-    }
+    bool WaitForTranslations(size_t n) { return svc.WaitForRequests("/v2/translate", n); }
     // What an editor holds, as the user gets it (see CopyOut in
     // support/xsession.h).
     std::string CopyOut(double fx, double fy) { return ::CopyOut(id, fx, fy); }
@@ -116,8 +106,8 @@ public:
     {
         Tool({"xdotool", "windowactivate", "--sync", req});
         Tool({"xdotool", "key", "Return"});
-        for (int i = 0; i < 50 && !FindWindow("^Tolkara$", 0).empty(); i++)
-            usleep(100000);
+        EXPECT_TRUE(WaitUntil([] { return FindWindow("^Tolkara$", 0).empty(); }))
+            << "Return did not close the requester";
         Tool({"xdotool", "windowactivate", "--sync", id});
     }
 
@@ -295,14 +285,7 @@ TEST_P(EndDuringTheList, EndsWithinASecond)
 {
     const EndCase &c = GetParam();
     ASSERT_NO_FATAL_FAILURE(run.Start({}, {}, {{"/v2/languages", "no_answer"}}));
-    bool asked = false;
-    for (int i = 0; i < 50 && !asked; i++) {
-        for (auto &r : run.svc.Requests())
-            asked = asked || r.path == "/v2/languages";
-        if (!asked)
-            usleep(100000);
-    }
-    ASSERT_TRUE(asked) << c.name << ": no list request";
+    ASSERT_TRUE(run.svc.WaitForRequests("/v2/languages", 1)) << c.name << ": no list request";
     ExpectEndWithinASecond(run, c, "Sprachliste");
 }
 
@@ -409,12 +392,8 @@ TEST_F(EndToEndPaste, TextBeyondTheLimitIsKeptAndRefused)
 
     std::string req = FindWindow("^Tolkara$");
     EXPECT_FALSE(req.empty()) << "no requester said why nothing was sent";
-    if (!req.empty()) {
-        Tool({"xdotool", "windowactivate", "--sync", req});
-        Tool({"xdotool", "key", "Return"});
-        EXPECT_TRUE(WaitUntil([] { return FindWindow("^Tolkara$", 0).empty(); }))
-            << "Return did not close the requester";
-    }
+    if (!req.empty())
+        run.CloseRequester(req);
     EXPECT_TRUE(run.Translations().empty()) << "a cut text was sent";
     std::string kept = run.CopyOut(kVertical.srcX, kVertical.srcY);
     EXPECT_EQ(kept.size(), text.size()) << "the paste was cut";
@@ -490,7 +469,7 @@ TEST_P(WindowIcon, TheWindowAndItsRequestersBearTheProgramsIcon)
     }
 
     Tool({"xdotool", "key", "--window", run.id, "ctrl+question"});
-    std::string req = FindWindow("^Tolkara$", 5000);
+    std::string req = FindWindow("^Tolkara$");
     ASSERT_FALSE(req.empty()) << c.name << ": the About requester did not open";
     EXPECT_EQ(WmIcon(req), icon) << c.name << ": the requester bears another icon";
     run.CloseRequester(req);
@@ -651,7 +630,7 @@ TEST_F(EndToEndAccessibility, AScreenReaderReadsEveryWidgetByItsText)
     ASSERT_NE(alert, nullptr) << "no alert named \"Tolkara\"\n" << A11yTree(about);
     g_object_unref(alert);
     EXPECT_EQ(about[0].description.rfind("Tolkara 1.09", 0), 0u) << about[0].description;
-    std::string req = FindWindow("^Tolkara$", 5000);
+    std::string req = FindWindow("^Tolkara$");
     ASSERT_FALSE(req.empty());
     run.CloseRequester(req);
 

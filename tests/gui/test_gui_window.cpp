@@ -131,14 +131,7 @@ protected:
         mGui.LanguagesArrived();
     }
     // The translate requests the fake has seen.
-    std::vector<RecordedRequest> Translations()
-    {
-        std::vector<RecordedRequest> out;
-        for (auto &r : svc->Requests())
-            if (r.path == "/v2/translate")
-                out.push_back(r);
-        return out;
-    }
+    std::vector<RecordedRequest> Translations() { return svc->RequestsTo("/v2/translate"); }
     void Press(Object *button) { gtk_button_clicked(GTK_BUTTON(IntuitionSysWidget(button))); }
     void CloseGadget() { SendCloseRequest(mGui.mWinObj); }
 

@@ -3,11 +3,12 @@
 #include "platform/sys/exec_sys.h"
 #include "platform/sys/dos_sys.h"
 #include "support/cases.h"
+#include "support/run_program.h"
 #include "support/tempenv.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -404,31 +405,26 @@ TEST_P(BlockedConsole, TheBreakEndsTheWait)
     close(out[1]);
     close(in[0]); // in[1] stays open and silent: the prompt waits for ever
     // Until it blocks: the pipe is full, or the prompt stands in it.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    bool blocked = false;
     std::string prompt;
-    while (!blocked && std::chrono::steady_clock::now() < deadline) {
-        int queued = 0;
-        ioctl(out[0], FIONREAD, &queued);
-        if (c.writes) {
-            blocked = queued >= fcntl(out[0], F_GETPIPE_SZ);
-        } else if (queued > 0) {
-            char buf[256];
-            ssize_t n = read(out[0], buf, sizeof buf);
-            if (n > 0)
-                prompt.append(buf, static_cast<size_t>(n));
-            blocked = prompt == "A/K: ";
-        }
-        if (!blocked)
-            usleep(10 * 1000);
-    }
+    bool blocked = WaitUntil(
+        [&] {
+            int queued = 0;
+            ioctl(out[0], FIONREAD, &queued);
+            if (c.writes)
+                return queued >= fcntl(out[0], F_GETPIPE_SZ);
+            if (queued > 0) {
+                char buf[256];
+                ssize_t n = read(out[0], buf, sizeof buf);
+                if (n > 0)
+                    prompt.append(buf, static_cast<size_t>(n));
+            }
+            return prompt == "A/K: ";
+        },
+        kWaitMs, 10);
     ASSERT_TRUE(blocked) << c.name;
     ASSERT_EQ(kill(pid, c.signal), 0);
-    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     int status = 0;
-    pid_t got = 0;
-    while ((got = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-        usleep(5 * 1000);
+    pid_t got = WaitForExit(pid, &status, kWaitMs);
     if (got == 0) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);

@@ -4,6 +4,7 @@
 #include "platform/exec.h"
 #include "platform/sys/exec_sys.h"
 #include "support/cases.h"
+#include "support/run_program.h"
 #include "support/tempenv.h"
 #include "support/wait.h"
 
@@ -221,15 +222,13 @@ TEST_P(SystemBreak, EndsTheCommandsGroupAtOnce)
     ASSERT_GT(grandchild, 0) << c.name;
     // Ended (SIGKILL takes effect a moment later): gone, or a zombie that
     // waits for whoever reaps orphans here.
-    std::string stat;
     char state = 'R';
-    for (int i = 0; i < 100 && state != 'Z' && state != 'X'; i++) {
-        if (i)
-            usleep(10 * 1000);
-        stat = TempEnv::ReadFile("/proc/" + std::to_string(grandchild) + "/stat");
-        state = stat.empty() ? 'X' : stat[stat.rfind(')') + 2];
-    }
-    EXPECT_TRUE(state == 'Z' || state == 'X') << c.name << ": the command's group lives on: " << stat;
+    WaitUntil([&] {
+        state = ProcessState(grandchild);
+        return state == 'Z' || state == 'X';
+    });
+    EXPECT_TRUE(state == 'Z' || state == 'X')
+        << c.name << ": the command's group lives on: " << TempEnv::ReadFile("/proc/" + std::to_string(grandchild) + "/stat");
 
     // The break is still set: nothing new starts.
     EXPECT_EQ(Run("sh -c \"touch RAN\"", out), -1) << c.name;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "wait.h"
 #include "xsession.h"
 
 SessionBus::SessionBus()
@@ -29,15 +30,14 @@ SessionBus::SessionBus()
     o.timeoutMs = 600000;
     if (!daemon_.Start(o))
         return;
-    for (int i = 0; i < 100; i++) {
-        struct stat st;
-        if (stat(path.c_str(), &st) == 0) {
-            address_ = "unix:path=" + path;
-            setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
-            return;
-        }
-        usleep(50000);
-    }
+    // The daemon listens once its socket is there; one that ended without
+    // making it never will.
+    struct stat st;
+    WaitUntil([&] { return stat(path.c_str(), &st) == 0 || !daemon_.Running(); });
+    if (stat(path.c_str(), &st) != 0)
+        return;
+    address_ = "unix:path=" + path;
+    setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
 }
 
 SessionBus::~SessionBus()

@@ -2,6 +2,8 @@
 // reads its "PORT <n>" line and talks to it over its standard input and
 // output (one command a line; see fake_deepl.py for the protocol).
 #include "fake_service.h"
+#include "run_program.h"
+#include "wait.h"
 
 #include <cerrno>
 #include <csignal>
@@ -41,19 +43,13 @@ FakeService::~FakeService()
         close(mToFake);
         mToFake = -1;
     }
-    if (mPid > 0) {
-        for (int i = 0; i < 50; i++) {
-            if (waitpid(mPid, nullptr, WNOHANG) == mPid) {
-                mPid = -1;
-                break;
-            }
-            usleep(20000);
-        }
-        if (mPid > 0) {
-            kill(mPid, SIGTERM);
-            waitpid(mPid, nullptr, 0);
-        }
+    // A second for that: a grace time before the fallback at the end of
+    // the test program, not a wait a test's outcome depends on.
+    if (mPid > 0 && WaitForExit(mPid, nullptr, 1000) != mPid) {
+        kill(mPid, SIGTERM);
+        waitpid(mPid, nullptr, 0);
     }
+    mPid = -1;
     if (mFromFake >= 0)
         close(mFromFake);
 }
@@ -201,4 +197,18 @@ std::vector<RecordedRequest> FakeService::Requests()
         }
     }
     return out;
+}
+
+std::vector<RecordedRequest> FakeService::RequestsTo(const std::string &path)
+{
+    std::vector<RecordedRequest> out;
+    for (RecordedRequest &r : Requests())
+        if (r.path == path)
+            out.push_back(std::move(r));
+    return out;
+}
+
+bool FakeService::WaitForRequests(const std::string &path, size_t n, int deadlineMs)
+{
+    return WaitUntil([&] { return RequestsTo(path).size() >= n; }, deadlineMs);
 }

@@ -23,6 +23,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "wait.h"
+
 struct RecordedRequest {
     std::string method, path;
     std::map<std::string, std::string> headers; // names in lower case
@@ -49,6 +51,11 @@ public:
     void ResetReplies();
     // The requests received so far, oldest first.
     std::vector<RecordedRequest> Requests();
+    // Those of them to path ("/v2/translate", ...), oldest first.
+    std::vector<RecordedRequest> RequestsTo(const std::string &path);
+    // Waits until the fake has received n requests to path; false when
+    // they did not come within deadlineMs.
+    bool WaitForRequests(const std::string &path, size_t n, int deadlineMs = kWaitMs);
     // Forgets the recorded requests (the replies stay as set).
     void Clear();
     // As freshly started: every path back to its default fixture, no

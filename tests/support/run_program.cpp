@@ -11,6 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tempenv.h"
+#include "wait.h"
+
 extern char **environ;
 
 static long long NowMs()
@@ -196,14 +199,11 @@ RunResult Subprocess::Wait()
     int status = 0;
     // The outputs are closed; the child may still run (it closed them, or
     // it gave them to a grandchild).  Wait for it within the time left.
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-        if (NowMs() >= startMs_ + timeoutMs_) {
-            r.timedOut = true;
-            kill(-pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-            break;
-        }
-        usleep(10 * 1000);
+    long long left = startMs_ + timeoutMs_ - NowMs();
+    if (WaitForExit(pid_, &status, left > 0 ? static_cast<int>(left) : 0) == 0) {
+        r.timedOut = true;
+        kill(-pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
     }
     pid_ = -1;
     if (WIFEXITED(status))
@@ -218,6 +218,29 @@ RunResult RunProgram(const RunOptions &options)
     Subprocess p;
     p.Start(options);
     return p.Wait();
+}
+
+pid_t WaitForExit(pid_t pid, int *status, int deadlineMs)
+{
+    pid_t got = 0;
+    WaitUntil(
+        [&] {
+            got = waitpid(pid, status, WNOHANG);
+            if (got < 0 && errno == EINTR)
+                got = 0; // a signal came in between: not an answer
+            return got != 0;
+        },
+        deadlineMs, 5);
+    return got;
+}
+
+char ProcessState(pid_t pid)
+{
+    // "PID (comm) S ...": comm may hold spaces and parentheses, the state
+    // follows the last ')'.
+    std::string stat = TempEnv::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? 'X' : stat[close + 2];
 }
 
 bool OnPath(const std::string &name) { return !PathOf(name).empty(); }

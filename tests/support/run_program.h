@@ -78,6 +78,16 @@ private:
 // Start and Wait in one.
 RunResult RunProgram(const RunOptions &options);
 
+// Waits up to deadlineMs (see support/wait.h) for the child pid to end and
+// reaps it, its wait status in *status (status may be null).  Returns pid
+// when it ended, 0 when it still runs at the deadline (left running and
+// unreaped: the caller ends it), -1 when pid is no child of this process.
+pid_t WaitForExit(pid_t pid, int *status, int deadlineMs);
+
+// The state letter of process pid as /proc/PID/stat gives it ('R', 'S',
+// 'Z', ...), or 'X' when there is no such process (any more).
+char ProcessState(pid_t pid);
+
 // Whether an executable of that name stands on PATH (a test skips with
 // the reason when a tool it drives is not installed).
 bool OnPath(const std::string &name);
