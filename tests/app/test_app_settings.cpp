@@ -143,7 +143,11 @@ const StartCase kCases[] = {
      END_WINDOW_RUN, "", h199, d29, true},
 };
 
-class StartTest : public ::testing::TestWithParam<StartCase> {
+// A start case of either table: it begins and ends with the settings and
+// the argument line as the program finds them at its start, in a settings
+// tree of its own.
+template <typename Case>
+class FreshStart : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override { ResetSettings(); }
     void TearDown() override
@@ -153,6 +157,8 @@ protected:
     }
     TempEnv env_;
 };
+
+class StartTest : public FreshStart<StartCase> {};
 
 TEST_P(StartTest, Settings)
 {
@@ -216,16 +222,7 @@ const StartTextCase kStartTexts[] = {
     {"DesktopNeverReadsArgLine", DESKTOP, "SELECTION TEXT=x", {}, false, nullptr, END_WINDOW_RUN},
 };
 
-class StartTextTest : public ::testing::TestWithParam<StartTextCase> {
-protected:
-    void SetUp() override { ResetSettings(); }
-    void TearDown() override
-    {
-        SetArgStr("\n");
-        ResetSettings();
-    }
-    TempEnv env_;
-};
+class StartTextTest : public FreshStart<StartTextCase> {};
 
 TEST_P(StartTextTest, TakesWhatTheStartAsks)
 {

@@ -123,8 +123,8 @@ TEST_F(FirstRun, TheKeyMenuItemReplacesTheKeyForTheNextRequest)
     RunOptions o;
     o.args = {"SERVER=" + svc.BaseUrl()};
     o.timeoutMs = 60000;
-    ASSERT_TRUE(prog.Start(o));
-    ASSERT_FALSE(FocusMainWindow(&prog).empty()) << "the window did not appear";
+    std::string id;
+    ASSERT_TRUE(StartWithWindow(prog, o, &id));
 
     // Alt+P opens "Projekt", S chooses "Schlüssel ...".
     Keys({"alt+p", "s"});

@@ -36,9 +36,7 @@ protected:
         o.args = {"SERVER=" + svc.BaseUrl()};
         o.args.insert(o.args.end(), extra.begin(), extra.end());
         o.timeoutMs = 60000;
-        ASSERT_TRUE(prog.Start(o));
-        id = FocusMainWindow(&prog);
-        ASSERT_FALSE(id.empty()) << "the window did not appear" << NoWindowReport(prog);
+        ASSERT_TRUE(StartWithWindow(prog, o, &id));
     }
     // Keys and text are sent without waiting: the program takes them in
     // order; a test waits for what they do.

@@ -83,9 +83,7 @@ public:
         o.setEnv = std::move(extraEnv);
         o.setEnv["ERRFILE"] = errFile;
         o.timeoutMs = 90000;
-        ASSERT_TRUE(prog.Start(o));
-        id = FocusMainWindow(&prog);
-        ASSERT_FALSE(id.empty()) << "the window did not appear" << NoWindowReport(prog, errFile);
+        ASSERT_TRUE(StartWithWindow(prog, o, &id, errFile));
     }
     std::vector<RecordedRequest> Translations() { return svc.RequestsTo("/v2/translate"); }
     // Waits until the fake has seen n translate requests.  Input sent

@@ -88,17 +88,18 @@ inline guint MnemonicKey(GtkMenuItem *item)
 // Runs GTK until pred() holds or ms milliseconds have passed (by default
 // the generous deadline of support/wait.h: a sanitizer build under load
 // takes seconds where a plain build takes milliseconds).
+// One turn of GTK's loop between two tries, a millisecond apart.
 template <typename P>
 bool PumpUntil(P pred, int ms = kWaitMs)
 {
-    gint64 end = g_get_monotonic_time() + static_cast<gint64>(ms) * 1000;
-    while (!pred()) {
-        if (g_get_monotonic_time() > end)
+    return WaitUntil(
+        [&] {
+            if (pred())
+                return true;
+            g_main_context_iteration(nullptr, FALSE);
             return false;
-        g_main_context_iteration(nullptr, FALSE);
-        g_usleep(1000);
-    }
-    return true;
+        },
+        ms, 1);
 }
 
 // Runs GTK for ms milliseconds: for a test about time itself (a pause

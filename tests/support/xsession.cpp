@@ -203,6 +203,18 @@ std::string NoWindowReport(Subprocess &prog, const std::string &errFile)
     return report;
 }
 
+::testing::AssertionResult StartWithWindow(Subprocess &prog, const RunOptions &o, std::string *id,
+                                           const std::string &errFile)
+{
+    id->clear();
+    if (!prog.Start(o))
+        return ::testing::AssertionFailure() << "the program could not be started: " << prog.Wait().Describe();
+    *id = FocusMainWindow(&prog);
+    if (id->empty())
+        return ::testing::AssertionFailure() << "the window did not appear" << NoWindowReport(prog, errFile);
+    return ::testing::AssertionSuccess();
+}
+
 std::string SelectionText(const char *selection)
 {
     RunResult r = Tool({"xclip", "-o", "-selection", selection});

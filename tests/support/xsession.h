@@ -59,6 +59,16 @@ std::string FindWindow(const std::string &namePattern, int waitMs = kWaitMs);
 // the display reports it); its id, or "" when it did not appear.
 std::string FocusMainWindow(const Subprocess *prog = nullptr);
 
+// Starts the program with o and waits for its main window, focused
+// (FocusMainWindow): *id is its id.  Fails, saying why, when the program
+// could not be started or its window did not appear (then with
+// NoWindowReport, errFile being where o sends its error output, if not to
+// the pipe); *id is "" then.
+//
+//   ASSERT_TRUE(StartWithWindow(prog, o, &id));
+::testing::AssertionResult StartWithWindow(Subprocess &prog, const RunOptions &o, std::string *id,
+                                           const std::string &errFile = "");
+
 // Every window the display holds (xwininfo -root -tree), for a failure
 // message.
 std::string DisplayWindows();
