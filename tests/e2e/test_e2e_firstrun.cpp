@@ -51,9 +51,8 @@ protected:
     {
         std::string key;
         WaitUntil([&] {
-            for (auto &r : svc.Requests())
-                if (r.path == "/v2/translate")
-                    key = r.headers["authorization"];
+            for (auto &r : svc.RequestsTo("/v2/translate"))
+                key = r.headers["authorization"];
             return !key.empty();
         });
         return key;

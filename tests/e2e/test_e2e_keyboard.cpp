@@ -54,9 +54,8 @@ protected:
         std::vector<std::string> out;
         WaitUntil([&] {
             out.clear();
-            for (auto &r : svc.Requests())
-                if (r.path == "/v2/translate")
-                    out.push_back(r.form["target_lang"].empty() ? "" : r.form["target_lang"][0]);
+            for (auto &r : svc.RequestsTo("/v2/translate"))
+                out.push_back(r.form["target_lang"].empty() ? "" : r.form["target_lang"][0]);
             return out.size() >= want;
         });
         return out;
@@ -152,12 +151,8 @@ TEST_F(Keyboard, CtrlReturnOnTheButtonAndPlainReturnInTheEditor)
     ASSERT_TRUE(WaitForPopup(kChooserList, false)) << "Escape did not close the list";
     Keys({"Tab", "ctrl+Return"});
     ASSERT_EQ(Targets(1).size(), 1u) << "Ctrl+Return on the button";
-    auto reqs = svc.Requests();
-    for (auto &r : reqs) {
-        if (r.path == "/v2/translate") {
-            EXPECT_EQ(r.form["text"], std::vector<std::string>{"Hallo\n"});
-        }
-    }
+    for (auto &r : svc.RequestsTo("/v2/translate"))
+        EXPECT_EQ(r.form["text"], std::vector<std::string>{"Hallo\n"});
     Keys({"ctrl+q"});
     EXPECT_EQ(prog.Wait().exitCode, 0);
 }

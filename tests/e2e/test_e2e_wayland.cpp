@@ -135,8 +135,8 @@ TEST(Wayland, MapTypeTranslateAboutQuit)
     EXPECT_TRUE(WaitUntil([&] { return TextOf(target) == "Hello world"; })) << TextOf(target);
     g_object_unref(target);
     bool sent = false;
-    for (auto &r : svc.Requests())
-        sent = sent || (r.path == "/v2/translate" && r.form["text"] == std::vector<std::string>{"Hallo Welt"});
+    for (auto &r : svc.RequestsTo("/v2/translate"))
+        sent = sent || r.form["text"] == std::vector<std::string>{"Hallo Welt"};
     EXPECT_TRUE(sent) << "the typed text was not sent";
 
     AtspiAccessible *about = WaitForA11y("menu item", "Über ...");

@@ -1270,10 +1270,7 @@ void PutKey(GtkWidget *win, guint keyval, GdkModifierType state)
 gboolean QuitStep(gpointer data)
 {
     auto *s = static_cast<QuitScript *>(data);
-    bool asked = false;
-    for (auto &r : s->svc->Requests())
-        asked = asked || r.path == "/v2/translate";
-    if (!IntuitionSysBusy() || !asked)
+    if (!IntuitionSysBusy() || s->svc->RequestsTo("/v2/translate").empty())
         return G_SOURCE_CONTINUE;
     GtkWidget *win = IntuitionSysWidget(mGui.mWinObj);
     // Typing meanwhile: held back, handled after the request.
@@ -1418,10 +1415,7 @@ private:
         auto *self = static_cast<WhileBusy *>(data);
         if (!IntuitionSysBusy())
             return G_SOURCE_CONTINUE;
-        bool asked = false;
-        for (auto &r : self->svc_->Requests())
-            asked = asked || r.path == "/v2/translate";
-        if (!asked)
+        if (self->svc_->RequestsTo("/v2/translate").empty())
             return G_SOURCE_CONTINUE;
         self->at = g_get_monotonic_time();
         self->act_();

@@ -228,7 +228,8 @@ TEST_P(SystemBreak, EndsTheCommandsGroupAtOnce)
         return state == 'Z' || state == 'X';
     });
     EXPECT_TRUE(state == 'Z' || state == 'X')
-        << c.name << ": the command's group lives on: " << TempEnv::ReadFile("/proc/" + std::to_string(grandchild) + "/stat");
+        << c.name << ": the command's group lives on: "
+        << TempEnv::ReadFile("/proc/" + std::to_string(grandchild) + "/stat");
 
     // The break is still set: nothing new starts.
     EXPECT_EQ(Run("sh -c \"touch RAN\"", out), -1) << c.name;

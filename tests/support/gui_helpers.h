@@ -87,8 +87,8 @@ inline guint MnemonicKey(GtkMenuItem *item)
 
 // Runs GTK until pred() holds or ms milliseconds have passed (by default
 // the generous deadline of support/wait.h: a sanitizer build under load
-// takes seconds where a plain build takes milliseconds).
-// One turn of GTK's loop between two tries, a millisecond apart.
+// takes seconds where a plain build takes milliseconds), with a turn of
+// GTK's loop between two tries, a millisecond apart.
 template <typename P>
 bool PumpUntil(P pred, int ms = kWaitMs)
 {
