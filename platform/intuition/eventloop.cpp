@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 
 #include <algorithm>
@@ -244,12 +243,11 @@ void BusyEnd()
 const ExecSysWaiter kWaiter = {WaitFd, BusyBegin, BusyEnd};
 
 // What every window needs and GTK loads only when a widget is first
-// measured: the theme's style sheet (with the settings) and the fonts
-// (fontconfig's configuration and cache, the default face).  Loaded right
-// after GTK opens, this work lies before the language list is asked for
-// instead of after it.  The icon theme's index (the chooser's arrow, some
-// 30 million instructions with the Adwaita and hicolor indexes) is not
-// loaded here: the first frame loads it, after the window is mapped.
+// measured or drawn: the theme's style sheet (with the settings), the
+// fonts (fontconfig's configuration and cache, the default face) and the
+// icon theme's index (the chooser's arrow).  Loaded right after GTK opens,
+// this work lies before whatever the program waits for next (the start
+// waits for the language list while objects are made) instead of after it.
 void LoadTheme()
 {
     GtkSettings *settings = gtk_settings_get_default();
@@ -267,6 +265,7 @@ void LoadTheme()
     pango_font_description_free(desc);
     g_object_unref(ctx);
     g_free(font);
+    gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), "pan-down-symbolic");
 }
 
 } // namespace
@@ -283,56 +282,6 @@ namespace {
 // and an SVG would load the SVG renderer's libraries into every start.
 // Places come from /proc/self/exe only, never from outside input; no icon
 // is found, the desktop shows its generic one.
-//
-// Asking the icon theme loads its indexes, which the first frame does
-// anyway (after the map); asked before the map, that work would delay it.
-// So a window opens with the picture from the places above, and once the
-// first window is on the screen the theme is asked in an idle: an icon of
-// its own (another file than the one shown: a user's theme) replaces the
-// picture in every window.  With no picture in those places the theme is
-// asked at once, as it is the only source.
-std::string &ProgramName()
-{
-    static std::string name;
-    return name;
-}
-std::string &IconFile() // the picture the windows bear now; empty: none
-{
-    static std::string file;
-    return file;
-}
-
-gboolean IconFromTheme(gpointer)
-{
-    GtkIconInfo *info = gtk_icon_theme_lookup_icon(gtk_icon_theme_get_default(),
-                                                   ProgramName().c_str(), 48, GtkIconLookupFlags(0));
-    if (!info)
-        return G_SOURCE_REMOVE;
-    const char *file = gtk_icon_info_get_filename(info);
-    char *real = file ? realpath(file, nullptr) : nullptr;
-    std::string found = real ? real : file ? file : "";
-    free(real);
-    if (found.empty() || found != IconFile()) {
-        if (GdkPixbuf *icon = gtk_icon_info_load_icon(info, nullptr)) {
-            // Every window that bears the default icon takes the new one.
-            gtk_window_set_default_icon(icon);
-            g_object_unref(icon);
-            IconFile() = found;
-        }
-    }
-    g_object_unref(info);
-    return G_SOURCE_REMOVE;
-}
-
-// The first window's map on the screen (any widget's map-event; only
-// windows of their own get one): the theme is asked once, after the
-// first frame.
-gboolean OnFirstMap(GSignalInvocationHint *, guint, const GValue *, gpointer)
-{
-    g_idle_add_full(G_PRIORITY_LOW, IconFromTheme, nullptr, nullptr);
-    return FALSE; // the hook is removed
-}
-
 void SetProgramIcon()
 {
     char exe[4096];
@@ -341,24 +290,17 @@ void SetProgramIcon()
         return;
     exe[n] = '\0';
     std::string path = exe, folder = path.substr(0, path.rfind('/'));
-    ProgramName() = path.substr(path.rfind('/') + 1);
-    const std::string &name = ProgramName();
+    std::string name = path.substr(path.rfind('/') + 1);
+    if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), name.c_str())) {
+        gtk_window_set_default_icon_name(name.c_str());
+        return;
+    }
     const std::string share = folder + "/../share/icons/hicolor/";
     for (const std::string &file : {folder + "/" + name + ".png", share + "48x48/apps/" + name + ".png",
                                     folder + "/" + name + ".svg", share + "scalable/apps/" + name + ".svg"}) {
-        if (access(file.c_str(), R_OK) == 0 && gtk_window_set_default_icon_from_file(file.c_str(), nullptr)) {
-            // The theme's index names the file by its own path: compared
-            // as the real path.
-            char *real = realpath(file.c_str(), nullptr);
-            IconFile() = real ? real : file;
-            free(real);
-            g_signal_add_emission_hook(g_signal_lookup("map-event", GTK_TYPE_WIDGET), 0, OnFirstMap,
-                                       nullptr, nullptr);
+        if (access(file.c_str(), R_OK) == 0 && gtk_window_set_default_icon_from_file(file.c_str(), nullptr))
             return;
-        }
     }
-    if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), name.c_str()))
-        gtk_window_set_default_icon_name(name.c_str());
 }
 
 } // namespace

@@ -445,18 +445,10 @@ TEST_P(WindowIcon, TheWindowAndItsRequestersBearTheProgramsIcon)
         env["XDG_DATA_DIRS"] = run.env.Root() + "/share:/usr/share";
     }
     ASSERT_NO_FATAL_FAILURE(run.Start({}, env));
-    // The middle pixel of the window's first icon; 0 while it has none.
-    auto middleOf = [](const std::vector<unsigned long> &v) -> unsigned long {
-        return v.size() >= 3 && v.size() >= 2 + v[0] * v[1] ? v[2 + v[0] * (v[1] / 2) + v[0] / 2] : 0;
-    };
     std::vector<unsigned long> icon = WmIcon(run.id);
     ASSERT_GE(icon.size(), 3u) << c.name << ": the window has no _NET_WM_ICON";
     ASSERT_GE(icon.size(), 2 + icon[0] * icon[1]) << c.name << ": " << icon[0] << "x" << icon[1];
-    // The theme is asked once the window is on the screen: its icon may
-    // come a moment after the window.
-    if (c.inTheme)
-        WaitUntil([&] { return middleOf(icon = WmIcon(run.id)) == 0xFFFF0000UL; });
-    const unsigned long middle = middleOf(icon);
+    const unsigned long middle = icon[2 + icon[0] * (icon[1] / 2) + icon[0] / 2];
     EXPECT_EQ(middle == 0xFFFF0000UL, c.inTheme) << c.name << ": middle pixel " << std::hex << middle;
     if (!c.inTheme) {
         // The build tree's PNG, not its SVG: a start that maps no SVG
