@@ -245,9 +245,12 @@ const ExecSysWaiter kWaiter = {WaitFd, BusyBegin, BusyEnd};
 // What every window needs and GTK loads only when a widget is first
 // measured or drawn: the theme's style sheet (with the settings), the
 // fonts (fontconfig's configuration and cache, the default face) and the
-// icon theme's index (the chooser's arrow).  Loaded right after GTK opens,
-// this work lies before whatever the program waits for next (the start
-// waits for the language list while objects are made) instead of after it.
+// icon theme's index (the chooser's arrow, the window icon).  Loaded
+// right after GTK opens, before any widget exists, the memory this work
+// takes and gives back is taken again by the widgets; loaded at the first
+// frame it lies above them and raises the peak by about half a MiB (the
+// start would be some 30 million instructions shorter: measured, the
+// memory weighs more).
 void LoadTheme()
 {
     GtkSettings *settings = gtk_settings_get_default();
