@@ -10,6 +10,22 @@
 
 namespace {
 
+// The theme fades a button between its states (Adwaita: 200 ms, a frame
+// every 17 ms).  A button greyed while its command runs would, on the way
+// back, go on painting itself and its row for 200 ms after the result is
+// shown, at every press that took long enough to grey it.  So a button
+// that shows its command's run changes state at once: this rule, for it
+// alone, turns the theme's transitions off.
+GtkCssProvider *InstantCss()
+{
+    static GtkCssProvider *css = nullptr;
+    if (!css) {
+        css = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(css, "button { transition: none; }", -1, nullptr);
+    }
+    return css;
+}
+
 struct ButtonObject : Object {
     using Object::Object;
     bool readOnly = false;
@@ -128,6 +144,9 @@ Object *MakeButton(IClass *cl, const TagItem *tags)
             // show_all, so it takes room only while it shows.
             GtkWidget *box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
             gtk_box_pack_start(GTK_BOX(box), b->main, TRUE, TRUE, 0);
+            gtk_style_context_add_provider(gtk_widget_get_style_context(b->main),
+                                           GTK_STYLE_PROVIDER(InstantCss()),
+                                           GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
             b->spinner = gtk_spinner_new();
             gtk_widget_set_no_show_all(b->spinner, TRUE);
             gtk_box_pack_start(GTK_BOX(box), b->spinner, FALSE, FALSE, 0);
