@@ -146,6 +146,23 @@ const StartCase kCases[] = {
 // A start case of either table: it begins and ends with the settings and
 // the argument line as the program finds them at its start, in a settings
 // tree of its own.
+// Reads the settings as a start of the given kind: from the desktop with
+// the program's own entry followed by the given words, from the shell with
+// the argument line set before (SetArgStr).
+void ReadStartOf(StartState &st, StartKind kind, std::vector<std::string> words = {})
+{
+    char name[] = "tolkara";
+    std::vector<WBArg> args = {{GetProgramDir(), name}};
+    for (std::string &w : words)
+        args.push_back({0, &w[0]});
+    struct WBStartup msg = {static_cast<LONG>(args.size()), args.data()};
+    char *shellArgv[] = {name, nullptr};
+    if (kind == DESKTOP)
+        ReadSettings(st, 0, reinterpret_cast<char **>(&msg));
+    else
+        ReadSettings(st, 1, shellArgv);
+}
+
 template <typename Case>
 class FreshStart : public ::testing::TestWithParam<Case> {
 protected:
@@ -169,16 +186,8 @@ TEST_P(StartTest, Settings)
         env_.WriteFile(env_.ConfigDir() + "/tolkara.info", c.icon);
     SetArgStr((c.line + "\n").c_str());
 
-    char name[] = "tolkara";
-    struct WBArg self = {GetProgramDir(), name};
-    struct WBStartup msg = {1, &self};
-    char *shellArgv[] = {name, nullptr};
-
     StartState st;
-    if (c.kind == DESKTOP)
-        ReadSettings(st, 0, reinterpret_cast<char **>(&msg));
-    else
-        ReadSettings(st, 1, shellArgv);
+    ReadStartOf(st, c.kind);
 
     EXPECT_EQ(std::string(gb_AuthKey), c.key) << c.name;
     EXPECT_EQ(gb_Debug, c.debug) << c.name;
@@ -229,19 +238,9 @@ TEST_P(StartTextTest, TakesWhatTheStartAsks)
     const StartTextCase &c = GetParam();
     env_.WriteFile(env_.ConfigDir() + "/AUTH_KEY", "envkey");
     SetArgStr((c.line + "\n").c_str());
-    char name[] = "tolkara";
-    std::vector<WBArg> args = {{GetProgramDir(), name}};
-    std::vector<std::string> words(c.desktop.begin(), c.desktop.end());
-    for (std::string &w : words)
-        args.push_back({0, &w[0]});
-    struct WBStartup msg = {static_cast<LONG>(args.size()), args.data()};
-    char *shellArgv[] = {name, nullptr};
 
     StartState st;
-    if (c.kind == DESKTOP)
-        ReadSettings(st, 0, reinterpret_cast<char **>(&msg));
-    else
-        ReadSettings(st, 1, shellArgv);
+    ReadStartOf(st, c.kind, std::vector<std::string>(c.desktop.begin(), c.desktop.end()));
     EXPECT_EQ(gb_StartSelection != 0, c.selection) << c.name;
     if (c.text)
         EXPECT_STREQ(gb_StartText, c.text) << c.name;
@@ -313,11 +312,8 @@ StartState DesktopStart(TempEnv &env, const std::string &icon)
     ResetSettings();
     env.WriteFile(env.ConfigDir() + "/AUTH_KEY", "envkey\n");
     env.WriteFile(env.ConfigDir() + "/tolkara.info", icon);
-    char name[] = "tolkara";
-    struct WBArg self = {GetProgramDir(), name};
-    struct WBStartup msg = {1, &self};
     StartState st;
-    ReadSettings(st, 0, reinterpret_cast<char **>(&msg));
+    ReadStartOf(st, DESKTOP);
     return st;
 }
 
