@@ -3,11 +3,13 @@
 // main with the argument count and vector, or with a count of 0 and the
 // desktop's start-up message.  The result is the process's exit code.
 #include "../platform/workbench.h"
+#include "../base/i18n.h"
 #include "../client/mytranslate.h"
 #include "settings.h"
 
 int main(int argc, char **argv)
 {
+    OpenTexts(); // before any text is shown, GTK's included
     LONG rc = 20; // every end but a window run ends with 20
 
     StartState st;

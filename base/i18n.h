@@ -11,3 +11,17 @@
 
 #define _(text) gettext(text)
 #define N_(text) (text)
+
+// The message domain: the catalogues are <folder>/<language>/LC_MESSAGES/
+// tolkara.mo (po/ in the source tree; po/LINGUAS names the languages).
+#define TEXT_DOMAIN "tolkara"
+
+// Takes the user's locale from the environment (setlocale(LC_ALL, "")) and
+// opens the program's catalogues, their texts handed out in UTF-8 whatever
+// the locale's character set (the program's texts are UTF-8 everywhere).
+// The catalogues are looked for beside the program (PROGDIR:locale, the
+// build tree) and else under the installation's prefix
+// (PROGDIR:../share/locale, for <prefix>/bin/tolkara), never elsewhere: a
+// build tree's program never reads an installed copy's catalogue.  Where
+// neither folder is there, every text stays German.  Called first in main.
+void OpenTexts(void);

@@ -152,6 +152,13 @@ void ReleaseDirContext(APTR context); // 0 is ignored
 BPTR CurrentDir(BPTR lock);
 // The lock of the running program's folder (PROGDIR:), or 0.
 BPTR GetProgramDir(void);
+// The whole Linux path of the object behind the lock (from
+// /proc/self/fd, links resolved) into buffer, at most len-1 bytes and the
+// terminating zero.  DOSTRUE, or DOSFALSE with IoErr(): 0 lock
+// (ERROR_OBJECT_NOT_FOUND), a path that does not fit
+// (ERROR_LINE_TOO_LONG, buffer then empty: a cut path names another
+// object).
+LONG NameFromLock(BPTR lock, STRPTR buffer, LONG len);
 
 // ---- variables ---------------------------------------------------------
 #define GVF_GLOBAL_ONLY 0x100

@@ -653,6 +653,36 @@ BPTR GetProgramDir(void)
     return lock;
 }
 
+LONG NameFromLock(BPTR lock, STRPTR buffer, LONG len)
+{
+    if (!buffer || len <= 0) {
+        DosSysSetIoErr(ERROR_LINE_TOO_LONG);
+        return DOSFALSE;
+    }
+    buffer[0] = '\0';
+    if (lock <= 0) {
+        DosSysSetIoErr(ERROR_OBJECT_NOT_FOUND);
+        return DOSFALSE;
+    }
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", Fd(lock));
+    // readlink does not say whether it cut the path: one byte more than
+    // the buffer holds, filled, means it did not fit.
+    std::string path(static_cast<size_t>(len), '\0');
+    ssize_t n = readlink(link, &path[0], path.size());
+    if (n < 0) {
+        DosSysSetIoErr(DosSysErrnoCode(errno));
+        return DOSFALSE;
+    }
+    if (n >= len) {
+        DosSysSetIoErr(ERROR_LINE_TOO_LONG);
+        return DOSFALSE;
+    }
+    memcpy(buffer, path.data(), static_cast<size_t>(n));
+    buffer[n] = '\0';
+    return DOSTRUE;
+}
+
 // ---- variables ---------------------------------------------------------
 namespace {
 

@@ -6,7 +6,8 @@
 # so this is quick on a machine that has them.
 set -euo pipefail
 
-run_pkgs=(g++ cmake make pkg-config libgtk-3-dev libjansson-dev curl)
+# gettext: xgettext, msgfmt and msgmerge for the catalogues of po/.
+run_pkgs=(g++ cmake make pkg-config libgtk-3-dev libjansson-dev curl gettext)
 # The end-to-end suite reads the window over the accessibility bus: a
 # session bus of its own (dbus-daemon), the bus launcher (at-spi2-core)
 # and the client library (libatspi2.0-dev).  The Debian package's test
@@ -16,13 +17,15 @@ run_pkgs=(g++ cmake make pkg-config libgtk-3-dev libjansson-dev curl)
 # SERVER check against libcurl's URL parser (libcurl4-openssl-dev).  The
 # Wayland suite runs the program under sway's headless backend (wlroots);
 # the selection suite sets the selection there with wl-copy (wl-clipboard)
-# and holds a virtual keyboard with wtype.
+# and holds a virtual keyboard with wtype.  The language suite makes the
+# locales it runs the program under with localedef from the definitions
+# of locales, in a folder of its own (LOCPATH).
 package_pkgs=(dpkg-dev)
 test_pkgs=(libgtest-dev xvfb xdotool xclip x11-utils imagemagick python3 xauth util-linux clang libclang-rt-14-dev
            libcurl4-openssl-dev
            dbus-daemon at-spi2-core libatspi2.0-dev
            "${package_pkgs[@]}" lintian man-db groff-base desktop-file-utils appstream
-           sway wl-clipboard wtype)
+           sway wl-clipboard wtype locales)
 # The benchmark drives the window from outside (XTest, DAMAGE, XFIXES)
 # and makes its TLS link's certificate with openssl.
 bench_pkgs=(xvfb python3 openssl libxtst-dev libxdamage-dev libxfixes-dev)

@@ -18,6 +18,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -356,6 +357,28 @@ TEST_F(Dos, CurrentDirSwitchesAndGivesTheOldFolderBack)
     ASSERT_NE(getcwd(now, sizeof now), nullptr);
     EXPECT_STREQ(now, start);
     EXPECT_EQ(CurrentDir(0), 0);
+}
+
+// NameFromLock gives the folder's whole path with its links resolved, or
+// nothing at all when the buffer is one byte short: a cut path would name
+// another folder.
+TEST_F(Dos, NameFromLockGivesTheResolvedPathWholeOrNothing)
+{
+    std::string real = env.Root() + "/real";
+    mkdir(real.c_str(), 0700);
+    ASSERT_EQ(symlink(real.c_str(), (env.Root() + "/link").c_str()), 0);
+    BPTR lock = Lock((env.Root() + "/link").c_str(), SHARED_LOCK);
+    ASSERT_NE(lock, 0);
+    std::string want = std::filesystem::canonical(real).string();
+    std::vector<char> buf(want.size() + 1, 'x');
+    EXPECT_EQ(NameFromLock(lock, buf.data(), static_cast<LONG>(buf.size())), DOSTRUE);
+    EXPECT_EQ(std::string(buf.data()), want);
+    EXPECT_EQ(NameFromLock(lock, buf.data(), static_cast<LONG>(want.size())), DOSFALSE);
+    EXPECT_EQ(IoErr(), ERROR_LINE_TOO_LONG);
+    EXPECT_EQ(buf[0], '\0');
+    UnLock(lock);
+    EXPECT_EQ(NameFromLock(0, buf.data(), static_cast<LONG>(buf.size())), DOSFALSE);
+    EXPECT_EQ(IoErr(), ERROR_OBJECT_NOT_FOUND);
 }
 
 TEST(Console, PrintfWritesAndFlushes)
