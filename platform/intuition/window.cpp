@@ -507,11 +507,36 @@ void WindowToFront(struct Window *win)
         gdk_window_raise(gw);
 }
 
+namespace {
+
+// Under Wayland a present without the desktop's token makes GDK ask the
+// compositor for one and wait for it on a queue of its own.  Called when
+// exec's Wait has just returned, a read of the display that GDK's event
+// source prepared in that last round may still be open on this thread (a
+// signal's source of higher priority ended the round before GDK's check),
+// and GDK's wait for its token then waits for that read for good.  In an
+// idle of the loop GDK's source has finished its round: the present is
+// made there, and the program goes on meanwhile (the translation starts).
+gboolean PresentWhenIdle(gpointer data)
+{
+    GtkWidget *w = GTK_WIDGET(data);
+    if (gtk_widget_get_realized(w) && gtk_widget_get_visible(w))
+        gtk_window_present_with_time(GTK_WINDOW(w), GDK_CURRENT_TIME);
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace
+
 void ActivateWindow(struct Window *win)
 {
     GtkWindow *w = ShownWindow(win);
     if (!w)
         return;
+    if (GdkBackendsIsWayland(gtk_widget_get_display(GTK_WIDGET(w)))) {
+        g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, PresentWhenIdle, g_object_ref(w), g_object_unref);
+        startupIdGiven = false;
+        return;
+    }
     // With a start-up ID, GTK takes its time stamp (that of the desktop's
     // start).  Without one an X11 window manager judges a request of no
     // time as stale: the X server's present time stands for the request

@@ -133,11 +133,27 @@ TEST(Wayland, MapTypeTranslateAboutQuit)
     AtspiAccessible *target = WaitForA11y("text", "Übersetzter Text");
     ASSERT_NE(target, nullptr);
     EXPECT_TRUE(WaitUntil([&] { return TextOf(target) == "Hello world"; })) << TextOf(target);
-    g_object_unref(target);
     bool sent = false;
     for (auto &r : svc.RequestsTo("/v2/translate"))
         sent = sent || r.form["text"] == std::vector<std::string>{"Hallo Welt"};
     EXPECT_TRUE(sent) << "the typed text was not sent";
+
+    // A second start hands its text over on the session bus: the window
+    // comes forward under Wayland's rules (a present the compositor may
+    // grant or not, never a wait that blocks it), translates, and stays
+    // usable; the second start ends with 0 and opens no window.
+    RunOptions second;
+    second.args = {"SERVER=" + svc.BaseUrl(), "TEXT=Zweiter Start"};
+    second.setEnv = o.setEnv;
+    second.setEnv.erase("ERRFILE");
+    second.timeoutMs = kWaitMs;
+    RunResult handed = RunProgram(second);
+    EXPECT_EQ(handed.exitCode, 0) << handed.Describe();
+    EXPECT_TRUE(svc.WaitForRequests("/v2/translate", 2)) << "the running window sent nothing";
+    auto requests = svc.RequestsTo("/v2/translate");
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[1].form["text"], std::vector<std::string>{"Zweiter Start"});
+    g_object_unref(target);
 
     AtspiAccessible *about = WaitForA11y("menu item", "Über ...");
     ASSERT_TRUE(Press(about));
