@@ -118,9 +118,9 @@ intptr_t gb_Args[kArgSlots];
 static const char *NotAFile(LONG code)
 {
     switch (code) {
-    case ERROR_OBJECT_WRONG_TYPE: return "keine gewöhnliche Datei (FIFO oder Gerät)";
-    case ERROR_OBJECT_IS_FOLDER: return "ein Ordner, keine Datei,";
-    case ERROR_OBJECT_IS_SOCKET: return "keine gewöhnliche Datei (Socket)";
+    case ERROR_OBJECT_WRONG_TYPE: return _("keine gewöhnliche Datei (FIFO oder Gerät)");
+    case ERROR_OBJECT_IS_FOLDER: return _("ein Ordner, keine Datei,");
+    case ERROR_OBJECT_IS_SOCKET: return _("keine gewöhnliche Datei (Socket)");
     default: return nullptr;
     }
 }
@@ -159,7 +159,7 @@ static void ReadToolTypes(StartState &st, const struct WBStartup *msg)
         // Not read, so that it cannot hang the start; the desktop start's
         // console (the session's log) is told why.
         if (const char *what = NotAFile(IoErr()))
-            Printf("Hinweis: das Icon %s.info ist %s und wird nicht gelesen.\n",
+            Printf(_("Hinweis: das Icon %s.info ist %s und wird nicht gelesen.\n"),
                    msg->sm_ArgList[0].wa_Name, what);
         return;
     }
@@ -219,7 +219,7 @@ void ReadSettings(StartState &st, int argc, char **argv)
             GetVar(s.variable, s.buffer(st), static_cast<LONG>(s.size), GVF_GLOBAL_ONLY) < 0 &&
             !st.desktop)
             if (const char *what = NotAFile(IoErr()))
-                Printf("Hinweis: %s ist %s und wird nicht gelesen.\n", s.variable, what);
+                Printf(_("Hinweis: %s ist %s und wird nicht gelesen.\n"), s.variable, what);
     }
 
     // Relative names (the icon) resolve in the program's folder.
@@ -259,11 +259,11 @@ bool LayoutIsHoriz(const StartState &st)
 bool ShowMissingKey(const StartState &st)
 {
     if (st.desktop)
-        return AskForKey(MISSING_KEY_MESSAGE);
-    Printf("%s\n", MISSING_KEY_MESSAGE);
+        return AskForKey(_(MISSING_KEY_MESSAGE));
+    Printf("%s\n", _(MISSING_KEY_MESSAGE));
     char path[512];
     VarFileName(AUTH_KEY_VAR, path, sizeof path);
-    Printf("Hinweis: den Schlüssel in die Datei %s schreiben oder AUTH_KEY=… angeben.\n", path);
+    Printf(_("Hinweis: den Schlüssel in die Datei %s schreiben oder AUTH_KEY=… angeben.\n"), path);
     return false;
 }
 
@@ -274,7 +274,7 @@ LONG RunWindow(bool horiz)
     if (CodesetsBase)
         ICodesets = GetInterface(CodesetsBase, "main", 1, nullptr);
     if (!CodesetsBase || !ICodesets) {
-        Printf("Open codeset.library failed !\n");
+        Printf("%s\n", _("Open codeset.library failed !"));
         CloseLibrary(CodesetsBase);
         CodesetsBase = nullptr;
         return rc;

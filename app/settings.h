@@ -16,6 +16,8 @@
 // host).
 #pragma once
 
+#include "../base/i18n.h"
+
 #include "../platform/types.h"
 #include "../base/globals.h"
 
@@ -29,12 +31,12 @@
 extern const char *gb_ArgTemplate;
 extern intptr_t gb_Args[];
 
-// The web domain of the service's site, named in the missing-key message.
-#define SERVICE_WEB_DOMAIN "www.deepl.com"
-#define MISSING_KEY_MESSAGE                                               \
-    "AuthentifizierungsKey fehlt !\n\nDiesen erhält man kostenlos unter " \
-    SERVICE_WEB_DOMAIN                                                    \
-    " durch Registrierung\nund muss in den Tooltypes hinterlegt werden."
+// The message when no key is found, looked up where it is shown
+// (_(MISSING_KEY_MESSAGE)); it names the service's site, www.deepl.com.
+#define MISSING_KEY_MESSAGE                                                        \
+    N_("AuthentifizierungsKey fehlt !\n\nDiesen erhält man kostenlos unter "       \
+       "www.deepl.com durch Registrierung\nund muss in den Tooltypes hinterlegt " \
+       "werden.")
 
 // What one start holds between reading its settings and its end.
 struct StartState {

@@ -15,3 +15,6 @@ xgettext --language=C++ --from-code=UTF-8 --keyword=_ --keyword=N_ \
          --package-name=Tolkara --package-version="$version" \
          --msgid-bugs-address=tolkara@example.org \
          -o "$out" "${files[@]}"
+# No date in the header: it would change each catalogue's header at every
+# update, and two branches' updates would meet on that line.
+sed -i '/^"POT-Creation-Date: /d' "$out"
