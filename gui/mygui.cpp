@@ -4,6 +4,7 @@
 #include "winsize.h"
 
 #include "../base/globals.h"
+#include "../base/i18n.h"
 #include "../client/langtable.h"
 #include "../client/mytranslate.h"
 #include "../platform/button.h"
@@ -94,6 +95,7 @@ bool myGui::CreateAllObjects()
         GA_ID, GID_TRANSLATE,
         GA_RelVerify, TRUE,
         GA_Text, "> Übersetzen <",
+        GA_ReadName, _("Übersetzen"), // read without its brackets
         GA_ActivateKey, "\r", // Ctrl+Return, from the editors too
         GA_HintInfo, "Übersetzen (Strg+Eingabe)",
         BUTTON_BusyLock, TRUE, // a spinner while it runs; presses meanwhile dropped

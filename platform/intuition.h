@@ -73,6 +73,10 @@ struct IntuiMessage {
 // no key that the window's menu already uses.  This layer's own: the
 // numbers of both attributes are not the platform's.
 #define GA_ActivateKey (GA_Dummy + 71)
+// CONST_STRPTR, copied: the name a screen reader reads for the gadget
+// (its accessible name) where that should differ from the text it shows;
+// null or empty is ignored.  This layer's own.
+#define GA_ReadName (GA_Dummy + 72)
 
 // ---- interconnection ---------------------------------------------------
 #define ICA_Dummy (TAG_USER + 0x40000)

@@ -164,6 +164,15 @@ bool Object::SetAll(const TagItem *tags, bool init)
         case GA_ActivateKey:
             SetActivateKey(this, reinterpret_cast<const char *>(t->ti_Data));
             break;
+        case GA_ReadName:
+            // ATK's own name wins over the one GTK makes from the widget's
+            // text.
+            if (const char *name = reinterpret_cast<const char *>(t->ti_Data);
+                main && name && name[0]) {
+                if (AtkObject *a = gtk_widget_get_accessible(main))
+                    atk_object_set_name(a, name);
+            }
+            break;
         default:
             if (Set(t->ti_Tag, t->ti_Data, init))
                 changed = true;

@@ -127,7 +127,7 @@ TEST(Wayland, MapTypeTranslateAboutQuit)
     g_object_unref(edit);
     g_object_unref(source);
 
-    AtspiAccessible *button = WaitForA11y("push button", "> Übersetzen <");
+    AtspiAccessible *button = WaitForA11y("push button", "Übersetzen");
     ASSERT_TRUE(Press(button));
     g_object_unref(button);
     AtspiAccessible *target = WaitForA11y("text", "Übersetzter Text");

@@ -553,7 +553,9 @@ TEST_F(EndToEndAccessibility, AScreenReaderReadsEveryWidgetByItsText)
     std::vector<std::string> labels = NamesOfRole(nodes, "label");
     for (const char *want : {"Quellsprache (erkannt):", "Zielsprache:", "English"})
         EXPECT_TRUE(Has(labels, want)) << want << "\n" << tree;
-    EXPECT_TRUE(Has(NamesOfRole(nodes, "push button"), "> Übersetzen <")) << tree;
+    // The button shows "> Übersetzen <" but is read without its brackets.
+    EXPECT_TRUE(Has(NamesOfRole(nodes, "push button"), "Übersetzen")) << tree;
+    EXPECT_FALSE(Has(NamesOfRole(nodes, "push button"), "> Übersetzen <")) << tree;
     for (const char *want : {"Zu übersetzender Text:", "Übersetzter Text:"})
         EXPECT_TRUE(Has(NamesOfRole(nodes, "panel"), want) || Has(NamesOfRole(nodes, "frame"), want))
             << want << "\n" << tree;
@@ -579,8 +581,7 @@ TEST_F(EndToEndAccessibility, AScreenReaderReadsEveryWidgetByItsText)
     // Every control is read by the caption that belongs to it: the editors
     // by what they hold (their group's title), the chooser's face by its
     // caption (its face is the combo box, read by the entry it shows), the
-    // detected language as the value of its caption; the button by its own
-    // text.
+    // detected language as the value of its caption.
     struct Tie {
         const char *role, *name, *label;
     };
