@@ -11,29 +11,30 @@
 #include "../platform/dos.h"
 #include "../platform/utility.h"
 #include "mytranslate.h"
+#include "../base/i18n.h"
 
 const char *FailureClass(const char *reply, LONG curlCode)
 {
     if (curlCode != 0 && reply && strlen(reply) >= 4 && Strnicmp(reply, "curl", 4) == 0)
-        return "im curl Kommando";
-    return "beim Befehlsaufruf";
+        return _("im curl Kommando");
+    return _("beim Befehlsaufruf");
 }
 
 static const char *StatusMeaning(long status)
 {
     switch (status) {
-    case 400: return "ungültige Anfrage";
-    case 403: return "Schlüssel abgelehnt oder falscher Server";
-    case 404: return "Adresse nicht gefunden";
-    case 413: return "Text zu lang";
-    case 414: return "Adresse zu lang";
-    case 429: return "zu viele Anfragen, bitte später erneut versuchen";
-    case 456: return "Kontingent für diesen Abrechnungszeitraum aufgebraucht";
+    case 400: return _("ungültige Anfrage");
+    case 403: return _("Schlüssel abgelehnt oder falscher Server");
+    case 404: return _("Adresse nicht gefunden");
+    case 413: return _("Text zu lang");
+    case 414: return _("Adresse zu lang");
+    case 429: return _("zu viele Anfragen, bitte später erneut versuchen");
+    case 456: return _("Kontingent für diesen Abrechnungszeitraum aufgebraucht");
     default: break;
     }
     if (status >= 500 && status <= 599)
-        return "Dienst nicht verfügbar, bitte später erneut versuchen";
-    return "unerwartete Antwort des Dienstes";
+        return _("Dienst nicht verfügbar, bitte später erneut versuchen");
+    return _("unerwartete Antwort des Dienstes");
 }
 
 // The line of curl's own message that begins at p, up to its line break.
@@ -62,7 +63,8 @@ void FailureDetails(const char *reply, ULONG len, char *out, ULONG size, LONG cu
         return;
     out[0] = '\0';
     if (!reply || len == 0) {
-        Utf8CopyWhole(out, size, "keine Antwort erhalten", strlen("keine Antwort erhalten"));
+        const char *none = _("keine Antwort erhalten");
+        Utf8CopyWhole(out, size, none, strlen(none));
         return;
     }
     // The service's message, when the body is JSON that has one.  curl's
@@ -100,19 +102,19 @@ void FailureDetails(const char *reply, ULONG len, char *out, ULONG size, LONG cu
         return;
     }
     if (message && status)
-        SNPrintf(line, static_cast<ULONG>(room), "%s\n(HTTP-Status %ld: %s)", message, status,
+        SNPrintf(line, static_cast<ULONG>(room), _("%s\n(HTTP-Status %ld: %s)"), message, status,
                  StatusMeaning(status));
     else if (message)
         SNPrintf(line, static_cast<ULONG>(room), "%s", message);
     else if (status)
-        SNPrintf(line, static_cast<ULONG>(room), "HTTP-Status %ld: %s", status,
+        SNPrintf(line, static_cast<ULONG>(room), _("HTTP-Status %ld: %s"), status,
                  StatusMeaning(status));
     else if (curlLine)
         SNPrintf(line, static_cast<ULONG>(room), "%.*s", static_cast<int>(LineLength(curlLine)),
                  curlLine);
     else if (LooksBinary(reply, len))
         SNPrintf(line, static_cast<ULONG>(room),
-                 "unlesbare Antwort erhalten (%lu Bytes Binärdaten, keine Textnachricht)",
+                 _("unlesbare Antwort erhalten (%lu Bytes Binärdaten, keine Textnachricht)"),
                  static_cast<unsigned long>(len));
     else
         line[0] = '\0';
@@ -132,7 +134,7 @@ void FailureDetails(const char *reply, ULONG len, char *out, ULONG size, LONG cu
 void myTranslate::ShowFailure(const char *text)
 {
     if (mConsole)
-        Printf("FEHLER: %s\n", text);
+        Printf(_("FEHLER: %s\n"), text);
     else
-        DisplayRequester(0, "FEHLER:\n%s", "_Ok", text);
+        DisplayRequester(0, _("FEHLER:\n%s"), _("_Ok"), text);
 }

@@ -11,6 +11,7 @@
 #include "../platform/dos.h"
 #include "../platform/exec.h"
 #include "../platform/utility.h"
+#include "../base/i18n.h"
 
 void myTranslate::ErmittleSprachen()
 {
@@ -56,21 +57,21 @@ static void LangListCause(const char *reply, LONG len, LONG curlCode, char *out,
     }
     switch (curlCode) {
     case 0:
-        Strlcpy(out, len > 0 ? "keine gültige Sprachliste erhalten" : "keine Antwort erhalten",
+        Strlcpy(out, len > 0 ? _("keine gültige Sprachliste erhalten") : _("keine Antwort erhalten"),
                 size);
         break;
     case 6:
-        Strlcpy(out, "Rechner des Dienstes nicht gefunden", size);
+        Strlcpy(out, _("Rechner des Dienstes nicht gefunden"), size);
         break;
     case 7:
-        Strlcpy(out, "keine Verbindung zum Dienst (Verbindung abgelehnt)", size);
+        Strlcpy(out, _("keine Verbindung zum Dienst (Verbindung abgelehnt)"), size);
         break;
     case 28:
-        SNPrintf(out, size, "Zeitüberschreitung (keine Antwort innerhalb von %d s)",
+        SNPrintf(out, size, _("Zeitüberschreitung (keine Antwort innerhalb von %d s)"),
                  LANGLIST_MAX_TIME);
         break;
     case 52:
-        Strlcpy(out, "der Dienst hat die Verbindung ohne Antwort geschlossen", size);
+        Strlcpy(out, _("der Dienst hat die Verbindung ohne Antwort geschlossen"), size);
         break;
     default:
         // The HTTP status and its meaning, the service's message, curl's
@@ -103,7 +104,7 @@ LangListResult myTranslate::ErmittleSprachenEnde(char *cause, ULONG causeSize)
         return LANGLIST_BROKEN;
     if (done == RUN_FAILED) {
         // The user has been told why in a requester.
-        Strlcpy(cause, "die Antwort konnte nicht gespeichert werden", causeSize);
+        Strlcpy(cause, _("die Antwort konnte nicht gespeichert werden"), causeSize);
         return LANGLIST_FAILED;
     }
 
@@ -124,9 +125,9 @@ LangListResult myTranslate::ErmittleSprachenEnde(char *cause, ULONG causeSize)
     // a curl that ended well was never reported there).
     if (reply[0] || curlCode != 0) {
         if (line[0])
-            Printf("Sprachliste nicht erhalten: %s (%s)\n", cause, line);
+            Printf(_("Sprachliste nicht erhalten: %s (%s)\n"), cause, line);
         else
-            Printf("Sprachliste nicht erhalten: %s\n", cause);
+            Printf(_("Sprachliste nicht erhalten: %s\n"), cause);
     }
     return LANGLIST_FAILED;
 }
@@ -251,7 +252,7 @@ static bool TakeLanguageDocument(json_t *root, bool dump, bool replace, bool rep
     if (!report)
         return rows || !needRows;
     if (mLangDropped > 0)
-        Printf("Sprachliste: %ld weitere Sprachen passen nicht mehr in die Liste (höchstens %d)\n",
+        Printf(_("Sprachliste: %ld weitere Sprachen passen nicht mehr in die Liste (höchstens %d)\n"),
                static_cast<long>(mLangDropped), LANG_MAXROWS);
     if (gb_Debug & DEBUG_LANG) {
         for (LONG i = 0; i < mObj; i++)
@@ -267,7 +268,7 @@ bool ParseJsonLang(bool replace)
     json_t *root = nullptr;
     BPTR f = Open(ResultFile(RESULT_LANGUAGES), MODE_OLDFILE);
     if (!f) {
-        Printf("unable to open %s\n", ResultFile(RESULT_LANGUAGES));
+        Printf(_("unable to open %s\n"), ResultFile(RESULT_LANGUAGES));
         return false;
     }
     root = json_load_callback(ReadCallback, &f, 0, &error);
@@ -276,7 +277,7 @@ bool ParseJsonLang(bool replace)
         if (error.line == -1)
             Printf("%s\n", error.text);
         else
-            Printf("Fehler im JSON-Format, Line=%ld Column=%ld Error=%s\n",
+            Printf(_("Fehler im JSON-Format, Line=%ld Column=%ld Error=%s\n"),
                    static_cast<long>(error.line), static_cast<long>(error.column), error.text);
         return false;
     }

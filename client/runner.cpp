@@ -40,6 +40,7 @@
 #include "../platform/dos.h"
 #include "../platform/exec.h"
 #include "../platform/utility.h"
+#include "../base/i18n.h"
 
 const char *const kCurlOptions =
     "-q -g -N -sS --fail-with-body --connect-timeout 10 --max-time 60 "
@@ -62,12 +63,12 @@ static bool CommandCutShort()
 static const char *WriteFailure(LONG code)
 {
     switch (code) {
-    case ERROR_DISK_FULL: return "der Datenträger ist voll";
-    case ERROR_READ_PROTECTED: return "keine Schreibberechtigung";
+    case ERROR_DISK_FULL: return _("der Datenträger ist voll");
+    case ERROR_READ_PROTECTED: return _("keine Schreibberechtigung");
     case ERROR_OBJECT_WRONG_TYPE:
-        return "an Stelle der Datei steht keine gewöhnliche Datei (ein Link, ein Ordner, eine FIFO "
-               "oder ein Gerät)";
-    default: return "Schreibfehler";
+        return _("an Stelle der Datei steht keine gewöhnliche Datei (ein Link, ein Ordner, eine "
+                 "FIFO oder ein Gerät)");
+    default: return _("Schreibfehler");
     }
 }
 
@@ -84,27 +85,27 @@ bool myTranslate::TempUsable()
     char text[700];
     switch (why) {
     case TEMP_IS_LINK:
-        SNPrintf(text, sizeof text, "T: ist nicht nutzbar: %s ist ein symbolischer Link, kein Ordner.",
+        SNPrintf(text, sizeof text, _("T: ist nicht nutzbar: %s ist ein symbolischer Link, kein Ordner."),
                  folder);
         break;
     case TEMP_NOT_FOLDER:
-        SNPrintf(text, sizeof text, "T: ist nicht nutzbar: %s ist kein Ordner.", folder);
+        SNPrintf(text, sizeof text, _("T: ist nicht nutzbar: %s ist kein Ordner."), folder);
         break;
     case TEMP_NOT_OWN:
         SNPrintf(text, sizeof text,
-                 "T: ist nicht nutzbar: der Ordner %s gehört einem anderen Benutzer (UID %lu).",
+                 _("T: ist nicht nutzbar: der Ordner %s gehört einem anderen Benutzer (UID %lu)."),
                  folder, static_cast<unsigned long>(detail));
         break;
     case TEMP_OPEN_TO_OTHERS:
         SNPrintf(text, sizeof text,
-                 "T: ist nicht nutzbar: der Ordner %s ist für Gruppe oder andere zugänglich "
-                 "(Rechte %03lo, erlaubt sind nur 700).",
+                 _("T: ist nicht nutzbar: der Ordner %s ist für Gruppe oder andere zugänglich "
+                   "(Rechte %03lo, erlaubt sind nur 700)."),
                  folder, static_cast<unsigned long>(detail));
         break;
     default:
         SNPrintf(text, sizeof text,
-                 "T: ist nicht nutzbar: der Ordner %s kann nicht angelegt werden (%s).", folder,
-                 detail == ERROR_OBJECT_NOT_FOUND ? "der übergeordnete Ordner fehlt"
+                 _("T: ist nicht nutzbar: der Ordner %s kann nicht angelegt werden (%s)."), folder,
+                 detail == ERROR_OBJECT_NOT_FOUND ? _("der übergeordnete Ordner fehlt")
                                                   : WriteFailure(static_cast<LONG>(detail)));
         break;
     }
@@ -198,12 +199,12 @@ RunOutcome myTranslate::CommandEnded(const char *resultFile, LONG writeError)
         CheckTempVolume(folder, sizeof folder, nullptr);
         char text[700];
         if (writeError)
-            SNPrintf(text, sizeof text, "Schreiben in T: (%s) fehlgeschlagen: %s.", folder,
+            SNPrintf(text, sizeof text, _("Schreiben in T: (%s) fehlgeschlagen: %s."), folder,
                      WriteFailure(writeError));
         else
             SNPrintf(text, sizeof text,
-                     "Schreiben in T: (%s) fehlgeschlagen: curl konnte die Antwort nicht "
-                     "speichern (Datenträger voll?).",
+                     _("Schreiben in T: (%s) fehlgeschlagen: curl konnte die Antwort nicht "
+                       "speichern (Datenträger voll?)."),
                      folder);
         ShowFailure(text);
         return RUN_FAILED;
@@ -238,13 +239,13 @@ RunOutcome myTranslate::RunWithKey(const char *resultFile, const char *refusal, 
     if (!TempUsable())
         return RUN_FAILED;
     if (refusal) {
-        WriteRefusal(resultFile, refusal);
+        WriteRefusal(resultFile, _(refusal)); // the German is its message id
         return RUN_DONE;
     }
     char conf[KEYCONF_SIZE];
     if (!CurlKeyConfig(gb_AuthKey, conf, sizeof conf)) {
         WriteRefusal(resultFile,
-                     "Tolkara: der Schlüssel enthält Steuerzeichen und wird nicht gesendet.\n");
+                     _("Tolkara: der Schlüssel enthält Steuerzeichen und wird nicht gesendet.\n"));
         return RUN_DONE;
     }
     RunOutcome done = RunServiceCommand(resultFile, conf, started, notifyBit);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "../base/globals.h"
+#include "../base/i18n.h"
 #include "../platform/utility.h"
 #include "encoding.h"
 #include "plainurl.h"
@@ -18,21 +19,23 @@ const char *ServiceBaseUrl()
     return "https://api.deepl.com";
 }
 
-// The refusals.  The form's text names every rule of PlainServiceUrl.
-static const char kFormRefused[] =
-    "Tolkara: SERVER muss die Form http(s)://Rechner[:Port][/Pfad] haben (Rechner: ein Name "
-    "in Kleinbuchstaben, eine IPv4-Adresse wie 127.0.0.1 oder [::1]; Port: 1 bis 65535; "
-    "Pfad: Buchstaben, Ziffern und / - _ ~ . ohne //, . oder ..); es wird nichts gesendet.\n";
-static const char kTooLong[] = "Tolkara: SERVER ist zu lang (höchstens 255 Zeichen); es wird "
-                               "nichts gesendet.\n";
-static const char kNotHere[] = "Tolkara: der Schlüssel wird nur über https oder an diesen "
-                               "Rechner (http://127.0.0.1) gesendet.\n";
+// The refusals, in German: RunWithKey shows them in the user's language.
+// The form's text names every rule of PlainServiceUrl.
+static const char *const kFormRefused =
+    N_("Tolkara: SERVER muss die Form http(s)://Rechner[:Port][/Pfad] haben (Rechner: ein Name "
+       "in Kleinbuchstaben, eine IPv4-Adresse wie 127.0.0.1 oder [::1]; Port: 1 bis 65535; "
+       "Pfad: Buchstaben, Ziffern und / - _ ~ . ohne //, . oder ..); es wird nichts gesendet.\n");
+static const char *const kTooLong =
+    N_("Tolkara: SERVER ist zu lang (höchstens 255 Zeichen); es wird nichts gesendet.\n");
+static const char *const kNotHere = N_("Tolkara: der Schlüssel wird nur über https oder an "
+                                       "diesen Rechner (http://127.0.0.1) gesendet.\n");
+static const char *const kNoAddress = N_("Tolkara: keine Adresse des Dienstes.\n");
 static_assert(SERVER_SIZE == 256, "kTooLong names the longest SERVER");
 
 const char *ServiceUrlWord(const char *path, char *word, ULONG size)
 {
     if (!word || size == 0)
-        return "Tolkara: keine Adresse des Dienstes.\n";
+        return kNoAddress;
     word[0] = '\0';
     // The setting was cut to fit gb_Server: what is left may name another
     // host than the one written (a cut can drop what made it refused).
@@ -89,7 +92,7 @@ const char *ServiceRoute(const char *baseUrl, const char *path, char *url, ULONG
     if (url && size > 0)
         url[0] = '\0';
     if (!baseUrl || !path || !url || size == 0)
-        return "Tolkara: keine Adresse des Dienstes.\n";
+        return kNoAddress;
     // The base must be of the plain form by itself, one '/' at its end
     // taken as none: judged only behind the path, "https://" would read
     // as the host "v2" of "https://v2/usage".

@@ -12,6 +12,7 @@
 #include "../platform/dos.h"
 #include "../platform/exec.h"
 #include "../platform/utility.h"
+#include "../base/i18n.h"
 
 // Whether row lang lies before the end of the table.
 static bool RowExists(ULONG lang)
@@ -103,7 +104,7 @@ const char *myTranslate::DoTranslate(const char *text, LangNum lang, const char 
 
     // Said, but still run: the reply then tells what went wrong.
     if (!CurlPresent())
-        ShowFailure("curl Kommando nicht vorhanden.");
+        ShowFailure(_("curl Kommando nicht vorhanden."));
 
     if (Tracing()) {
         Printf("Sourcetext: %s\n", text ? text : "");
@@ -111,7 +112,7 @@ const char *myTranslate::DoTranslate(const char *text, LangNum lang, const char 
     }
     if (!row) {
         // An empty table has no code to send.
-        ShowFailure("keine Zielsprache vorhanden.");
+        ShowFailure(_("keine Zielsprache vorhanden."));
         return mTransBuf;
     }
 
@@ -184,7 +185,7 @@ bool myTranslate::EncodeSourceText(const char *text)
     ULONG encLen = FormEncodedLength(utf8);
     if (!GrowTransBuf(encLen + 1)) {
         CodesetsFreeA(utf8, nullptr);
-        ShowFailure("zu wenig Speicher für den Text.");
+        ShowFailure(_("zu wenig Speicher für den Text."));
         return false;
     }
     FormEncode(utf8, mTransBuf);
@@ -204,7 +205,7 @@ bool myTranslate::BuildTranslateLine(const char *code, const char *&refusal)
     // digits and '-' stays as it is.
     char encCode[3 * 64 + 1];
     if (FormEncodedLength(code) >= sizeof encCode) {
-        ShowFailure("der Sprachcode ist zu lang.");
+        ShowFailure(_("der Sprachcode ist zu lang."));
         return false;
     }
     FormEncode(code, encCode);
@@ -216,7 +217,7 @@ bool myTranslate::BuildTranslateLine(const char *code, const char *&refusal)
                             kCurlOptions, url, mTransBuf, encCode);
     if (lineLen < 0 || lineLen >= COM_BUFSIZE) {
         mComBuf[0] = '\0';
-        ShowFailure("der Text ist zu lang für die Übersetzung.");
+        ShowFailure(_("der Text ist zu lang für die Übersetzung."));
         return false;
     }
     // The key is not on the line, so the whole line can be shown.
@@ -245,8 +246,8 @@ bool myTranslate::ReadTranslateReply(ULONG &len)
         if (Tracing())
             Printf("übersetzung fehlgeschlagen: Antwort größer als %ld Bytes\n",
                    static_cast<long>(TRANS_REPLY_MAX));
-        DisplayRequester(0, "FEHLER:\n%s\n\ndie Antwort des Dienstes ist zu groß (mehr als %ld KiB).",
-                         "_Ok", "beim Befehlsaufruf", static_cast<long>(TRANS_REPLY_MAX >> 10));
+        DisplayRequester(0, _("FEHLER:\n%s\n\ndie Antwort des Dienstes ist zu groß (mehr als %ld KiB)."),
+                         _("_Ok"), _("beim Befehlsaufruf"), static_cast<long>(TRANS_REPLY_MAX >> 10));
         return false;
     }
     len = n;
@@ -297,7 +298,7 @@ void myTranslate::ReportFailedReply(ULONG len)
     }
     char why[600];
     FailureDetails(mTransBuf, len, why, sizeof why, mExitCode);
-    DisplayRequester(0, "FEHLER:\n%s\n\n%s", "_Ok", cls, why);
+    DisplayRequester(0, _("FEHLER:\n%s\n\n%s"), _("_Ok"), cls, why);
 }
 
 // The translation (UTF-8) converted back to the window's character set
@@ -316,11 +317,11 @@ void myTranslate::TakeTranslation(const char *translation)
         memcpy(mTransBuf, result, rlen + 1);
     } else {
         mTransBuf[0] = '\0';
-        ShowFailure("zu wenig Speicher für den Text.");
+        ShowFailure(_("zu wenig Speicher für den Text."));
     }
     if (back) {
         CodesetsFreeA(back, nullptr);
         if (!mTransBuf[0])
-            ShowFailure("es wurde kein übersetzter Text geliefert.");
+            ShowFailure(_("es wurde kein übersetzter Text geliefert."));
     }
 }

@@ -8,6 +8,7 @@
 
 #include "../platform/dos.h"
 #include "../platform/exec.h"
+#include "../base/i18n.h"
 
 // The number whose digits begin 17 characters behind the name at pos
 // (the name's 15 characters, its closing quote and the colon); 0 when
@@ -75,18 +76,20 @@ void myTranslate::ErmittleZeichen()
         else
             FailureDetails(reply, static_cast<ULONG>(got), why, sizeof why, mExitCode);
         FreeVec(whole);
-        Printf("FEHLER: %s\n", why);
+        Printf(_("FEHLER: %s\n"), why);
         return;
     }
     long long used = 0, most = 0;
     bool usedRead = UsageValue(reply, len, count, used);
     bool mostRead = UsageValue(reply, len, limit, most);
     if (!usedRead || !mostRead) {
-        Printf("FEHLER: die Zahl hinter \"%s\" in der Antwort des Dienstes kann nicht gelesen "
-               "werden (zu viele Stellen).\n",
+        Printf(_("FEHLER: die Zahl hinter \"%s\" in der Antwort des Dienstes kann nicht gelesen "
+                 "werden (zu viele Stellen).\n"),
                usedRead ? "character_limit" : "character_count");
         return;
     }
-    Printf("Anzahl übersetzter Zeichen: %ld von %ld möglichen\n", static_cast<long>(used),
+    // TRANSLATORS: the figures may be grouped as the locale groups them
+    // ("%'ld"); the German stays without groups, as it always was.
+    Printf(_("Anzahl übersetzter Zeichen: %ld von %ld möglichen\n"), static_cast<long>(used),
            static_cast<long>(most));
 }
