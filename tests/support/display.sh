@@ -45,12 +45,23 @@ recorded_xvfb() {
   echo "$pid"
 }
 
+# Whether process pid still runs: an ended Xvfb stays in /proc as a
+# zombie until its parent (init, or whoever adopted it) reaps it, which
+# may take long, so a zombie counts as ended.  The state is the field
+# after the name in parentheses in /proc/<pid>/stat.
+running() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  [ -n "$stat" ] && [ "${stat%% *}" != Z ]
+}
+
 stop_xvfb() {
   local pid i
   if pid=$(recorded_xvfb); then
     kill "$pid" 2>/dev/null
     for i in $(seq 50); do
-      [ -d "/proc/$pid" ] || break
+      running "$pid" || break
       sleep 0.1
     done
     kill -9 "$pid" 2>/dev/null
@@ -104,7 +115,7 @@ start_xvfb() {
     fi
     # Still starting: the process runs (it may be setsid still, before it
     # has become Xvfb, so not recorded_xvfb here).
-    kill -0 "$(cat "$state/pid")" 2>/dev/null || break
+    running "$(cat "$state/pid")" || break
     sleep 0.1
   done
   {
