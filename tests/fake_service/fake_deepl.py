@@ -28,6 +28,10 @@ with one line "OK" (or "ERR <why>"):
   RESET                    every path back to its default fixture
   DELAY <ms>               wait at least this long before every answer
                            (0: only the fixtures' own delay_ms)
+  DELAY HOLD               hold every answer until the next DELAY command
+                           (which answers the held ones at once): a test
+                           keeps a request on its way for as long as it
+                           needs, not for a guessed time
   CLEAR                    forget the recorded requests
   REQUESTS                 the recorded requests, then "OK":
                              REQ
@@ -76,6 +80,10 @@ class State:
         self.replies = dict(DEFAULTS)
         self.requests = []
         self.delay_ms = 0
+        # Set when the answers held by "DELAY HOLD" may go; replaced by a
+        # fresh one at each hold.
+        self.release = threading.Event()
+        self.release.set()
         self.stopping = threading.Event()
 
 
@@ -168,6 +176,7 @@ def make_handler(state):
                 state.requests.append(record)
                 fixture = state.replies.get(path)
                 delay_ms = state.delay_ms
+                release = state.release
 
             if any(name == "auth_key" for name, _ in form):
                 self.send_reply(403, LEGACY_MESSAGE)
@@ -182,6 +191,7 @@ def make_handler(state):
                 state.stopping.wait(HANG_LIMIT_S)
                 self.close_connection = True
                 return
+            release.wait(HANG_LIMIT_S)
             delay_ms = max(delay_ms, fx["delay_ms"])
             if delay_ms:
                 time.sleep(delay_ms / 1000.0)
@@ -210,9 +220,14 @@ def serve_commands(state, server):
                 with state.lock:
                     state.replies[words[1]] = words[2]
                 out.write("OK\n")
-        elif cmd == "DELAY" and len(words) == 2 and words[1].isdigit():
+        elif cmd == "DELAY" and len(words) == 2 and (words[1].isdigit() or words[1] == "HOLD"):
             with state.lock:
-                state.delay_ms = int(words[1])
+                state.release.set()
+                if words[1] == "HOLD":
+                    state.release = threading.Event()
+                    state.delay_ms = 0
+                else:
+                    state.delay_ms = int(words[1])
             out.write("OK\n")
         elif cmd == "RESET":
             with state.lock:
@@ -244,6 +259,7 @@ def serve_commands(state, server):
             out.write("ERR unknown command\n")
         out.flush()
     state.stopping.set()
+    state.release.set()
     server.shutdown()
 
 

@@ -651,7 +651,8 @@ const char kKeptTwo[] =
 // the list is kept (mode 0600 in a folder of 0700) for the next start.
 TEST_F(GuiTest, TheWindowShowsBeforeTheListAndTheListReplacesTheRows)
 {
-    ASSERT_TRUE(svc->SetReply("/v2/languages", "languages_two_late"));
+    ASSERT_TRUE(svc->SetReply("/v2/languages", "languages_two"));
+    ASSERT_TRUE(svc->HoldAnswers());
     Build(1, false);
     EXPECT_TRUE(mTrans.ErmittleSprachenLaeuft()) << "the list came before the window was mapped";
     EXPECT_EQ(SetSignal(0, 0) & mGui.LanguageSignal(), 0u);
@@ -659,6 +660,7 @@ TEST_F(GuiTest, TheWindowShowsBeforeTheListAndTheListReplacesTheRows)
     EXPECT_EQ(ActiveEntry(), "English (Englisch)");
     EXPECT_EQ(InfoLine(), "");
 
+    ASSERT_TRUE(svc->SetDelay(0)); // the list comes now
     AwaitList();
     EXPECT_EQ(Entries(), (std::vector<std::string>{"Bulgarian", "German"}));
     EXPECT_EQ(ActiveEntry(), "Bulgarian");
@@ -716,10 +718,12 @@ TEST_F(GuiTest, TheLangListingComesWithTheList)
     mkdir(env.CacheDir().c_str(), 0700);
     env.WriteFile(env.CacheDir() + "/languages.json", kKeptTwo);
     gb_Debug = DEBUG_LANG;
-    ASSERT_TRUE(svc->SetReply("/v2/languages", "languages_two_late"));
+    ASSERT_TRUE(svc->SetReply("/v2/languages", "languages_two"));
+    ASSERT_TRUE(svc->HoldAnswers());
     testing::internal::CaptureStdout();
     Build(1, false);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_TRUE(svc->SetDelay(0)); // the list comes now
     testing::internal::CaptureStdout();
     AwaitList();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -802,7 +806,8 @@ TEST_P(PickBeforeTheList, StaysWhenStillListed)
     mkdir(env.CacheDir().c_str(), 0700);
     env.WriteFile(env.CacheDir() + "/languages.json", kKeptTwo);
     Strlcpy(gb_defaultlangtxt, c.defaultLang, sizeof gb_defaultlangtxt);
-    ASSERT_TRUE(svc->SetReply("/v2/languages", "languages_two_late"));
+    ASSERT_TRUE(svc->SetReply("/v2/languages", "languages_two"));
+    ASSERT_TRUE(svc->HoldAnswers());
     Build(1, false);
     ASSERT_EQ(Entries(), (std::vector<std::string>{"English (British)", "German"})) << c.name;
     if (c.pickedRow >= 0) {
@@ -811,6 +816,7 @@ TEST_P(PickBeforeTheList, StaysWhenStillListed)
         EXPECT_TRUE(mGui.HandleMsg(true));
     }
     ASSERT_TRUE(mTrans.ErmittleSprachenLaeuft()) << c.name << ": the list came too soon";
+    ASSERT_TRUE(svc->SetDelay(0)) << c.name; // the list comes now
     AwaitList();
     EXPECT_EQ(Entries(), (std::vector<std::string>{"Bulgarian", "German"})) << c.name;
     EXPECT_EQ(ActiveEntry(), c.afterwards) << c.name;
@@ -1392,17 +1398,24 @@ bool Spinning(GtkWidget *spinner)
 }
 
 // Runs act once from inside the wait of a translate request: when the
-// fake has the request and the window holds input back.
+// fake has the request and the window holds input back.  The fake holds
+// its answers from the start (HoldAnswers), so the request lasts as long
+// as the case needs and no longer: once act ran and the input it put on
+// the display's queue has been taken (held back or dropped), the answer
+// is let go.
 class WhileBusy {
 public:
     WhileBusy(FakeService *svc, std::function<void()> act) : svc_(svc), act_(std::move(act))
     {
+        held_ = svc_->HoldAnswers();
+        EXPECT_TRUE(held_) << "the fake did not hold its answers";
         id_ = g_timeout_add(20, &WhileBusy::Tick, this);
     }
     ~WhileBusy()
     {
-        if (!done)
+        if (id_)
             g_source_remove(id_);
+        Release();
     }
     WhileBusy(const WhileBusy &) = delete;
     WhileBusy &operator=(const WhileBusy &) = delete;
@@ -1410,21 +1423,38 @@ public:
     gint64 at = 0; // when act ran, monotonic µs
 
 private:
+    void Release()
+    {
+        if (held_) {
+            EXPECT_TRUE(svc_->SetDelay(0)) << "the fake did not let its answers go";
+        }
+        held_ = false;
+    }
     static gboolean Tick(gpointer data)
     {
         auto *self = static_cast<WhileBusy *>(data);
-        if (!IntuitionSysBusy())
+        if (!self->done) {
+            if (!IntuitionSysBusy())
+                return G_SOURCE_CONTINUE;
+            if (self->svc_->RequestsTo("/v2/translate").empty())
+                return G_SOURCE_CONTINUE;
+            self->at = g_get_monotonic_time();
+            self->act_();
+            self->done = true;
             return G_SOURCE_CONTINUE;
-        if (self->svc_->RequestsTo("/v2/translate").empty())
+        }
+        if (GdkEvent *ev = gdk_display_peek_event(gdk_display_get_default())) {
+            gdk_event_free(ev);
             return G_SOURCE_CONTINUE;
-        self->at = g_get_monotonic_time();
-        self->act_();
-        self->done = true;
+        }
+        self->Release();
+        self->id_ = 0;
         return G_SOURCE_REMOVE;
     }
     FakeService *svc_;
     std::function<void()> act_;
     guint id_ = 0;
+    bool held_ = false;
 };
 
 TEST_F(GuiTest, ALongRequestShowsASpinnerAndLocksTheButtonAQuickOneShowsNothing)
@@ -1444,7 +1474,6 @@ TEST_F(GuiTest, ALongRequestShowsASpinnerAndLocksTheButtonAQuickOneShowsNothing)
     ASSERT_EQ(Translations().size(), 1u);
     EXPECT_EQ(shown, 0) << "a quick request showed the spinner";
 
-    ASSERT_TRUE(svc->SetDelay(1500));
     bool sensitive = true, spinning = false;
     WhileBusy during(svc, [&] {
         sensitive = gtk_widget_is_sensitive(button);
@@ -1502,7 +1531,6 @@ TEST_P(DroppedPress, IsNotReplayedAfterTheRequest)
     // A click gave the button the focus; the typing goes to the editor.
     gtk_widget_grab_focus(onButton ? button : IntuitionSysWidget(mGui.mSourceEditGad));
 
-    ASSERT_TRUE(svc->SetDelay(1500));
     WhileBusy during(svc, [&] {
         press();
         if (!onButton)
@@ -1513,7 +1541,6 @@ TEST_P(DroppedPress, IsNotReplayedAfterTheRequest)
     // queues is handled in the same call.
     mGui.HandleMsg(true);
     ASSERT_TRUE(during.done) << c.name << ": the request ended before the press";
-    ASSERT_TRUE(svc->SetDelay(0));
     EXPECT_EQ(Translations().size(), 1u) << c.name << ": the press made meanwhile sent again";
     if (!onButton) {
         EXPECT_EQ(EditorText(mGui.mSourceEditGad), "Hallo Weltx") << c.name << ": the typing made meanwhile";

@@ -152,6 +152,8 @@ bool FakeService::SetDelay(int ms)
     return Command("DELAY " + std::to_string(ms), nullptr);
 }
 
+bool FakeService::HoldAnswers() { return Command("DELAY HOLD", nullptr); }
+
 void FakeService::ResetReplies() { Command("RESET", nullptr); }
 
 void FakeService::Clear() { Command("CLEAR", nullptr); }

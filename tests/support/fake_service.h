@@ -46,6 +46,10 @@ public:
     // From now on every answer waits at least ms milliseconds (0: only a
     // fixture's own delay_ms).
     bool SetDelay(int ms);
+    // From now on every answer is held until the next SetDelay (or Reset),
+    // which sends the held ones at once: a request stays on its way exactly
+    // as long as the test needs it to.
+    bool HoldAnswers();
     // Every path back to its default fixture (translate_plain,
     // languages_106, usage_plain).
     void ResetReplies();
