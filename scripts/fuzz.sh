@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang (-fsanitize=fuzzer,
-# address,undefined) in a build folder of their own and runs each one:
+# address,undefined) in a build folder of their own and runs them side by
+# side, each one:
 # first over its regression inputs (fuzz/regressions/<target>/, every
 # input once), then for a bounded time from its seed corpus
 # (fuzz/corpus/<target>/).  Fails on any crash, sanitizer report, leak or
@@ -63,47 +64,58 @@ for name, n in (("grow_70k", 70000), ("over_cap_128k", 128 * 1024 + 16384)):
             f.write(reply(n))
 PY
 
-mkdir -p "$build/artifacts"
-failed=()
-for t in "${targets[@]}"; do
-  bin="$build/$t"
-  [ -x "$bin" ] || { echo "fuzz: no target $t"; failed+=("$t"); continue; }
-  dict=()
-  name=${t#fuzz_}
+# One target: its regression inputs, then its seconds of fuzzing.  Prints
+# what it has to say; fails when the target found a fault.
+fuzz_one() {
+  local t=$1 bin="$build/$1" name=${1#fuzz_}
+  [ -x "$bin" ] || { echo "fuzz: no target $t"; return 1; }
+  local dict=() opts=() seeds=()
   [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
-  opts=()
   [ -f "fuzz/$name.options" ] && read -r -a opts < "fuzz/$name.options"
-  seeds=()
   [ -d "$build/seeds/$t" ] && seeds=("$build/seeds/$t")
 
-  reg="fuzz/regressions/$t"
+  local reg="fuzz/regressions/$t"
   if [ -d "$reg" ] && [ -n "$(ls -A "$reg")" ]; then
     echo "== $t: regression inputs"
     if ! "$bin" -runs=1 "$reg"/* >"$build/artifacts/$t.regress.log" 2>&1; then
       echo "fuzz: $t fails on a regression input:"
       grep -E 'Running:|ERROR|SUMMARY|invariant|#[0-9]+ 0x' "$build/artifacts/$t.regress.log" | head -30
-      failed+=("$t")
-      continue
+      return 1
     fi
   fi
 
   echo "== $t: ${seconds}s from fuzz/corpus/$t"
-  work="$build/corpus/$t"
+  local work="$build/corpus/$t"
   mkdir -p "$work"
   if ! "$bin" "${dict[@]}" "${opts[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
        -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" \
        "$work" "fuzz/corpus/$t" "${seeds[@]}" >"$build/artifacts/$t.log" 2>&1; then
     echo "fuzz: $t found a fault:"
     grep -E 'ERROR|SUMMARY|invariant|Test unit written|#[0-9]+ 0x' "$build/artifacts/$t.log" | head -30
-    failed+=("$t")
-    continue
+    return 1
   fi
   grep -E '^stat::number_of_executed_units|^Done' "$build/artifacts/$t.log" | tr '\n' ' '
   echo
+}
+
+# The targets run side by side, each for its own seconds (one process
+# each: a target's time is its own, not shared), so the whole takes about
+# one target's time where there are cores for all of them.  Each one's
+# report is printed after all have ended, in order.
+mkdir -p "$build/artifacts"
+pids=()
+for t in "${targets[@]}"; do
+  fuzz_one "$t" >"$build/artifacts/$t.report" 2>&1 &
+  pids+=("$!")
+done
+failed=()
+for i in "${!targets[@]}"; do
+  wait "${pids[$i]}" || failed+=("${targets[$i]}")
+  cat "$build/artifacts/${targets[$i]}.report"
 done
 
 if [ "${#failed[@]}" -gt 0 ]; then
   echo "fuzz: faults in: ${failed[*]} (inputs and logs in $root/$build/artifacts/)"
   exit 1
 fi
-echo "fuzz: no fault in ${#targets[@]} target(s), ${seconds}s each"
+echo "fuzz: no fault in ${#targets[@]} target(s), ${seconds}s each, side by side"
