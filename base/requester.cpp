@@ -8,6 +8,7 @@
 #include "../platform/dos.h"
 #include "../platform/intuition.h"
 #include "../platform/requester.h"
+#include "i18n.h"
 
 // The body of the current message.  Every call overwrites it; it keeps its
 // contents until the next call.  Calls never overlap: the program has one
@@ -44,7 +45,7 @@ ULONG DisplayRequester(unsigned long /*unused*/, const char *format,
                                    TAG_DONE);
     if (!req) {
         // No requester (no display): the message must not be lost.
-        Printf("FEHLER: Requester kann nicht erzeugt werden !\n%s\n", textbuffer);
+        Printf(_("FEHLER: Requester kann nicht erzeugt werden !\n%s\n"), textbuffer);
         return 0;
     }
 

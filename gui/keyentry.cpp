@@ -9,6 +9,7 @@
 #include "../platform/intuition.h"
 #include "../platform/requester.h"
 #include "../platform/utility.h"
+#include "../base/i18n.h"
 
 namespace {
 
@@ -45,10 +46,10 @@ bool HasControl(const char *text)
 const char *SaveFailure(LONG code)
 {
     switch (code) {
-    case ERROR_DISK_FULL: return "der Datenträger ist voll";
-    case ERROR_READ_PROTECTED: return "keine Schreibberechtigung";
-    case ERROR_OBJECT_WRONG_TYPE: return "an Stelle des Ordners steht eine Datei";
-    default: return "Schreibfehler";
+    case ERROR_DISK_FULL: return _("der Datenträger ist voll");
+    case ERROR_READ_PROTECTED: return _("keine Schreibberechtigung");
+    case ERROR_OBJECT_WRONG_TYPE: return _("an Stelle des Ordners steht eine Datei");
+    default: return _("Schreibfehler");
     }
 }
 
@@ -60,11 +61,11 @@ LONG AskOnce(const char *body, char *entry)
                                    REQ_Type, REQTYPE_STRING,
                                    REQ_TitleText, "Tolkara",
                                    REQ_BodyText, body,
-                                   REQ_GadgetText, "_Ok|_Abbrechen",
+                                   REQ_GadgetText, _("_Ok|_Abbrechen"),
                                    REQS_Buffer, entry,
                                    REQS_MaxChars, kEntrySize,
                                    REQS_Invisible, TRUE,
-                                   REQS_RevealText, "_Schlüssel anzeigen",
+                                   REQS_RevealText, _("_Schlüssel anzeigen"),
                                    TAG_DONE);
     if (!req)
         return -1;
@@ -92,8 +93,8 @@ bool AskForKey(const char *body)
         if (answer != 1 || entry[0] == '\0')
             break;
         if (HasControl(entry)) {
-            DisplayRequester(0, "Der Schlüssel enthält Steuerzeichen und wird nicht gespeichert.",
-                             "_Ok");
+            DisplayRequester(0, _("Der Schlüssel enthält Steuerzeichen und wird nicht gespeichert."),
+                             _("_Ok"));
             continue;
         }
         // One line, as an editor would save it.
@@ -104,9 +105,9 @@ bool AskForKey(const char *body)
         if (saved == DOSFALSE) {
             char path[512];
             VarFileName(AUTH_KEY_VAR, path, sizeof path);
-            DisplayRequester(0, "Der Schlüssel konnte nicht in %s gespeichert werden: %s.\n"
-                                "Er gilt nur bis zum Ende dieses Laufs.",
-                             "_Ok", path, SaveFailure(IoErr()));
+            DisplayRequester(0, _("Der Schlüssel konnte nicht in %s gespeichert werden: %s.\n"
+                                  "Er gilt nur bis zum Ende dieses Laufs."),
+                             _("_Ok"), path, SaveFailure(IoErr()));
         }
         Strlcpy(gb_AuthKey, entry, AUTHKEY_SIZE);
         taken = true;

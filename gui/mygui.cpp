@@ -19,13 +19,26 @@
 // The one menu: "Projekt" with About (item 0), the key (1), a bar (2),
 // Quit (3); mygui.h names their menu numbers.
 static struct NewMenu mMenuDescribe[] = {
-    {NM_TITLE, "Projekt", nullptr, 0, 0, nullptr},
-    {NM_ITEM, "Über ...", "?", 0, 0, nullptr},
-    {NM_ITEM, "Schlüssel ...", nullptr, 0, 0, nullptr},
+    {NM_TITLE, N_("Projekt"), nullptr, 0, 0, nullptr},
+    {NM_ITEM, N_("Über ..."), "?", 0, 0, nullptr},
+    {NM_ITEM, N_("Schlüssel ..."), nullptr, 0, 0, nullptr},
     {NM_ITEM, NM_BARLABEL, nullptr, 0, 0, nullptr},
-    {NM_ITEM, "Beenden", "Q", 0, 0, nullptr},
+    {NM_ITEM, N_("Beenden"), "Q", 0, 0, nullptr},
     {NM_END, nullptr, nullptr, 0, 0, nullptr},
 };
+
+// The menu as the window shows it: the table's labels in the user's
+// language (the window shows the labels it is given).
+static struct NewMenu *ShownMenu()
+{
+    static struct NewMenu shown[sizeof mMenuDescribe / sizeof mMenuDescribe[0]];
+    for (size_t i = 0; i < sizeof mMenuDescribe / sizeof mMenuDescribe[0]; i++) {
+        shown[i] = mMenuDescribe[i];
+        if (shown[i].nm_Label && shown[i].nm_Label != NM_BARLABEL)
+            shown[i].nm_Label = _(shown[i].nm_Label);
+    }
+    return shown;
+}
 
 bool myGui::CreateAllObjects()
 {
@@ -94,10 +107,10 @@ bool myGui::CreateAllObjects()
     mTranslateGad = NewObject(BUTTON_GetClass(), nullptr,
         GA_ID, GID_TRANSLATE,
         GA_RelVerify, TRUE,
-        GA_Text, "> Übersetzen <",
+        GA_Text, _("> Übersetzen <"),
         GA_ReadName, _("Übersetzen"), // read without its brackets
         GA_ActivateKey, "\r", // Ctrl+Return, from the editors too
-        GA_HintInfo, "Übersetzen (Strg+Eingabe)",
+        GA_HintInfo, _("Übersetzen (Strg+Eingabe)"),
         BUTTON_BusyLock, TRUE, // a spinner while it runs; presses meanwhile dropped
         TAG_DONE);
 
@@ -105,7 +118,7 @@ bool myGui::CreateAllObjects()
         LAYOUT_Orientation, LAYOUT_ORIENT_HORIZ,
         LAYOUT_AddChild, mDetectedLangGad,
         CHILD_Label, NewObject(LABEL_GetClass(), nullptr,
-                               LABEL_Text, "Quellsprache (erkannt):", TAG_DONE),
+                               LABEL_Text, _("Quellsprache (erkannt):"), TAG_DONE),
         TAG_DONE);
     Object *sourceRow = NewObject(LAYOUT_GetClass(), nullptr,
         LAYOUT_Orientation, LAYOUT_ORIENT_HORIZ,
@@ -114,7 +127,7 @@ bool myGui::CreateAllObjects()
         TAG_DONE);
     Object *sourceGroup = NewObject(LAYOUT_GetClass(), nullptr,
         LAYOUT_Orientation, LAYOUT_ORIENT_VERT,
-        LAYOUT_Label, "Zu übersetzender Text:",
+        LAYOUT_Label, _("Zu übersetzender Text:"),
         LAYOUT_LabelPlace, BVJ_TOP_CENTER,
         LAYOUT_BevelStyle, BVS_SBAR_VERT,
         LAYOUT_AddChild, detectedRow,
@@ -125,7 +138,7 @@ bool myGui::CreateAllObjects()
         LAYOUT_Orientation, LAYOUT_ORIENT_HORIZ,
         LAYOUT_AddChild, mTargetLangGad,
         CHILD_Label, NewObject(LABEL_GetClass(), nullptr,
-                               LABEL_Text, "Zielsprache:", TAG_DONE),
+                               LABEL_Text, _("Zielsprache:"), TAG_DONE),
         LAYOUT_AddChild, mTranslateGad,
         TAG_DONE);
     Object *targetRow = NewObject(LAYOUT_GetClass(), nullptr,
@@ -135,7 +148,7 @@ bool myGui::CreateAllObjects()
         TAG_DONE);
     Object *targetGroup = NewObject(LAYOUT_GetClass(), nullptr,
         LAYOUT_Orientation, LAYOUT_ORIENT_VERT,
-        LAYOUT_Label, "Übersetzter Text:",
+        LAYOUT_Label, _("Übersetzter Text:"),
         LAYOUT_LabelPlace, BVJ_TOP_CENTER,
         LAYOUT_BevelStyle, BVS_SBAR_VERT,
         LAYOUT_AddChild, langRow,
@@ -164,13 +177,13 @@ bool myGui::CreateAllObjects()
         WA_DragBar, TRUE,
         WA_CloseGadget, TRUE,
         WA_Activate, TRUE,
-        WA_Title, "Tolkara Übersetzungstool",
+        WA_Title, _("Tolkara Übersetzungstool"),
         WA_ScreenTitle, version + 7,
         WA_AutoAdjust, TRUE,
         WINDOW_Position, WPOS_CENTERSCREEN,
         kept ? WA_InnerWidth : TAG_IGNORE, keptW,
         kept ? WA_InnerHeight : TAG_IGNORE, keptH,
-        WINDOW_NewMenu, mMenuDescribe,
+        WINDOW_NewMenu, ShownMenu(),
         WINDOW_QuitMenu, MENU_QUIT, // "Beenden" ends a running request too
         WINDOW_EscapeStops, TRUE,   // Escape ends a running request only
         WINDOW_Layout, mLayoutObj,

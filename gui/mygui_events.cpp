@@ -16,11 +16,12 @@
 #include "winsize.h"
 #include "mygui.h"
 #include "../base/requester.h"
+#include "../base/i18n.h"
 
 // The About text: name, version, date, rights notice, maker, then where to
 // report and where to download.
-static const char kAboutFormat[] =
-    "%s %s (%s)\n\n%s %s\n\nReports: tolkara@example.org\nDownload: https://example.org/tolkara";
+static const char *const kAboutFormat =
+    N_("%s %s (%s)\n\n%s %s\n\nReports: tolkara@example.org\nDownload: https://example.org/tolkara");
 
 int myGui::run(unsigned long orientation)
 {
@@ -85,8 +86,8 @@ ULONG myGui::LanguageSignal() const
 }
 
 // The line the window shows while the rows are not the service's.
-static const char kListMissing[] =
-    "Sprachliste nicht erhalten: %s; es gelten die zuletzt erhaltenen Sprachen.";
+static const char *const kListMissing =
+    N_("Sprachliste nicht erhalten: %s; es gelten die zuletzt erhaltenen Sprachen.");
 
 void myGui::LanguagesArrived()
 {
@@ -125,7 +126,7 @@ void myGui::LanguagesArrived()
     }
     case LANGLIST_FAILED: {
         char line[400];
-        SNPrintf(line, sizeof line, kListMissing, cause);
+        SNPrintf(line, sizeof line, _(kListMissing), cause);
         SetAttrs(mWinObj, WINDOW_InfoText, line, TAG_DONE);
         break;
     }
@@ -171,8 +172,8 @@ bool myGui::HandleMsg(bool running)
         case WMHI_MENUPICK:
             switch (result & WMHI_MENUMASK) {
             case MENU_ABOUT:
-                DisplayRequester(0, kAboutFormat, "_Ok", "Tolkara", TOLKARA_VERSION, TOLKARA_DATE,
-                                 "© Februar 2026", "Tolkara-Team");
+                DisplayRequester(0, _(kAboutFormat), _("_Ok"), "Tolkara", TOLKARA_VERSION,
+                                 TOLKARA_DATE, _("© Februar 2026"), "Tolkara-Team");
                 break;
             case MENU_KEY:
                 AskKeyFromMenu();
@@ -207,7 +208,7 @@ void myGui::AskKeyFromMenu()
     VarFileName(AUTH_KEY_VAR, path, sizeof path);
     char body[700];
     SNPrintf(body, sizeof body,
-             "Schlüssel für den Übersetzungsdienst.\n\nEr wird in der Datei %s gespeichert.",
+             _("Schlüssel für den Übersetzungsdienst.\n\nEr wird in der Datei %s gespeichert."),
              path);
     AskForKey(body);
 }
@@ -244,13 +245,13 @@ void myGui::DoTranslate()
     SetGadgetAttrs(mTargetEditGad, mWindow, nullptr, GA_TEXTEDITOR_Contents, "", TAG_DONE);
 
     if (!text || Strlen(text) == 0) {
-        DisplayRequester(0, "Kein Text vorhanden zum Übersetzen !", "_Ok");
+        DisplayRequester(0, _("Kein Text vorhanden zum Übersetzen !"), _("_Ok"));
     } else if (Utf8Chars(text) > MAX_SOURCE_CHARS) {
-        DisplayRequester(0, "Der Text darf max. %ld Zeichen lang sein !", "_Ok",
+        DisplayRequester(0, _("Der Text darf max. %ld Zeichen lang sein !"), _("_Ok"),
                          static_cast<long>(MAX_SOURCE_CHARS));
     } else if (mLangLabels[0] == nullptr) {
         // An empty language table: there is nothing to translate into.
-        DisplayRequester(0, "Keine Zielsprache vorhanden !", "_Ok");
+        DisplayRequester(0, _("Keine Zielsprache vorhanden !"), _("_Ok"));
     } else {
         const char *detected = "";
         const char *result = mTrans.DoTranslate(text, static_cast<LangNum>(selected), detected);

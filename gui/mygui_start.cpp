@@ -10,6 +10,7 @@
 #include "../platform/textclip.h"
 #include "mygui.h"
 #include "../base/requester.h"
+#include "../base/i18n.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ void myGui::TranslateStart(const char *text, bool selection)
     }
     if (!text) {
         // Nothing selected, nothing copied: the editor keeps its text.
-        DisplayRequester(0, "Kein Text vorhanden zum Übersetzen !", "_Ok");
+        DisplayRequester(0, _("Kein Text vorhanden zum Übersetzen !"), _("_Ok"));
         return;
     }
     SetGadgetAttrs(mSourceEditGad, mWindow, nullptr, GA_TEXTEDITOR_Contents, text, TAG_DONE);
