@@ -2,7 +2,7 @@
 // their helpers stand in files of their own: the command runner
 // (runner.cpp), the translate request (translate.cpp), the language list
 // (languages.cpp), the usage query (usage.cpp), the detected language
-// (detectedlang.cpp); where a request goes (serviceroute.cpp), how a text
+// (detectedlang.cpp), a whole document (document.cpp); where a request goes (serviceroute.cpp), how a text
 // is written into its command line (encoding.cpp), what a failure tells
 // the user (failures.cpp) and this copy's result files (resultfiles.cpp).
 #include "mytranslate.h"
@@ -22,10 +22,13 @@ myTranslate::myTranslate()
     mTempTold = false;
     mLangCommand = 0;
     mLangOutcome = RUN_DONE;
+    mDocWhy[0] = mDocResult[0] = '\0';
+    mDocId[0] = mDocKey[0] = mDocPath[0] = mDocTarget[0] = mDocTemp[0] = mDocCode[0] = '\0';
 }
 
 myTranslate::~myTranslate()
 {
+    DokumentAbbrechen(); // nothing of a document on its way is left
     ReleaseResultFiles();
     if (mComBuf) {
         FreeVec(mComBuf);

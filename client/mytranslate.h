@@ -5,6 +5,7 @@
 #include "langtable.h"
 // The helpers of the requests, one header a concern; here as well, so that
 // a user of the client needs this header only.
+#include "document.h"
 #include "encoding.h"
 #include "failures.h"
 #include "resultfiles.h"
@@ -99,6 +100,33 @@ public:
                             const char *&detected);
     void InternSetLang(const char *code);
 
+    // The document flow (document.cpp).  DokumentStart checks the request
+    // (the format, the file, the place of the result) and starts the
+    // upload without waiting for it; notifyBit (AllocSignal) is raised
+    // whenever a step's command has ended, and DokumentWeiter then takes
+    // that step's result and starts the next one.  Both return the phase;
+    // DOC_DONE, DOC_FAILED and DOC_CANCELLED end the flow.
+    // DokumentAbbrechen ends it at once, its command too.  Whatever way
+    // it ends, nothing is left behind but a finished translation: the
+    // download goes into a new file beside the result, renamed at the
+    // end.  The document's id and key stay in this object only and are
+    // wiped at the end.
+    DocPhase DokumentStart(const DocRequest &req, LONG notifyBit);
+    DocPhase DokumentWeiter();
+    void DokumentAbbrechen();
+    bool DokumentLaeuft() const { return mDocCommand > 0; }
+    // The phase's words for the user ("Wird übersetzt … noch 12 s").
+    void DokumentZustand(char *buf, ULONG size) const;
+    // The shell's document translation (DOCUMENT): the progress on the
+    // error output, the result's path on standard output; 0 when the
+    // translation is saved, 20 otherwise.
+    LONG DokumentUebersetzen(const DocRequest &req);
+
+    DocPhase mDocPhase = DOC_IDLE;
+    LONG mDocSeconds = -1;         // the service's estimate, -1: none
+    char mDocWhy[DOC_WHY_SIZE];    // why the flow failed
+    char mDocResult[DOC_PATH_SIZE]; // where the translation was saved
+
     // The command runner (runner.cpp).  inputText, when given, is what the command reads
     // on its standard input (curl's configuration with the key): it is
     // written into a private file in T: that is removed as soon as it has
@@ -116,8 +144,11 @@ public:
     // above; *started stays 0 when nothing was started (the outcome is then
     // final).
     // notifyBit, for a started command: the signal bit raised at its end.
+    // output, when given, is where the command's standard output goes (a
+    // file the caller made, such as a downloaded document); only its error
+    // output goes into resultFile then.
     RunOutcome RunServiceCommand(const char *resultFile, const char *inputText = nullptr,
-                                 LONG *started = nullptr, LONG notifyBit = -1);
+                                 LONG *started = nullptr, LONG notifyBit = -1, BPTR output = 0);
     RunOutcome FinishServiceCommand(const char *resultFile, LONG started);
     // Returns the number of bytes read (the reply may hold NUL bytes).
     LONG ReadReply(const char *resultFile, char *buf);
@@ -133,6 +164,28 @@ public:
     RunOutcome mLangOutcome; // the list's outcome when none was started
 
 private:
+    // The document flow's state (document.cpp).
+    LONG mDocCommand = 0; // the running step's command, 0 when none
+    LONG mDocBit = -1;
+    int mDocStep = 0;
+    char mDocId[DOC_ID_MAX + 1];
+    char mDocKey[DOC_ID_MAX + 1];
+    char mDocPath[DOC_PATH_SIZE];   // the original, as curl reads it
+    char mDocTarget[DOC_PATH_SIZE]; // the result's name (or OUT)
+    char mDocTemp[DOC_PATH_SIZE];   // the download, renamed at the end
+    char mDocCode[24];
+    bool mDocOutFixed = false; // OUT named the file: no number is added
+    DocPhase DocFail(const char *fmt, ...);
+    DocPhase DocStartStep(int step, LONG pauseMs = 0);
+    DocPhase DocJudge(RunOutcome done);
+    DocPhase DocCancelled();
+    DocPhase DocUploaded();
+    DocPhase DocStatus();
+    DocPhase DocDownloaded();
+    void DocEnd();
+    LONG DocReadReply(char *buf);
+    struct json_t *DocReplyJson(bool &failed);
+
     // Makes mTransBuf hold at least need bytes and keeps its first keep
     // bytes (the rest of its content is not kept).  False, with the buffer
     // as it was, when there is not enough memory.
@@ -144,8 +197,11 @@ private:
     bool TempUsable();
     RunOutcome CommandEnded(const char *resultFile, LONG writeError);
     // started: as for RunServiceCommand.
+    // extraConfig: further lines of curl's configuration behind the key's
+    // (a form's fields, the document's key); output as for RunServiceCommand.
     RunOutcome RunWithKey(const char *resultFile, const char *refusal, LONG *started = nullptr,
-                          LONG notifyBit = -1);
+                          LONG notifyBit = -1, const char *extraConfig = nullptr,
+                          BPTR output = 0);
     // The language list and the usage query: "<path> -d type=target", run
     // into resultFile; maxTime (seconds, 0: the common limit) replaces
     // curl's time limit.

@@ -10,7 +10,8 @@
 
 namespace {
 
-const char *const kResultNames[] = {"t:languages", "t:usage", "t:transout"};
+const char *const kResultNames[] = {"t:languages", "t:usage", "t:transout", "t:document"};
+constexpr int kKinds = sizeof kResultNames / sizeof kResultNames[0];
 // "t:transout.p" and a process id, or ".<n>" and a copy number.
 #define RESULT_NAME_SIZE 40
 
@@ -18,7 +19,7 @@ LONG sCopy = 0;      // this copy's number; 0 while none is claimed
 BPTR sCopyLock = 0;  // the lock on "T:tolkara.<sCopy>" that claims it
 BPTR sTempLock = 0;  // the folder T: was when the number was claimed
 bool sClaimed = false;
-char sResultNames[3][RESULT_NAME_SIZE];
+char sResultNames[kKinds][RESULT_NAME_SIZE];
 
 void CopyLockName(LONG copy, char *buf, ULONG size)
 {
@@ -51,7 +52,7 @@ BPTR TryCopy(LONG n)
 
 void DeleteResultFiles(LONG copy)
 {
-    for (int k = 0; k < 3; k++) {
+    for (int k = 0; k < kKinds; k++) {
         char name[RESULT_NAME_SIZE];
         CopyResultName(k, copy, name, sizeof name);
         DeleteFile(name);
@@ -147,7 +148,7 @@ void Claim()
             DeleteResultFiles(n);
         }
     }
-    for (int k = 0; k < 3; k++)
+    for (int k = 0; k < kKinds; k++)
         CopyResultName(k, sCopy, sResultNames[k], RESULT_NAME_SIZE);
     // The files of the other numbers no copy holds, each removed while its
     // lock is held.  Lock files stay.
@@ -186,7 +187,7 @@ void ReleaseResultFiles()
     // (the part behind "t:").
     if (sTempLock) {
         BPTR old = CurrentDir(sTempLock);
-        for (int k = 0; k < 3; k++)
+        for (int k = 0; k < kKinds; k++)
             DeleteFile(sResultNames[k] + 2);
         CurrentDir(old);
         UnLock(sTempLock);

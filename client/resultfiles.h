@@ -6,7 +6,7 @@
 // replies.  The copies are numbered from 1: a copy takes the lowest
 // number whose lock file "T:tolkara.<n>" no running copy holds (an
 // exclusive Lock, held to the end of the run).  Copy 1 uses "t:languages",
-// "t:usage" and "t:transout"; copy n from 2 on the same names with ".<n>"
+// "t:usage", "t:transout" and "t:document"; copy n from 2 on the same names with ".<n>"
 // behind ("t:usage.2").  Before the number is taken, T: is read once and
 // what copies that did not end in order (killed) left is removed: the
 // result files of every number no copy holds (each while its lock is
@@ -24,7 +24,9 @@
 #include "../platform/types.h"
 
 #define MAX_COPIES 64
-enum ResultKind { RESULT_LANGUAGES, RESULT_USAGE, RESULT_TRANSOUT };
+// RESULT_DOCUMENT: the replies of the document requests and curl's
+// messages of the download ("t:document").
+enum ResultKind { RESULT_LANGUAGES, RESULT_USAGE, RESULT_TRANSOUT, RESULT_DOCUMENT };
 const char *ResultFile(ResultKind kind);
 // This copy's number (claimed on first use), 0 when it has none.
 LONG ThisCopy();

@@ -114,7 +114,7 @@ bool myTranslate::TempUsable()
 }
 
 RunOutcome myTranslate::RunServiceCommand(const char *resultFile, const char *inputText,
-                                          LONG *started, LONG notifyBit)
+                                          LONG *started, LONG notifyBit, BPTR output)
 {
     mExitCode = -1;
     if (started)
@@ -149,15 +149,16 @@ RunOutcome myTranslate::RunServiceCommand(const char *resultFile, const char *in
     BPTR out = Open(resultFile, MODE_NEWFILE);
     if (!out && !writeError)
         writeError = IoErr();
-    BPTR err = out ? DupFileHandle(out) : 0;
+    // With a caller's output only the error output goes into the result file.
+    BPTR err = output ? 0 : out ? DupFileHandle(out) : 0;
     if (out && (in || !inputText)) {
         // Started asynchronously the command has its own copies of the
         // streams, so ours are closed at once either way; the key's file
         // has no name left by then.
         mExitCode = SystemTags(mComBuf,
                                SYS_Input, in,
-                               SYS_Output, out,
-                               SYS_Error, err,
+                               SYS_Output, output ? output : out,
+                               SYS_Error, output ? out : err,
                                NP_CloseInput, FALSE,
                                NP_CloseOutput, FALSE,
                                NP_CloseError, FALSE,
@@ -229,7 +230,7 @@ static void WriteRefusal(const char *resultFile, const char *why)
 // written safely is not sent either.  Nothing at all runs while a break
 // is pending or when T: cannot be used (the user is told why).
 RunOutcome myTranslate::RunWithKey(const char *resultFile, const char *refusal, LONG *started,
-                                   LONG notifyBit)
+                                   LONG notifyBit, const char *extraConfig, BPTR output)
 {
     if (started)
         *started = 0;
@@ -248,8 +249,23 @@ RunOutcome myTranslate::RunWithKey(const char *resultFile, const char *refusal, 
                      _("Tolkara: der Schlüssel enthält Steuerzeichen und wird nicht gesendet.\n"));
         return RUN_DONE;
     }
-    RunOutcome done = RunServiceCommand(resultFile, conf, started, notifyBit);
+    if (!extraConfig)
+        extraConfig = "";
+    // The key's line and the request's own, one text for curl's input.
+    ULONG confLen = Strlen(conf), extraLen = Strlen(extraConfig);
+    char *whole = static_cast<char *>(
+        AllocVecTags(confLen + extraLen + 1, AVT_Type, MEMF_PRIVATE, TAG_DONE));
+    if (!whole) {
+        explicit_bzero(conf, sizeof conf);
+        WriteRefusal(resultFile, "Tolkara: nicht genug Speicher für die Anfrage.\n");
+        return RUN_DONE;
+    }
+    memcpy(whole, conf, confLen);
+    memcpy(whole + confLen, extraConfig, extraLen + 1);
     explicit_bzero(conf, sizeof conf);
+    RunOutcome done = RunServiceCommand(resultFile, whole, started, notifyBit, output);
+    explicit_bzero(whole, confLen + extraLen);
+    FreeVec(whole);
     return done;
 }
 

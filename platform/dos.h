@@ -30,6 +30,12 @@
 #define MODE_OLDFILE 1005 // open an existing file for reading (in T: never through a symlink)
 #define MODE_NEWFILE 1006 // create or empty a file, for writing (mode 0600; in T: always a new file)
 #define MODE_READWRITE 1004
+// This layer's own mode: makes a file that does not exist yet, for
+// writing (O_EXCL: whatever stands under the name, a file, a link or a
+// FIFO, makes the call fail with ERROR_OBJECT_EXISTS), with the rights a
+// new document gets (0666 less the umask).  For files the user keeps,
+// outside T:; the platform has only MODE_NEWFILE, which replaces.
+#define MODE_NEWFILE_ONLY 1008
 
 #define OFFSET_BEGINNING (-1)
 #define OFFSET_CURRENT 0
@@ -61,6 +67,11 @@ LONG ChangeFilePosition(BPTR file, int64_t position, LONG offset);
 BPTR DupFileHandle(BPTR file);
 // Removes a file; DOSTRUE on success.
 LONG DeleteFile(CONST_STRPTR name);
+// Gives a file a new name (in the same file system); DOSTRUE on success.
+// As on the platform, an object under the new name is never replaced: the
+// call fails with ERROR_OBJECT_EXISTS (renameat2 RENAME_NOREPLACE; where
+// the file system lacks it, link and unlink, which refuse the same way).
+LONG Rename(CONST_STRPTR oldName, CONST_STRPTR newName);
 // The error code of the last failed call of this library.
 LONG IoErr(void);
 
@@ -134,7 +145,8 @@ LONG CheckTempVolume(STRPTR folder, LONG size, ULONG *detail);
 #define FSO_TYPE_DEVICE 5 // Linux addition: a character or block device
 struct ExamineData {
     CONST_STRPTR Name;
-    ULONG Type; // FSO_TYPE_...
+    ULONG Type;            // FSO_TYPE_...
+    int64_t FileSize = -1; // in bytes; only ExamineObject fills it in
 };
 APTR ObtainDirContextTagList(const TagItem *tags);
 template <typename... A>
@@ -145,6 +157,21 @@ inline APTR ObtainDirContextTags(A... tags)
 }
 struct ExamineData *ExamineDir(APTR context);
 void ReleaseDirContext(APTR context); // 0 is ignored
+// One object by its name: ExamineObjectTags(EX_StringNameInput, name,
+// TAG_DONE) gives its type (a link is followed: the type of what it names)
+// and its size, or null (the reason in IoErr(): ERROR_OBJECT_NOT_FOUND,
+// ERROR_READ_PROTECTED for a folder on the way that cannot be entered).
+// The result is released with FreeDosObject(DOS_EXAMINEDATA, data).
+// Name holds the name as given.
+APTR ExamineObjectTagList(const TagItem *tags);
+template <typename... A>
+inline struct ExamineData *ExamineObjectTags(A... tags)
+{
+    TagArray<A...> t(tags...);
+    return static_cast<struct ExamineData *>(ExamineObjectTagList(t.items()));
+}
+#define DOS_EXAMINEDATA 8
+void FreeDosObject(ULONG type, APTR object); // null is ignored
 
 // Makes the folder behind the lock the current one (fchdir) and returns
 // the lock of the previous current folder, so the caller can go back.
@@ -225,6 +252,11 @@ struct RDArgs *ReadArgs(CONST_STRPTR tmpl, intptr_t *array, struct RDArgs *rdarg
 void FreeArgs(struct RDArgs *rdargs); // null is ignored
 
 // ---- console -----------------------------------------------------------
+// The process's standard output and error output as handles (never to be
+// closed), and whether a handle is a terminal (isatty).
+BPTR Output(void);
+BPTR ErrorOutput(void);
+LONG IsInteractive(BPTR file);
 // Formats like printf to standard output and flushes it.  Returns the
 // number of bytes written, or -1.  "%ld" expects a long (64 bits here).
 LONG Printf(CONST_STRPTR fmt, ...) __attribute__((format(printf, 1, 2)));

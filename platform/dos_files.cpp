@@ -357,6 +357,17 @@ BPTR Open(CONST_STRPTR name, LONG mode)
     case MODE_READWRITE:
         flags = O_RDWR | O_CREAT | O_NOFOLLOW;
         break;
+    case MODE_NEWFILE_ONLY: {
+        int fd;
+        do {
+            fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            DosSysSetIoErr(DosSysErrnoCode(errno));
+            return 0;
+        }
+        return Handle(fd);
+    }
     default:
         DosSysSetIoErr(ERROR_OBJECT_WRONG_TYPE);
         return 0;
@@ -461,6 +472,25 @@ LONG DeleteFile(CONST_STRPTR name)
     if (!DosSysPath(name, path))
         return DOSFALSE;
     if (unlink(path.c_str()) != 0) {
+        DosSysSetIoErr(DosSysErrnoCode(errno));
+        return DOSFALSE;
+    }
+    return DOSTRUE;
+}
+
+LONG Rename(CONST_STRPTR oldName, CONST_STRPTR newName)
+{
+    std::string from, to;
+    if (!DosSysPath(oldName, from) || !DosSysPath(newName, to))
+        return DOSFALSE;
+    int r = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (r != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // No RENAME_NOREPLACE here: a hard link refuses an existing name too.
+        r = link(from.c_str(), to.c_str());
+        if (r == 0)
+            unlink(from.c_str());
+    }
+    if (r != 0) {
         DosSysSetIoErr(DosSysErrnoCode(errno));
         return DOSFALSE;
     }
@@ -623,6 +653,57 @@ void ReleaseDirContext(APTR context)
         return;
     closedir(c->dir);
     delete c;
+}
+
+namespace {
+
+struct ExaminedObject {
+    ExamineData data;
+    std::string name;
+};
+
+ULONG ModeType(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return FSO_TYPE_FILE;
+    if (S_ISDIR(mode))
+        return FSO_TYPE_DIRECTORY;
+    if (S_ISFIFO(mode))
+        return FSO_TYPE_PIPE;
+    if (S_ISSOCK(mode))
+        return FSO_TYPE_SOCKET;
+    if (S_ISLNK(mode))
+        return FSO_TYPE_SOFTLINK;
+    return FSO_TYPE_DEVICE;
+}
+
+} // namespace
+
+APTR ExamineObjectTagList(const TagItem *tags)
+{
+    const char *name = reinterpret_cast<const char *>(GetTagData(EX_StringNameInput, 0, tags));
+    std::string path;
+    if (!name || !DosSysPath(name, path))
+        return nullptr;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        DosSysSetIoErr(DosSysErrnoCode(errno));
+        return nullptr;
+    }
+    auto *o = new ExaminedObject;
+    o->name = name;
+    o->data.Name = o->name.c_str();
+    o->data.Type = ModeType(st.st_mode);
+    o->data.FileSize = static_cast<int64_t>(st.st_size);
+    return &o->data;
+}
+
+void FreeDosObject(ULONG type, APTR object)
+{
+    if (!object || type != DOS_EXAMINEDATA)
+        return;
+    // data is the first member: the object begins where it does.
+    delete reinterpret_cast<ExaminedObject *>(object);
 }
 
 BPTR CurrentDir(BPTR lock)
@@ -856,6 +937,21 @@ bool DosSysWaitReady(int fd, short events)
         if (SetSignal(0, 0) & SIGBREAKF_CTRL_C)
             return false;
     }
+}
+
+BPTR Output(void)
+{
+    return Handle(STDOUT_FILENO);
+}
+
+BPTR ErrorOutput(void)
+{
+    return Handle(STDERR_FILENO);
+}
+
+LONG IsInteractive(BPTR file)
+{
+    return file > 0 && isatty(Fd(file)) ? DOSTRUE : DOSFALSE;
 }
 
 LONG Printf(CONST_STRPTR fmt, ...)

@@ -2,8 +2,9 @@
 """A stand-in for the translation service, for the tests.
 
 Listens on 127.0.0.1 on a free port and prints "PORT <n>" as its first line
-on standard output.  It answers POST /v2/languages, /v2/usage and
-/v2/translate from fixture folders (tests/fixtures/<case>/):
+on standard output.  It answers POST /v2/languages, /v2/usage,
+/v2/translate and the three document requests from fixture folders
+(tests/fixtures/<case>/):
 
   status      the HTTP status as text (default 200)
   body        the reply's bytes, sent as they stand (default: empty)
@@ -15,6 +16,24 @@ on standard output.  It answers POST /v2/languages, /v2/usage and
   close       present: read the request, then close without any answer
   hang        present: read the request and never answer (the connection
               stays open until the client gives up or the fake ends)
+  echo        present (a document's result): the body is the last uploaded
+              file's bytes with "<target_lang>:" in front, so a test sees
+              that the file itself travelled
+  1/, 2/ ...  folders of their own: the n-th request to the path (since
+              its REPLY or RESET) is answered from folder n, every later
+              one from the last (a document's status going from queued to
+              translating to done)
+
+The document requests, as the service names them:
+  POST /v2/document              multipart/form-data: file (its name in the
+                                 part's filename), target_lang, source_lang,
+                                 formality, glossary_id; the reply names
+                                 document_id and document_key
+  POST /v2/document/{id}         document_key: the status
+  POST /v2/document/{id}/result  document_key: the translated file
+REPLY names them by these paths ("/v2/document/{id}/result").  A multipart
+request is recorded with its fields as form fields; the file's part as
+the fields "file" (its bytes), "file.filename" and "file.type".
 
 Like the service it refuses a request whose key stands in an "auth_key"
 form field (403 with the service's message) and one without the header
@@ -52,6 +71,7 @@ Standard library only.
 
 import argparse
 import os
+import re
 import sys
 import threading
 import time
@@ -62,7 +82,67 @@ DEFAULTS = {
     "/v2/translate": "translate_plain",
     "/v2/languages": "languages_106",
     "/v2/usage": "usage_plain",
+    "/v2/document": "document_upload",
+    "/v2/document/{id}": "document_status_done",
+    "/v2/document/{id}/result": "document_result_echo",
 }
+
+
+def route(path):
+    """The DEFAULTS key a request's path is answered by, or None."""
+    if path in DEFAULTS:
+        return path
+    parts = path.split("/")
+    # "", "v2", "document", id[, "result"]
+    if len(parts) in (4, 5) and parts[1:3] == ["v2", "document"] and parts[3]:
+        if len(parts) == 4:
+            return "/v2/document/{id}"
+        if parts[4] == "result":
+            return "/v2/document/{id}/result"
+    return None
+
+
+def parse_multipart(ctype, body):
+    """The fields of a multipart/form-data body as (name, value) pairs; a
+    file's part gives name (its bytes), name.filename and name.type."""
+    boundary = None
+    for piece in ctype.split(";")[1:]:
+        k, _, v = piece.strip().partition("=")
+        if k.lower() == "boundary":
+            boundary = v.strip('"')
+    if not boundary:
+        return []
+    fields = []
+    delim = b"--" + boundary.encode("latin-1")
+    for part in body.split(delim)[1:]:
+        if part.startswith(b"--"):
+            break
+        part = part[2:] if part.startswith(b"\r\n") else part
+        head, _, data = part.partition(b"\r\n\r\n")
+        if data.endswith(b"\r\n"):
+            data = data[:-2]
+        name = filename = None
+        ptype = ""
+        for line in head.split(b"\r\n"):
+            k, _, v = line.decode("utf-8", "surrogateescape").partition(":")
+            if k.strip().lower() == "content-disposition":
+                # Quoted values may hold ';' (curl writes '"' as %22).
+                for ik, iv in re.findall(r';\s*([a-z*]+)="([^"]*)"', v):
+                    if ik == "name":
+                        name = iv
+                    elif ik == "filename":
+                        filename = iv
+            elif k.strip().lower() == "content-type":
+                ptype = v.strip()
+        if name is None:
+            continue
+        if filename is not None:
+            fields.append((name, data.decode("utf-8", "surrogateescape")))
+            fields.append((name + ".filename", filename))
+            fields.append((name + ".type", ptype))
+        else:
+            fields.append((name, data.decode("utf-8", "surrogateescape")))
+    return fields
 
 LEGACY_MESSAGE = (
     b'{"message":"Legacy authentication method \'form body\' is no longer '
@@ -84,6 +164,8 @@ class State:
         # fresh one at each hold.
         self.release = threading.Event()
         self.release.set()
+        self.turns = {}  # path: requests answered since its REPLY or RESET
+        self.last_upload = None  # (target_lang, file bytes) of the last upload
         self.stopping = threading.Event()
 
 
@@ -115,7 +197,19 @@ def read_fixture(folder):
     fx["delay_ms"] = int(delay.decode().strip()) if delay else 0
     fx["close"] = os.path.exists(os.path.join(folder, "close"))
     fx["hang"] = os.path.exists(os.path.join(folder, "hang"))
+    fx["echo"] = os.path.exists(os.path.join(folder, "echo"))
     return fx
+
+
+def turn_folder(folder, n):
+    """Folder n of a fixture that answers in turns (or the last one), or
+    the fixture itself when it has none."""
+    turns = sorted(int(d) for d in os.listdir(folder)
+                   if d.isdigit() and os.path.isdir(os.path.join(folder, d)))
+    if not turns:
+        return folder
+    pick = max([t for t in turns if t <= n] or [turns[0]])
+    return os.path.join(folder, str(pick))
 
 
 def make_handler(state):
@@ -156,15 +250,20 @@ def make_handler(state):
                 path = target.split("?", 1)[0]
             else:
                 path = urllib.parse.urlsplit(target).path
-            if path not in DEFAULTS:
+            key = route(path)
+            if key is None:
                 self.send_reply(404, b"")
                 return
-            form = urllib.parse.parse_qsl(
-                body.decode("utf-8", "surrogateescape"),
-                keep_blank_values=True,
-                encoding="utf-8",
-                errors="surrogateescape",
-            )
+            ctype = self.headers.get("Content-Type") or ""
+            if ctype.lower().startswith("multipart/form-data"):
+                form = parse_multipart(ctype, body)
+            else:
+                form = urllib.parse.parse_qsl(
+                    body.decode("utf-8", "surrogateescape"),
+                    keep_blank_values=True,
+                    encoding="utf-8",
+                    errors="surrogateescape",
+                )
             record = {
                 "method": self.command,
                 "path": path,
@@ -174,9 +273,18 @@ def make_handler(state):
             }
             with state.lock:
                 state.requests.append(record)
-                fixture = state.replies.get(path)
+                fixture = state.replies.get(key)
                 delay_ms = state.delay_ms
                 release = state.release
+                turn = state.turns.get(key, 0) + 1
+                state.turns[key] = turn
+                if key == "/v2/document":
+                    fields = dict(form)
+                    state.last_upload = (
+                        fields.get("target_lang", ""),
+                        fields.get("file", "").encode("utf-8", "surrogateescape"),
+                    )
+                last_upload = state.last_upload
 
             if any(name == "auth_key" for name, _ in form):
                 self.send_reply(403, LEGACY_MESSAGE)
@@ -186,7 +294,10 @@ def make_handler(state):
                 self.send_reply(403, b"")
                 return
 
-            fx = read_fixture(os.path.join(state.fixtures, fixture))
+            fx = read_fixture(turn_folder(os.path.join(state.fixtures, fixture), turn))
+            if fx["echo"]:
+                target, data = last_upload or ("", b"")
+                fx["body"] = target.encode() + b":" + data
             if fx["hang"]:
                 state.stopping.wait(HANG_LIMIT_S)
                 self.close_connection = True
@@ -219,6 +330,7 @@ def serve_commands(state, server):
             else:
                 with state.lock:
                     state.replies[words[1]] = words[2]
+                    state.turns.pop(words[1], None)
                 out.write("OK\n")
         elif cmd == "DELAY" and len(words) == 2 and (words[1].isdigit() or words[1] == "HOLD"):
             with state.lock:
@@ -232,6 +344,8 @@ def serve_commands(state, server):
         elif cmd == "RESET":
             with state.lock:
                 state.replies = dict(DEFAULTS)
+                state.turns = {}
+                state.last_upload = None
             out.write("OK\n")
         elif cmd == "CLEAR":
             with state.lock:
