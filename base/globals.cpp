@@ -1,4 +1,4 @@
-// The settings and handles of app/globals.h.  All of them are zero or
+// The settings and handles of globals.h.  All of them are zero or
 // empty when the program starts; main fills the settings before it
 // chooses its end, and only main writes them.
 #include "globals.h"

@@ -1,5 +1,5 @@
 // The program's settings, its version text and the character-set handles.
-// With the message requester (gui/requester.h) they are the base the other
+// With the message requester (requester.h) they are the base the other
 // folders stand on: this header names nothing of theirs.  The settings are
 // written only by main, before it chooses its end; everything else reads
 // them.

@@ -7,7 +7,6 @@
 #include "utf8text.h"
 #include "../platform/dos.h"
 #include "../platform/intuition.h"
-#include "../platform/requester.h"
 #include "i18n.h"
 
 // The body of the current message.  Every call overwrites it; it keeps its
@@ -37,22 +36,13 @@ ULONG DisplayRequester(unsigned long /*unused*/, const char *format,
     FormatBody(format, args);
     va_end(args);
 
-    struct Object *req = NewObject(REQUESTER_GetClass(), nullptr,
-                                   REQ_Type, REQTYPE_INFO,
-                                   REQ_TitleText, "Tolkara",
-                                   REQ_BodyText, textbuffer,
-                                   REQ_GadgetText, buttons,
-                                   TAG_DONE);
-    if (!req) {
+    // The requester belongs to none of the program's windows.
+    const struct EasyStruct es = {sizeof(struct EasyStruct), 0, "Tolkara", textbuffer, buttons};
+    LONG answer = EasyRequestArgs(nullptr, &es, nullptr, nullptr);
+    if (answer < 0) {
         // No requester (no display): the message must not be lost.
         Printf(_("FEHLER: Requester kann nicht erzeugt werden !\n%s\n"), textbuffer);
         return 0;
     }
-
-    // No attributes, no window, no screen: the requester belongs to none
-    // of the program's windows.
-    ULONG answer = static_cast<ULONG>(
-        IDoMethod(req, RM_OPENREQ, nullptr, nullptr, nullptr));
-    DisposeObject(req);
-    return answer;
+    return static_cast<ULONG>(answer);
 }

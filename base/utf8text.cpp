@@ -1,4 +1,4 @@
-// The cut and count rules of app/utf8text.h.
+// The cut and count rules of utf8text.h.
 #include "utf8text.h"
 
 #include <cstring>

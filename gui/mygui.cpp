@@ -48,8 +48,13 @@ bool myGui::CreateAllObjects()
 
     mModelObj = NewObject(nullptr, MODELCLASS, ICA_TARGET, ICTARGET_IDCMP, TAG_DONE);
 
-    // The first gadget opens the display (without one the program ends
-    // there), so nothing is sent without a display.
+    // Measuring the captions opens the display and loads the window's font
+    // and their glyphs before any widget exists (measured: the memory that
+    // takes and gives back is then taken again by the widgets, where at
+    // the first frame it would raise the peak).  Without a display the
+    // first gadget ends the program, so nothing is sent without one.
+    struct IntuiText captions = {0, 0, 0, 0, 0, nullptr, "Zielsprache: Übersetzen <", nullptr};
+    IntuiTextLength(&captions);
     mDetectedLangGad = NewObject(BUTTON_GetClass(), nullptr,
         GA_ID, GID_DETECTED_LANG,
         GA_RelVerify, TRUE,

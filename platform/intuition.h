@@ -198,3 +198,42 @@ void WindowToFront(struct Window *win);
 // the user's own action, and otherwise may only mark the window as
 // wanting attention.  Null is ignored.
 void ActivateWindow(struct Window *win);
+
+// ---- texts and requesters ----------------------------------------------
+struct TextAttr; // a font; only null here: the screen's font
+
+struct IntuiText {
+    UBYTE FrontPen, BackPen; // unused here
+    UBYTE DrawMode;          // unused here
+    WORD LeftEdge, TopEdge;  // unused here
+    struct TextAttr *ITextFont; // null: the screen's font
+    CONST_STRPTR IText;      // UTF-8
+    struct IntuiText *NextText; // unused here
+};
+
+// The width in pixels of IText in the screen's font.  On Linux the screen
+// is the display GTK opens (this call opens it, as the first object of a
+// window class does, and so loads the theme, the fonts and the glyphs of
+// the text); its font is the theme's.  Returns 0 when iText or its text is
+// null or no display can be opened; unlike a window class, the process
+// does not end then.
+LONG IntuiTextLength(const struct IntuiText *iText);
+
+struct EasyStruct {
+    ULONG es_StructSize;           // sizeof(struct EasyStruct)
+    ULONG es_Flags;                // 0
+    CONST_STRPTR es_Title;         // the requester's title
+    CONST_STRPTR es_TextFormat;    // its body, UTF-8
+    CONST_STRPTR es_GadgetFormat;  // the buttons' texts, '|' between them
+};
+
+// Shows a modal requester (requester.class, see requester.h) with the
+// body, the title and the buttons of easyStruct over window (null: over
+// no window) and waits for a button.  Returns its number as the platform
+// does: 1, 2, ... from the left, 0 for the rightmost (and for closing the
+// requester).  Departs from the platform: the body is shown as it stands,
+// args must be null and idcmpPtr is not used (the caller formats the body
+// itself); when no requester can be made (no display) it returns -1 and
+// shows nothing, and the caller gives its message on the console.
+LONG EasyRequestArgs(struct Window *window, const struct EasyStruct *easyStruct,
+                     ULONG *idcmpPtr, CONST_APTR args);

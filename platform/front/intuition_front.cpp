@@ -179,6 +179,25 @@ struct Object *NewObjectA(Class *cl, CONST_STRPTR classID, const TagItem *tags)
     Class *NAME##_GetClass(void) { return &frontClasses[IMC_##NAME]; }
 #include "../sys/intuition_module_calls.h"
 
+// A text's width and a requester may come first, as a first object does;
+// without the module there is no display to measure or show on.
+LONG IntuiTextLength(const struct IntuiText *iText)
+{
+    if (!iText || !iText->IText)
+        return 0;
+    const IntuitionModule *m = Module();
+    return m ? m->IntuiTextLength(iText) : 0;
+}
+
+LONG EasyRequestArgs(struct Window *window, const struct EasyStruct *easyStruct, ULONG *idcmpPtr,
+                     CONST_APTR args)
+{
+    if (!easyStruct || !easyStruct->es_TextFormat)
+        return -1;
+    const IntuitionModule *m = Module();
+    return m ? m->EasyRequestArgs(window, easyStruct, idcmpPtr, args) : -1;
+}
+
 // ---- application.library and textclip.library --------------------------
 // The calls that may come first load the module, as the first object
 // does; a module that cannot be loaded answers as without a session bus or

@@ -243,31 +243,17 @@ void BusyEnd()
 const ExecSysWaiter kWaiter = {WaitFd, BusyBegin, BusyEnd};
 
 // What every window needs and GTK loads only when a widget is first
-// measured or drawn: the theme's style sheet (with the settings), the
-// fonts (fontconfig's configuration and cache, the default face) and the
-// icon theme's index (the chooser's arrow, the window icon).  Loaded
-// right after GTK opens, before any widget exists, the memory this work
-// takes and gives back is taken again by the widgets; loaded at the first
-// frame it lies above them and raises the peak by about half a MiB (the
-// start would be some 30 million instructions shorter: measured, the
-// memory weighs more).
+// measured or drawn: the theme's style sheet (with the settings) and the
+// icon theme's index (the chooser's arrow, the window icon).  Loaded right
+// after GTK opens, before any widget exists, the memory this work takes
+// and gives back is taken again by the widgets; loaded at the first frame
+// it lies above them and raises the peak by about half a MiB (the start
+// would be some 30 million instructions shorter: measured, the memory
+// weighs more).  The fonts follow in the same way when the program
+// measures its texts (IntuiTextLength) before its first gadget.
 void LoadTheme()
 {
-    GtkSettings *settings = gtk_settings_get_default();
-    gchar *font = nullptr;
-    if (settings)
-        g_object_get(settings, "gtk-font-name", &font, nullptr);
-    PangoContext *ctx = pango_font_map_create_context(pango_cairo_font_map_get_default());
-    PangoFontDescription *desc = pango_font_description_from_string(font ? font : "Sans 10");
-    pango_context_set_font_description(ctx, desc);
-    PangoLayout *layout = pango_layout_new(ctx);
-    pango_layout_set_text(layout, "Zielsprache: Übersetzen <", -1);
-    int w = 0, h = 0;
-    pango_layout_get_pixel_size(layout, &w, &h);
-    g_object_unref(layout);
-    pango_font_description_free(desc);
-    g_object_unref(ctx);
-    g_free(font);
+    gtk_settings_get_default();
     gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), "pan-down-symbolic");
 }
 
@@ -322,6 +308,31 @@ bool IntuitionSysOpenGtk()
         }
     }
     return gtkState == GtkState::open;
+}
+
+// The screen's font is the theme's (gtk-font-name): the text is laid out
+// in it with a context of its own, before any widget exists, which loads
+// fontconfig's configuration and cache, the face and the text's glyphs.
+LONG IntuiTextLength(const struct IntuiText *iText)
+{
+    if (!iText || !iText->IText || !IntuitionSysOpenGtk())
+        return 0;
+    GtkSettings *settings = gtk_settings_get_default();
+    gchar *font = nullptr;
+    if (settings)
+        g_object_get(settings, "gtk-font-name", &font, nullptr);
+    PangoContext *ctx = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    PangoFontDescription *desc = pango_font_description_from_string(font ? font : "Sans 10");
+    pango_context_set_font_description(ctx, desc);
+    PangoLayout *layout = pango_layout_new(ctx);
+    pango_layout_set_text(layout, iText->IText, -1);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    g_object_unref(layout);
+    pango_font_description_free(desc);
+    g_object_unref(ctx);
+    g_free(font);
+    return w;
 }
 
 bool IntuitionSysBusy() { return busyDepth > 0; }

@@ -216,3 +216,19 @@ IClass *IntuitionSysRequesterClass() { return &requesterClass; }
 Class *REQUESTER_GetClass(void) { return &requesterClass; }
 
 GtkWidget *IntuitionSysOpenRequester() { return openDialog; }
+
+LONG EasyRequestArgs(struct Window *window, const struct EasyStruct *easyStruct, ULONG *,
+                     CONST_APTR)
+{
+    if (!easyStruct || !easyStruct->es_TextFormat)
+        return -1;
+    Object *req = NewObject(&requesterClass, nullptr, REQ_Type, REQTYPE_INFO, REQ_TitleText,
+                            easyStruct->es_Title, REQ_BodyText, easyStruct->es_TextFormat,
+                            REQ_GadgetText, easyStruct->es_GadgetFormat, TAG_DONE);
+    if (!req)
+        return -1;
+    // (attrs, window, screen)
+    LONG answer = static_cast<LONG>(IDoMethod(req, RM_OPENREQ, nullptr, window, nullptr));
+    DisposeObject(req);
+    return answer;
+}

@@ -47,6 +47,11 @@ INTUITION_MODULE_CALL(uintptr_t, DoGadgetMethodA,
                       (struct Object *gadget, struct Window *win, struct Requester *req, Msg msg),
                       (gadget, win, req, msg), gadget && msg)
 
+INTUITION_MODULE_MAKER(LONG, IntuiTextLength, (const struct IntuiText *iText), (iText))
+INTUITION_MODULE_MAKER(LONG, EasyRequestArgs,
+                       (struct Window *window, const struct EasyStruct *easyStruct,
+                        ULONG *idcmpPtr, CONST_APTR args),
+                       (window, easyStruct, idcmpPtr, args))
 INTUITION_MODULE_CALL(void, WindowToFront, (struct Window *win), (win), win)
 INTUITION_MODULE_CALL(void, ActivateWindow, (struct Window *win), (win), win)
 

@@ -126,7 +126,7 @@ WindowObject *IntuitionSysWindowOf(Object *obj);
 // reader: the widget is labelled by it, it is the label for the widget.
 void IntuitionSysTieCaption(GtkWidget *widget, GtkWidget *caption);
 // A caption as a name: its text without the colon (and blanks) at its end,
-// "Zielsprache:" read as "Zielsprache".
+// "Name:" read as "Name".
 std::string IntuitionSysCaptionName(GtkWidget *caption);
 
 // The key of a command key text: a letter in lower case (it counts with

@@ -30,6 +30,13 @@ TEST(FrontTest, CallsOnNothingAnswerFailureWithoutLoading)
     EXPECT_EQ(NewObjectA(nullptr, "buttongclass", nullptr), nullptr);
     int notAClass = 0;
     EXPECT_EQ(NewObjectA(reinterpret_cast<Class *>(&notAClass), nullptr, nullptr), nullptr);
+    // No text to measure, no body to show.
+    EXPECT_EQ(IntuiTextLength(nullptr), 0);
+    struct IntuiText empty = {};
+    EXPECT_EQ(IntuiTextLength(&empty), 0);
+    EXPECT_EQ(EasyRequestArgs(nullptr, nullptr, nullptr, nullptr), -1);
+    const struct EasyStruct noBody = {sizeof(struct EasyStruct), 0, "t", nullptr, "Ok"};
+    EXPECT_EQ(EasyRequestArgs(nullptr, &noBody, nullptr, nullptr), -1);
     // Nothing tried to load the module: it would have said why it failed.
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
@@ -60,6 +67,12 @@ TEST(FrontTest, RequesterIsNullAndReasonsAreToldOnce)
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(NewObject(REQUESTER_GetClass(), nullptr, REQ_BodyText, "b", TAG_DONE), nullptr);
+    // The requester and a text's width need the module as well: they
+    // answer as without a display, and the process goes on.
+    const struct EasyStruct es = {sizeof(struct EasyStruct), 0, "t", "body", "Ok"};
+    EXPECT_EQ(EasyRequestArgs(nullptr, &es, nullptr, nullptr), -1);
+    struct IntuiText text = {0, 0, 0, 0, 0, nullptr, "Text", nullptr};
+    EXPECT_EQ(IntuiTextLength(&text), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 

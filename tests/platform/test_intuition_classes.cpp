@@ -54,6 +54,14 @@ TEST_P(RequesterAnswers, NumbersButtonsFromTheLeftRightmostIsZero)
     EXPECT_EQ(answer.seen[0].buttons.size(), c.count) << c.name;
     EXPECT_EQ(answer.seen[0].buttons[0], std::string(c.buttons).substr(0, std::string(c.buttons).find('|')))
         << c.name;
+
+    // The same requester through intuition's own call answers alike.
+    const struct EasyStruct es = {sizeof es, 0, "Tolkara", "Zeile 1\n\nÄöü", c.buttons};
+    EXPECT_EQ(EasyRequestArgs(nullptr, &es, nullptr, nullptr), static_cast<LONG>(c.answer)) << c.name;
+    ASSERT_EQ(answer.seen.size(), 2u) << c.name;
+    EXPECT_EQ(answer.seen[1].title, "Tolkara") << c.name;
+    EXPECT_EQ(answer.seen[1].body, "Zeile 1\n\nÄöü") << c.name;
+    EXPECT_EQ(answer.seen[1].buttons.size(), c.count) << c.name;
 }
 
 const RequesterCase kRequesterCases[] = {
@@ -65,6 +73,18 @@ const RequesterCase kRequesterCases[] = {
     {"three_closed", "A|B|C", -1, 0, 3},
 };
 INSTANTIATE_TEST_SUITE_P(Buttons, RequesterAnswers, ::testing::ValuesIn(kRequesterCases), CaseName());
+
+// A text's width in the screen's font: none for no text, more for more.
+TEST(IntuiText, WidthGrowsWithTheText)
+{
+    struct IntuiText none = {0, 0, 0, 0, 0, nullptr, nullptr, nullptr};
+    struct IntuiText one = {0, 0, 0, 0, 0, nullptr, "Üb", nullptr};
+    struct IntuiText two = {0, 0, 0, 0, 0, nullptr, "ÜbÜb", nullptr};
+    EXPECT_EQ(IntuiTextLength(&none), 0);
+    const LONG w1 = IntuiTextLength(&one), w2 = IntuiTextLength(&two);
+    EXPECT_GT(w1, 0);
+    EXPECT_GT(w2, w1);
+}
 
 TEST(Requester, UnderscoreMarksTheShortcut)
 {
