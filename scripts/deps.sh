@@ -19,13 +19,15 @@ run_pkgs=(g++ cmake make pkg-config libgtk-3-dev libjansson-dev curl gettext)
 # the selection suite sets the selection there with wl-copy (wl-clipboard)
 # and holds a virtual keyboard with wtype.  The language suite makes the
 # locales it runs the program under with localedef from the definitions
-# of locales, in a folder of its own (LOCPATH).
+# of locales, in a folder of its own (LOCPATH).  The window suite's icon
+# case loads an SVG icon through GDK's SVG loader (librsvg2-common, only a
+# recommendation of GTK, so not there with --no-install-recommends).
 package_pkgs=(dpkg-dev)
 test_pkgs=(libgtest-dev xvfb xdotool xclip x11-utils imagemagick python3 xauth util-linux clang libclang-rt-14-dev
            libcurl4-openssl-dev
            dbus-daemon at-spi2-core libatspi2.0-dev
            "${package_pkgs[@]}" lintian man-db groff-base desktop-file-utils appstream
-           sway wl-clipboard wtype locales)
+           sway wl-clipboard wtype locales librsvg2-common)
 # The benchmark drives the window from outside (XTest, DAMAGE, XFIXES)
 # and makes its TLS link's certificate with openssl.
 bench_pkgs=(xvfb python3 openssl libxtst-dev libxdamage-dev libxfixes-dev)

@@ -264,13 +264,17 @@ namespace {
 // Every window of the program (the main window and the requesters) bears
 // the program's own icon, as the platform takes it from the program's
 // icon file: the icon of the program's name (the running binary's file
-// name, "tolkara") in the icon theme, where it is installed; otherwise
-// the picture <name>.png (48 x 48) or <name>.svg beside the binary (the
-// build tree) or in ../share/icons/hicolor/ (an installation the theme
-// does not search).  The PNG comes first: GTK gives a window icon 48 x 48,
-// and an SVG would load the SVG renderer's libraries into every start.
-// Places come from /proc/self/exe only, never from outside input; no icon
-// is found, the desktop shows its generic one.
+// name, "tolkara") in the icon theme, where it is installed and can be
+// loaded; otherwise the picture <name>.png (48 x 48) or <name>.svg beside
+// the binary (the build tree) or in ../share/icons/hicolor/ (an
+// installation the theme does not search).  The PNG comes first: GTK
+// gives a window icon 48 x 48, and an SVG would load the SVG renderer's
+// libraries into every start.  A theme that holds the icon only as an SVG
+// on a machine without GDK's SVG loader (librsvg2-common) has the icon
+// but cannot load it: GTK would then give the windows none, so the icon
+// is loaded once at 48 x 48 here to know.  Places come from /proc/self/exe
+// only, never from outside input; no icon is found, the desktop shows its
+// generic one.
 void SetProgramIcon()
 {
     char exe[4096];
@@ -280,7 +284,9 @@ void SetProgramIcon()
     exe[n] = '\0';
     std::string path = exe, folder = path.substr(0, path.rfind('/'));
     std::string name = path.substr(path.rfind('/') + 1);
-    if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), name.c_str())) {
+    if (GdkPixbuf *themed = gtk_icon_theme_load_icon(gtk_icon_theme_get_default(), name.c_str(), 48,
+                                                     GtkIconLookupFlags(0), nullptr)) {
+        g_object_unref(themed);
         gtk_window_set_default_icon_name(name.c_str());
         return;
     }

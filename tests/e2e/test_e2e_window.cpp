@@ -9,6 +9,7 @@
 #include <atspi/atspi.h>
 #include <gio/gio.h>
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -418,12 +419,53 @@ std::vector<unsigned long> WmIcon(const std::string &id)
     return v;
 }
 
+// The data folders of a start whose icons are the test's own, whatever
+// the machine has installed (the Debian package's icon in
+// /usr/share/icons/hicolor, an install from the source in /usr/local):
+// <root>/share stands for /usr/share, each of its entries a link to the
+// real one (GTK's themes, the other icon themes, GLib's schemas), but its
+// hicolor theme holds only an index and the icon the case puts there.
+// Returns the environment that names it.
+std::map<std::string, std::string> OwnIconTheme(TempEnv &env, const char *svg)
+{
+    const std::string share = env.Root() + "/share", icons = share + "/icons";
+    mkdir(share.c_str(), 0700);
+    mkdir(icons.c_str(), 0700);
+    auto linkEntries = [](const std::string &from, const std::string &to, const char *except) {
+        if (DIR *d = opendir(from.c_str())) {
+            while (dirent *e = readdir(d)) {
+                std::string n = e->d_name;
+                if (n != "." && n != ".." && n != except) {
+                    EXPECT_EQ(symlink((from + "/" + n).c_str(), (to + "/" + n).c_str()), 0) << n;
+                }
+            }
+            closedir(d);
+        }
+    };
+    linkEntries("/usr/share", share, "icons");
+    linkEntries("/usr/share/icons", icons, "hicolor");
+    const std::string hicolor = icons + "/hicolor";
+    mkdir(hicolor.c_str(), 0700);
+    mkdir((hicolor + "/scalable").c_str(), 0700);
+    mkdir((hicolor + "/scalable/apps").c_str(), 0700);
+    env.WriteFile(hicolor + "/index.theme",
+                  "[Icon Theme]\nName=Hicolor\nComment=Fallback\nDirectories=scalable/apps\n\n"
+                  "[scalable/apps]\nMinSize=1\nSize=128\nMaxSize=256\nContext=Applications\n"
+                  "Type=Scalable\n");
+    if (svg)
+        env.WriteFile(hicolor + "/scalable/apps/tolkara.svg", svg);
+    return {{"XDG_DATA_DIRS", share}, {"XDG_DATA_HOME", env.Root() + "/data"}};
+}
+
 // Where the icon comes from: the icon theme, when the program's icon is
 // installed in it (here a plain red one, to tell it apart), else the file
-// beside the program in the build tree.
+// beside the program in the build tree; also when the theme holds the
+// icon only as an SVG and GDK has no SVG loader (its loaders' list
+// empty: PNG is built in), which GTK cannot load.
 struct IconCase {
     const char *name;
-    bool inTheme;
+    bool inTheme;  // the theme holds the red SVG
+    bool svgLoads; // GDK has its SVG loader
 };
 PRINTS_AS_CASE_NAME(IconCase)
 class WindowIcon : public NeedsDesktopTools, public ::testing::WithParamInterface<IconCase> {};
@@ -434,23 +476,22 @@ TEST_P(WindowIcon, TheWindowAndItsRequestersBearTheProgramsIcon)
     if (!OnPath("xprop"))
         GTEST_SKIP() << "xprop is not installed";
     ProgramRun run;
-    std::map<std::string, std::string> env;
-    if (c.inTheme) {
-        const std::string icons = run.env.Root() + "/share/icons/hicolor";
-        Tool({"mkdir", "-p", icons + "/scalable/apps"});
-        Tool({"cp", "/usr/share/icons/hicolor/index.theme", icons + "/index.theme"});
-        run.env.WriteFile(icons + "/scalable/apps/tolkara.svg",
-                          "<svg xmlns='http://www.w3.org/2000/svg' width='48' height='48'>"
-                          "<rect width='48' height='48' fill='#ff0000'/></svg>\n");
-        env["XDG_DATA_DIRS"] = run.env.Root() + "/share:/usr/share";
+    std::map<std::string, std::string> env = OwnIconTheme(
+        run.env, c.inTheme ? "<svg xmlns='http://www.w3.org/2000/svg' width='48' height='48'>"
+                             "<rect width='48' height='48' fill='#ff0000'/></svg>\n"
+                           : nullptr);
+    if (!c.svgLoads) {
+        run.env.WriteFile(run.env.Root() + "/no-loaders.cache", "");
+        env["GDK_PIXBUF_MODULE_FILE"] = run.env.Root() + "/no-loaders.cache";
     }
+    const bool red = c.inTheme && c.svgLoads;
     ASSERT_NO_FATAL_FAILURE(run.Start({}, env));
     std::vector<unsigned long> icon = WmIcon(run.id);
     ASSERT_GE(icon.size(), 3u) << c.name << ": the window has no _NET_WM_ICON";
     ASSERT_GE(icon.size(), 2 + icon[0] * icon[1]) << c.name << ": " << icon[0] << "x" << icon[1];
     const unsigned long middle = icon[2 + icon[0] * (icon[1] / 2) + icon[0] / 2];
-    EXPECT_EQ(middle == 0xFFFF0000UL, c.inTheme) << c.name << ": middle pixel " << std::hex << middle;
-    if (!c.inTheme) {
+    EXPECT_EQ(middle == 0xFFFF0000UL, red) << c.name << ": middle pixel " << std::hex << middle;
+    if (!red) {
         // The build tree's PNG, not its SVG: a start that maps no SVG
         // renderer (librsvg and the libraries it brings, some 8 MiB).
         std::string maps = TempEnv::ReadFile("/proc/" + std::to_string(run.prog.Pid()) + "/maps");
@@ -467,7 +508,11 @@ TEST_P(WindowIcon, TheWindowAndItsRequestersBearTheProgramsIcon)
     EXPECT_EQ(end.exitCode, 0) << end.Describe();
 }
 
-const IconCase kIconCases[] = {{"build_tree", false}, {"icon_theme", true}};
+const IconCase kIconCases[] = {
+    {"build_tree", false, true},
+    {"icon_theme", true, true},
+    {"theme_svg_without_loader", true, false},
+};
 INSTANTIATE_TEST_SUITE_P(Sources, WindowIcon, ::testing::ValuesIn(kIconCases), CaseName());
 
 // ---- the window as a screen reader reads it --------------------------------

@@ -81,6 +81,8 @@ protected:
     // One package for the suite, built into a folder of its own.
     static void SetUpTestSuite()
     {
+        missing.clear();
+        deb.clear();
         for (const char *tool : {"cpack", "dpkg-deb", "dpkg-shlibdeps"})
             if (!OnPath(tool))
                 missing = tool;
@@ -322,10 +324,24 @@ bool Installed()
            r.out.find("not-installed") == std::string::npos;
 }
 
-TEST_F(DebPackage, AptInstallsRunsAndPurgesWithoutATrace)
+// The real install changes the machine under every other test (the icon
+// theme, the desktop database, the manual pages, /usr/bin/tolkara), so it
+// is a fixture of its own that ctest runs alone, after the others
+// (tests/e2e/CMakeLists.txt); where it cannot install, it builds nothing.
+class DebInstall : public DebPackage {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (geteuid() != 0 || !getenv("CI") || !*getenv("CI")) {
+            missing = "real install: only as root in CI (CI set)";
+            return;
+        }
+        DebPackage::SetUpTestSuite();
+    }
+};
+
+TEST_F(DebInstall, AptInstallsRunsAndPurgesWithoutATrace)
 {
-    if (geteuid() != 0 || !getenv("CI") || !*getenv("CI"))
-        GTEST_SKIP() << "installs for real only as root in CI (CI set)";
     if (Installed())
         GTEST_SKIP() << "a tolkara package is installed already; it is left alone";
     {
