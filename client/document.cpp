@@ -380,7 +380,7 @@ DocPhase myTranslate::DokumentStart(const DocRequest &req, LONG notifyBit)
     SNPrintf(mComBuf, COM_BUFSIZE, "APPDIR:curl %s %s", kCurlOptions, url);
     mDocStep = STEP_UPLOAD;
     mDocPhase = DOC_UPLOADING;
-    RunOutcome done = RunWithKey(ResultFile(RESULT_DOCUMENT), refusal, &mDocCommand, mDocBit, form);
+    RunOutcome done = RunWithKey(RESULT_DOCUMENT, refusal, &mDocCommand, mDocBit, form);
     FreeVec(form);
     // Nothing started: a refusal (its words are the reply), a break, T:
     // unusable.
@@ -413,7 +413,7 @@ DocPhase myTranslate::DocCancelled()
 // The reply of the step that ended, as ReadReply reads it.
 LONG myTranslate::DocReadReply(char *buf)
 {
-    return ReadReply(ResultFile(RESULT_DOCUMENT), buf);
+    return ReadReply(RESULT_DOCUMENT, buf);
 }
 
 // The words for a failed request of the flow: the client's failure words,
@@ -450,7 +450,7 @@ DocPhase myTranslate::DokumentWeiter()
         mExitCode = WaitCommand(cmd);
         return DocDownloaded();
     default:
-        return DocJudge(FinishServiceCommand(ResultFile(RESULT_DOCUMENT), cmd));
+        return DocJudge(FinishServiceCommand(RESULT_DOCUMENT, cmd));
     }
 }
 
@@ -587,7 +587,7 @@ DocPhase myTranslate::DocStartStep(int step, LONG pauseMs)
         }
     }
     RunOutcome done =
-        RunWithKey(ResultFile(RESULT_DOCUMENT), refusal, &mDocCommand, mDocBit, data, out);
+        RunWithKey(RESULT_DOCUMENT, refusal, &mDocCommand, mDocBit, data, out);
     explicit_bzero(data, sizeof data);
     Close(out);
     return mDocCommand > 0 ? mDocPhase : DocJudge(done);

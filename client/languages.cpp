@@ -26,15 +26,15 @@ void myTranslate::ErmittleSprachenStart(LONG notifyBit)
     // A request of its own, shorter time limit: a service that accepts but
     // never answers must not leave the failure line away for the 60 s of
     // the other requests.
-    mLangOutcome = RunTargetTypeRequest("/v2/languages", ResultFile(RESULT_LANGUAGES),
-                                        LANGLIST_MAX_TIME, &mLangCommand, notifyBit);
+    mLangOutcome = RunTargetTypeRequest("/v2/languages", RESULT_LANGUAGES, LANGLIST_MAX_TIME,
+                                        &mLangCommand, notifyBit);
 }
 
 void myTranslate::ErmittleSprachenAbbrechen()
 {
     if (mLangCommand > 0) {
         BreakCommand(mLangCommand);
-        DeleteFile(ResultFile(RESULT_LANGUAGES)); // half a reply is no reply
+        DropResultFile(RESULT_LANGUAGES); // half a reply is no reply
     }
     mLangCommand = 0;
     mLangOutcome = RUN_DONE;
@@ -97,7 +97,7 @@ LangListResult myTranslate::ErmittleSprachenEnde(char *cause, ULONG causeSize)
         return LANGLIST_FAILED;
     RunOutcome done = mLangOutcome;
     if (mLangCommand > 0)
-        done = FinishServiceCommand(ResultFile(RESULT_LANGUAGES), mLangCommand);
+        done = FinishServiceCommand(RESULT_LANGUAGES, mLangCommand);
     mLangCommand = 0;
     mLangOutcome = RUN_DONE;
     if (done == RUN_BROKEN)
@@ -110,7 +110,7 @@ LangListResult myTranslate::ErmittleSprachenEnde(char *cause, ULONG causeSize)
 
     LONG curlCode = mExitCode;
     char reply[REPLY_SIZE + 1];
-    LONG len = ReadReply(ResultFile(RESULT_LANGUAGES), reply);
+    LONG len = ReadReply(RESULT_LANGUAGES, reply);
     // The reply is parsed whatever curl's end (a failed curl leaves its
     // own line behind the body, which the parse refuses, as before).  Only
     // the list of a curl that ended well is kept.
@@ -266,9 +266,9 @@ bool ParseJsonLang(bool replace)
 {
     json_error_t error;
     json_t *root = nullptr;
-    BPTR f = Open(ResultFile(RESULT_LANGUAGES), MODE_OLDFILE);
+    BPTR f = OpenResultFile(RESULT_LANGUAGES);
     if (!f) {
-        Printf(_("unable to open %s\n"), ResultFile(RESULT_LANGUAGES));
+        Printf(_("unable to open %s\n"), ResultName(RESULT_LANGUAGES));
         return false;
     }
     root = json_load_callback(ReadCallback, &f, 0, &error);
@@ -297,9 +297,10 @@ bool ParseJsonLang(bool replace)
 // HIDDEN_LANGUAGES and DEFAULT_LANGUAGE as they are now.  Anything else
 // counts as no kept list, without a word.
 
-static bool ReadWholeFile(const char *name, char *buf, LONG size, LONG &len)
+// Reads f (closed here; 0: nothing to read) whole into buf, false when it
+// holds size bytes or more.
+static bool ReadWholeFile(BPTR f, char *buf, LONG size, LONG &len)
 {
-    BPTR f = Open(name, MODE_OLDFILE);
     if (!f)
         return false;
     len = 0;
@@ -323,7 +324,7 @@ void KeepLanguages()
         return; // a list without any language is kept no more than a failure
     char *buf = static_cast<char *>(AllocVecTags(KEPT_LANGUAGES_MAX, TAG_DONE));
     LONG len = 0;
-    if (buf && ReadWholeFile(ResultFile(RESULT_LANGUAGES), buf, KEPT_LANGUAGES_MAX, len) &&
+    if (buf && ReadWholeFile(OpenResultFile(RESULT_LANGUAGES), buf, KEPT_LANGUAGES_MAX, len) &&
         len > 0)
         SetVar(KEPT_LANGUAGES, buf, len, GVF_GLOBAL_ONLY | GVF_SAVE_VAR);
     FreeVec(buf);

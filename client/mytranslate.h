@@ -127,16 +127,23 @@ public:
     char mDocWhy[DOC_WHY_SIZE];    // why the flow failed
     char mDocResult[DOC_PATH_SIZE]; // where the translation was saved
 
-    // The command runner (runner.cpp).  inputText, when given, is what the command reads
-    // on its standard input (curl's configuration with the key): it is
-    // written into a private file in T: that is removed as soon as it has
-    // been opened for reading, so it never outlives the request.  Without
-    // it the command reads "NIL:".
+    // The command runner (runner.cpp): how a request runs curl.  A request
+    // writes its curl command line into mComBuf (no key in it, and nothing
+    // another user must not read: the line is seen in /proc) and calls
+    // RunServiceCommand with its kind of result; curl's standard output
+    // and error output go into a new result file of that kind
+    // (resultfiles.h), which the request then reads with ReadReply or
+    // OpenResultFile.  inputText, when given, is what curl reads on its
+    // standard input ("-K -": its configuration, the key's header line
+    // among it): it goes through a pipe and never stands in a file.
+    // Without it curl reads nothing.  A request that sends the key uses
+    // RunWithKey, which adds the key's header line to the configuration.
     //
-    // A break while the command runs ends it (SystemTags) and removes the
-    // result file, so that nothing half-written is left: RUN_BROKEN, and
-    // the request ends without a word.  When the key's file or the result
-    // cannot be written (a full file system), the user is told so.
+    // A break while the command runs ends it (SystemTags) and drops the
+    // result, so that nothing half-written is left: RUN_BROKEN, and the
+    // request ends without a word.  When T: cannot be used or the result
+    // cannot be written (a full file system), the user is told so:
+    // RUN_FAILED.
     //
     // With started given the command is started without waiting
     // (SystemTags with SYS_Asynch): *started gets its number for
@@ -146,12 +153,13 @@ public:
     // notifyBit, for a started command: the signal bit raised at its end.
     // output, when given, is where the command's standard output goes (a
     // file the caller made, such as a downloaded document); only its error
-    // output goes into resultFile then.
-    RunOutcome RunServiceCommand(const char *resultFile, const char *inputText = nullptr,
+    // output goes into kind's result then.
+    RunOutcome RunServiceCommand(ResultKind kind, const char *inputText = nullptr,
                                  LONG *started = nullptr, LONG notifyBit = -1, BPTR output = 0);
-    RunOutcome FinishServiceCommand(const char *resultFile, LONG started);
-    // Returns the number of bytes read (the reply may hold NUL bytes).
-    LONG ReadReply(const char *resultFile, char *buf);
+    RunOutcome FinishServiceCommand(ResultKind kind, LONG started);
+    // At most REPLY_SIZE bytes of kind's result into buf, terminated;
+    // returns the number of bytes read (the reply may hold NUL bytes).
+    LONG ReadReply(ResultKind kind, char *buf);
 
     char *mTransBuf;
     char *mComBuf;
@@ -195,17 +203,21 @@ private:
     void ShowFailure(const char *text);
     // Whether T: can be used; when not, says why (once a run).
     bool TempUsable();
-    RunOutcome CommandEnded(const char *resultFile, LONG writeError);
-    // started: as for RunServiceCommand.
-    // extraConfig: further lines of curl's configuration behind the key's
-    // (a form's fields, the document's key); output as for RunServiceCommand.
-    RunOutcome RunWithKey(const char *resultFile, const char *refusal, LONG *started = nullptr,
+    RunOutcome CommandEnded(ResultKind kind, LONG writeError);
+    RunOutcome WriteRefusal(ResultKind kind, const char *why);
+    // Runs mComBuf with the key's header line as curl's configuration.
+    // refusal, when given, is why the URL was refused (ServiceUrlWord):
+    // then nothing runs and the reason becomes the reply.  extraConfig:
+    // further lines of curl's configuration behind the key's (a form's
+    // fields, the document's key).  started, notifyBit and output: as for
+    // RunServiceCommand.
+    RunOutcome RunWithKey(ResultKind kind, const char *refusal, LONG *started = nullptr,
                           LONG notifyBit = -1, const char *extraConfig = nullptr,
                           BPTR output = 0);
     // The language list and the usage query: "<path> -d type=target", run
-    // into resultFile; maxTime (seconds, 0: the common limit) replaces
+    // into kind's result; maxTime (seconds, 0: the common limit) replaces
     // curl's time limit.
-    RunOutcome RunTargetTypeRequest(const char *path, const char *resultFile, LONG maxTime = 0,
+    RunOutcome RunTargetTypeRequest(const char *path, ResultKind kind, LONG maxTime = 0,
                                     LONG *started = nullptr, LONG notifyBit = -1);
 
     // The steps of DoTranslate (translate.cpp).  Each that can fail

@@ -2,11 +2,12 @@
 //
 // How a request reaches the service: the request writes a curl command
 // line into mComBuf and SystemTags starts curl directly (no shell), with
-// standard output and error output both in the request's result file.
-// The key never stands on the command line: curl reads the header
+// standard output and error output both in the request's result file (a
+// file without a name, resultfiles.h).  The key never stands on the
+// command line nor in any file: curl reads the header
 // "Authorization: DeepL-Auth-Key <key>" from its configuration on standard
-// input ("-K -"), which the runner hands it through a private file in T:
-// that is removed as soon as it is open.
+// input ("-K -"), which the runner hands it through a pipe
+// (SYS_InputText).
 //
 // curl's options (kCurlOptions):
 //   -q                 read no curl settings file (~/.curlrc and the like):
@@ -33,7 +34,6 @@
 
 #include <cstring>
 #include <strings.h>
-#include <unistd.h>
 
 #include "../base/globals.h"
 #include "../base/version.h"
@@ -113,52 +113,38 @@ bool myTranslate::TempUsable()
     return false;
 }
 
-RunOutcome myTranslate::RunServiceCommand(const char *resultFile, const char *inputText,
-                                          LONG *started, LONG notifyBit, BPTR output)
+// A new result file for kind, or 0 with the reason in *writeError (0 when
+// T: itself cannot be used: the user has been told why).
+static BPTR NewResult(ResultKind kind, LONG *writeError)
+{
+    BPTR out = NewResultFile(kind);
+    *writeError = out ? 0 : IoErr();
+    return out;
+}
+
+RunOutcome myTranslate::RunServiceCommand(ResultKind kind, const char *inputText, LONG *started,
+                                          LONG notifyBit, BPTR output)
 {
     mExitCode = -1;
     if (started)
         *started = 0;
     if (BreakPending())
         return RUN_BROKEN; // the program is ending: nothing more is written
-    BPTR in = 0;
     LONG writeError = 0;
-    if (inputText) {
-        // A private file (T: is the user's own 0700 folder, the file is
-        // made 0600), removed as soon as it is open: the open handle keeps
-        // it readable for curl, and no name of it outlives the request.
-        char name[64];
-        SNPrintf(name, sizeof name, "T:curlconf.%ld", static_cast<long>(getpid()));
-        BPTR w = Open(name, MODE_NEWFILE);
-        if (w) {
-            LONG n = static_cast<LONG>(strlen(inputText));
-            LONG written = Write(w, inputText, n);
-            if (written != n)
-                writeError = IoErr();
-            if (Close(w) == DOSFALSE && !writeError)
-                writeError = IoErr(); // a full file system may tell only now
-            if (!writeError)
-                in = Open(name, MODE_OLDFILE);
-            DeleteFile(name);
-        } else {
-            writeError = IoErr();
-        }
-    } else {
-        in = Open("NIL:", MODE_OLDFILE);
-    }
-    BPTR out = Open(resultFile, MODE_NEWFILE);
-    if (!out && !writeError)
-        writeError = IoErr();
+    BPTR out = NewResult(kind, &writeError);
+    if (!out && !TempUsable())
+        return RUN_FAILED;
     // With a caller's output only the error output goes into the result file.
-    BPTR err = output ? 0 : out ? DupFileHandle(out) : 0;
-    if (out && (in || !inputText)) {
-        // Started asynchronously the command has its own copies of the
-        // streams, so ours are closed at once either way; the key's file
-        // has no name left by then.
+    BPTR err = output ? out : out ? DupFileHandle(out) : 0;
+    if (out && err) {
+        // The input goes through a pipe (SYS_InputText): it never stands
+        // in a file.  Without it the command reads nothing (/dev/null, as
+        // NIL: is).  Started asynchronously the command has its own copies
+        // of the streams, so ours are closed at once either way.
         mExitCode = SystemTags(mComBuf,
-                               SYS_Input, in,
+                               SYS_InputText, inputText,
                                SYS_Output, output ? output : out,
-                               SYS_Error, output ? out : err,
+                               SYS_Error, err,
                                NP_CloseInput, FALSE,
                                NP_CloseOutput, FALSE,
                                NP_CloseError, FALSE,
@@ -170,28 +156,29 @@ RunOutcome myTranslate::RunServiceCommand(const char *resultFile, const char *in
             *started = mExitCode;
             mExitCode = -1;
         }
+    } else if (out) {
+        writeError = IoErr();
     }
-    Close(err);
-    Close(out);
-    Close(in);
+    if (err != out)
+        Close(err);
     if (started && *started > 0)
         return RUN_DONE; // FinishServiceCommand judges its end
-    return CommandEnded(resultFile, writeError);
+    return CommandEnded(kind, writeError);
 }
 
-RunOutcome myTranslate::FinishServiceCommand(const char *resultFile, LONG started)
+RunOutcome myTranslate::FinishServiceCommand(ResultKind kind, LONG started)
 {
     mExitCode = WaitCommand(started);
-    return CommandEnded(resultFile, 0);
+    return CommandEnded(kind, 0);
 }
 
 // After the command: a break while it ran, or a reply that could not be
 // written, is the request's outcome; otherwise it is done.
-RunOutcome myTranslate::CommandEnded(const char *resultFile, LONG writeError)
+RunOutcome myTranslate::CommandEnded(ResultKind kind, LONG writeError)
 {
     if (CommandCutShort()) {
         // Ended half-way: no reply of it is left to be read.
-        DeleteFile(resultFile);
+        DropResultFile(kind);
         return RUN_BROKEN;
     }
     // curl's exit code 23: it could not write the reply.
@@ -215,13 +202,17 @@ RunOutcome myTranslate::CommandEnded(const char *resultFile, LONG writeError)
 
 // Puts the reason a request was not sent into its result file, where the
 // request finds it as its reply and reports it as a failed request.
-static void WriteRefusal(const char *resultFile, const char *why)
+// RUN_FAILED (the user told why) when no result file can be made.
+RunOutcome myTranslate::WriteRefusal(ResultKind kind, const char *why)
 {
-    BPTR out = Open(resultFile, MODE_NEWFILE);
-    if (out) {
-        Write(out, why, static_cast<LONG>(strlen(why)));
-        Close(out);
-    }
+    LONG writeError = 0;
+    BPTR out = NewResult(kind, &writeError);
+    if (!out && !TempUsable())
+        return RUN_FAILED;
+    LONG n = static_cast<LONG>(strlen(why));
+    if (out && Write(out, why, n) != n)
+        writeError = IoErr();
+    return writeError ? CommandEnded(kind, writeError) : RUN_DONE;
 }
 
 // Runs mComBuf with curl's configuration (the key's header) on its input.
@@ -229,7 +220,7 @@ static void WriteRefusal(const char *resultFile, const char *why)
 // nothing runs and the reason becomes the reply.  A key that cannot be
 // written safely is not sent either.  Nothing at all runs while a break
 // is pending or when T: cannot be used (the user is told why).
-RunOutcome myTranslate::RunWithKey(const char *resultFile, const char *refusal, LONG *started,
+RunOutcome myTranslate::RunWithKey(ResultKind kind, const char *refusal, LONG *started,
                                    LONG notifyBit, const char *extraConfig, BPTR output)
 {
     if (started)
@@ -237,18 +228,12 @@ RunOutcome myTranslate::RunWithKey(const char *resultFile, const char *refusal, 
     mExitCode = -1;
     if (BreakPending())
         return RUN_BROKEN;
-    if (!TempUsable())
-        return RUN_FAILED;
-    if (refusal) {
-        WriteRefusal(resultFile, _(refusal)); // the German is its message id
-        return RUN_DONE;
-    }
+    if (refusal)
+        return WriteRefusal(kind, _(refusal)); // the German is its message id
     char conf[KEYCONF_SIZE];
-    if (!CurlKeyConfig(gb_AuthKey, conf, sizeof conf)) {
-        WriteRefusal(resultFile,
-                     _("Tolkara: der Schlüssel enthält Steuerzeichen und wird nicht gesendet.\n"));
-        return RUN_DONE;
-    }
+    if (!CurlKeyConfig(gb_AuthKey, conf, sizeof conf))
+        return WriteRefusal(
+            kind, _("Tolkara: der Schlüssel enthält Steuerzeichen und wird nicht gesendet.\n"));
     if (!extraConfig)
         extraConfig = "";
     // The key's line and the request's own, one text for curl's input.
@@ -257,20 +242,19 @@ RunOutcome myTranslate::RunWithKey(const char *resultFile, const char *refusal, 
         AllocVecTags(confLen + extraLen + 1, AVT_Type, MEMF_PRIVATE, TAG_DONE));
     if (!whole) {
         explicit_bzero(conf, sizeof conf);
-        WriteRefusal(resultFile, "Tolkara: nicht genug Speicher für die Anfrage.\n");
-        return RUN_DONE;
+        return WriteRefusal(kind, "Tolkara: nicht genug Speicher für die Anfrage.\n");
     }
     memcpy(whole, conf, confLen);
     memcpy(whole + confLen, extraConfig, extraLen + 1);
     explicit_bzero(conf, sizeof conf);
-    RunOutcome done = RunServiceCommand(resultFile, whole, started, notifyBit, output);
+    RunOutcome done = RunServiceCommand(kind, whole, started, notifyBit, output);
     explicit_bzero(whole, confLen + extraLen);
     FreeVec(whole);
     return done;
 }
 
-RunOutcome myTranslate::RunTargetTypeRequest(const char *path, const char *resultFile,
-                                             LONG maxTime, LONG *started, LONG notifyBit)
+RunOutcome myTranslate::RunTargetTypeRequest(const char *path, ResultKind kind, LONG maxTime,
+                                             LONG *started, LONG notifyBit)
 {
     char url[URL_WORD_SIZE];
     const char *refusal = ServiceUrlWord(path, url, sizeof url);
@@ -280,13 +264,13 @@ RunOutcome myTranslate::RunTargetTypeRequest(const char *path, const char *resul
         SNPrintf(limit, sizeof limit, " --max-time %ld", static_cast<long>(maxTime));
     SNPrintf(mComBuf, COM_BUFSIZE, "APPDIR:curl %s%s %s -d type=target", kCurlOptions, limit,
              url);
-    return RunWithKey(resultFile, refusal, started, notifyBit);
+    return RunWithKey(kind, refusal, started, notifyBit);
 }
 
-LONG myTranslate::ReadReply(const char *resultFile, char *buf)
+LONG myTranslate::ReadReply(ResultKind kind, char *buf)
 {
     buf[0] = '\0';
-    BPTR f = Open(resultFile, MODE_OLDFILE);
+    BPTR f = OpenResultFile(kind);
     if (!f)
         return 0;
     LONG n = Read(f, buf, REPLY_SIZE);

@@ -122,7 +122,7 @@ const char *myTranslate::DoTranslate(const char *text, LangNum lang, const char 
 
     // Broken (the program ends) or failed (the user has been told): no
     // further word about this request.
-    if (RunWithKey(ResultFile(RESULT_TRANSOUT), refusal) != RUN_DONE)
+    if (RunWithKey(RESULT_TRANSOUT, refusal) != RUN_DONE)
         return NoTranslation();
     if (Tracing())
         Printf("Antwort auswerten ...\n");
@@ -234,7 +234,7 @@ bool myTranslate::BuildTranslateLine(const char *code, const char *&refusal)
 bool myTranslate::ReadTranslateReply(ULONG &len)
 {
     len = 0;
-    BPTR f = Open(ResultFile(RESULT_TRANSOUT), MODE_OLDFILE);
+    BPTR f = OpenResultFile(RESULT_TRANSOUT);
     if (!f)
         return false;
     ULONG n = ReadIntoTransBuf(f, TRANS_REPLY_MAX);

@@ -29,10 +29,10 @@ static bool UsageValue(const char *reply, size_t len, const char *pos, long long
 // (the first REPLY_SIZE bytes may not hold the service's message or
 // curl's status line behind a long body): a new buffer (FreeVec) with
 // its length in len, or null.
-static char *ReadWholeReply(const char *resultFile, ULONG &len)
+static char *ReadWholeReply(ResultKind kind, ULONG &len)
 {
     len = 0;
-    BPTR f = Open(resultFile, MODE_OLDFILE);
+    BPTR f = OpenResultFile(kind);
     if (!f)
         return nullptr;
     char *buf = static_cast<char *>(AllocVecTags(TRANS_REPLY_MAX + 1, AVT_Type, MEMF_PRIVATE, TAG_DONE));
@@ -55,13 +55,13 @@ void myTranslate::ErmittleZeichen()
         return;
     // A start without a window: its failures go to the console.
     mConsole = true;
-    RunOutcome done = RunTargetTypeRequest("/v2/usage", ResultFile(RESULT_USAGE));
+    RunOutcome done = RunTargetTypeRequest("/v2/usage", RESULT_USAGE);
     mConsole = false;
     if (done != RUN_DONE)
         return;
 
     char reply[REPLY_SIZE + 1];
-    LONG got = ReadReply(ResultFile(RESULT_USAGE), reply);
+    LONG got = ReadReply(RESULT_USAGE, reply);
     if (got <= 0)
         return;
     size_t len = strlen(reply);
@@ -70,7 +70,7 @@ void myTranslate::ErmittleZeichen()
     if (!count || !limit) {
         char why[512];
         ULONG wholeLen = 0;
-        char *whole = got == REPLY_SIZE ? ReadWholeReply(ResultFile(RESULT_USAGE), wholeLen) : nullptr;
+        char *whole = got == REPLY_SIZE ? ReadWholeReply(RESULT_USAGE, wholeLen) : nullptr;
         if (whole)
             FailureDetails(whole, wholeLen, why, sizeof why, mExitCode);
         else

@@ -127,6 +127,17 @@ void UnLock(BPTR lock);
 #define TEMP_OPEN_TO_OTHERS 5 // group or others have rights on it
 LONG CheckTempVolume(STRPTR folder, LONG size, ULONG *detail);
 
+// Linux addition: a new file without a name in T: (folder must be "T:"),
+// open for reading and writing: made with O_TMPFILE (mode 0600), so no
+// name of it ever stands in the folder, and it is gone with its last
+// handle, however the program ends; nothing is left to be removed.  A
+// file system that has no such files gives a file in memory instead.
+// T:'s checks apply as to every path in it.  reserve bytes of room are
+// taken at once, so that a full file system is told now
+// (ERROR_DISK_FULL), not in the middle of someone's write.  Returns the
+// handle (its position at 0), or 0 with the reason in IoErr().
+BPTR OpenUnnamed(CONST_STRPTR folder, LONG reserve);
+
 // ---- folders -----------------------------------------------------------
 // Reading a folder: ObtainDirContextTags(EX_StringNameInput, "T:",
 // TAG_DONE) gives a context (0 when the folder cannot be read, the reason
@@ -271,13 +282,24 @@ LONG Printf(CONST_STRPTR fmt, ...) __attribute__((format(printf, 1, 2)));
 // does not inherit (the platform's commands see no Linux environment; here
 // they see ours, less this one).  The caller's own environment is kept.
 #define SYS_DropVar (SYS_Dummy + 100)
+// This layer's own tags: the bytes the command reads on its standard
+// input, and how many (-1 or not given: up to the terminator).  They go
+// through a pipe, written by the time SystemTags returns (or as the
+// command reads them, when the pipe cannot hold them all), then the input
+// ends; they never stand in a file or on a command line.  Takes the place
+// of SYS_Input.
+#define SYS_InputText (SYS_Dummy + 101)
+#define SYS_InputLength (SYS_Dummy + 102)
 #define NP_Dummy (TAG_USER + 1000)
 #define NP_CloseInput (NP_Dummy + 5)  // only FALSE is supported:
 #define NP_CloseOutput (NP_Dummy + 7) // the caller keeps its handles
 #define NP_CloseError (NP_Dummy + 27)
 // With SYS_Asynch TRUE: the number of a signal bit of the caller's
 // (AllocSignal) that is raised when the command has ended, however it
-// ended.  Here the caller's task is always the one signalled.
+// ended.  Here the caller's task is always the one signalled: its Wait()
+// (and the window system's loop it runs) watches the command's pidfd
+// beside the other events, and SetSignal() looks at it too; no thread
+// runs for it.
 #define NP_NotifyOnDeathSignalBit (NP_Dummy + 60)
 
 // Runs a command line and waits for its end.  No shell is involved: the

@@ -23,6 +23,7 @@
 #include <pwd.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,52 +75,85 @@ std::string TempFolder()
                               : "/tmp/tolkara-" + std::to_string(geteuid());
 }
 
-LONG CheckTemp(const std::string &dir, ULONG &detail)
+// The folder T: as a descriptor (O_PATH: no read right is needed, and
+// the unnamed files are made through it), made when it is missing.  The checks are made on
+// the descriptor itself (fstat), so what was checked is what is used.
+// Returns the descriptor or -1 with the reason (TEMP_...) in why and its
+// detail in detail.
+int OpenTemp(const std::string &dir, LONG &why, ULONG &detail)
 {
     detail = 0;
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        detail = static_cast<ULONG>(DosSysErrnoCode(errno));
-        return TEMP_CANNOT_MAKE;
+    const int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = open(dir.c_str(), flags);
+    if (fd < 0 && errno == ENOENT) {
+        if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+            detail = static_cast<ULONG>(DosSysErrnoCode(errno));
+            why = TEMP_CANNOT_MAKE;
+            return -1;
+        }
+        fd = open(dir.c_str(), flags);
+    }
+    if (fd < 0) {
+        // ENOTDIR: a file or a link (O_NOFOLLOW); ELOOP: a link, too.
+        struct stat st;
+        if (errno == ELOOP || (errno == ENOTDIR && lstat(dir.c_str(), &st) == 0)) {
+            why = errno == ELOOP || S_ISLNK(st.st_mode) ? TEMP_IS_LINK : TEMP_NOT_FOLDER;
+        } else {
+            detail = static_cast<ULONG>(DosSysErrnoCode(errno));
+            why = TEMP_CANNOT_MAKE;
+        }
+        return -1;
     }
     struct stat st;
-    if (lstat(dir.c_str(), &st) != 0) {
+    why = TEMP_USABLE;
+    if (fstat(fd, &st) != 0) {
         detail = static_cast<ULONG>(DosSysErrnoCode(errno));
-        return TEMP_CANNOT_MAKE;
-    }
-    if (S_ISLNK(st.st_mode))
-        return TEMP_IS_LINK;
-    if (!S_ISDIR(st.st_mode))
-        return TEMP_NOT_FOLDER;
-    if (st.st_uid != geteuid()) {
+        why = TEMP_CANNOT_MAKE;
+    } else if (st.st_uid != geteuid()) {
         detail = static_cast<ULONG>(st.st_uid);
-        return TEMP_NOT_OWN;
-    }
-    if ((st.st_mode & 077) != 0) {
+        why = TEMP_NOT_OWN;
+    } else if ((st.st_mode & 077) != 0) {
         detail = static_cast<ULONG>(st.st_mode & 07777);
-        return TEMP_OPEN_TO_OTHERS;
+        why = TEMP_OPEN_TO_OTHERS;
     }
-    return TEMP_USABLE;
+    if (why != TEMP_USABLE) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+LONG CheckTemp(const std::string &dir, ULONG &detail)
+{
+    LONG why = TEMP_USABLE;
+    int fd = OpenTemp(dir, why, detail);
+    if (fd >= 0)
+        close(fd);
+    return why;
+}
+
+// The dos error code for a refused T:, as every path in it reports it.
+long TempRefusal(LONG why, ULONG detail)
+{
+    switch (why) {
+    case TEMP_CANNOT_MAKE: return static_cast<long>(detail);
+    case TEMP_IS_LINK:
+    case TEMP_NOT_FOLDER: return ERROR_OBJECT_WRONG_TYPE;
+    default: return ERROR_READ_PROTECTED;
+    }
 }
 
 bool TempDir(std::string &out)
 {
     std::string dir = TempFolder();
     ULONG detail = 0;
-    switch (CheckTemp(dir, detail)) {
-    case TEMP_USABLE:
-        out = dir;
-        return true;
-    case TEMP_CANNOT_MAKE:
-        DosSysSetIoErr(static_cast<long>(detail));
-        return false;
-    case TEMP_IS_LINK:
-    case TEMP_NOT_FOLDER:
-        DosSysSetIoErr(ERROR_OBJECT_WRONG_TYPE);
-        return false;
-    default:
-        DosSysSetIoErr(ERROR_READ_PROTECTED);
+    LONG why = CheckTemp(dir, detail);
+    if (why != TEMP_USABLE) {
+        DosSysSetIoErr(TempRefusal(why, detail));
         return false;
     }
+    out = dir;
+    return true;
 }
 
 bool ProgramPath(std::string &out)
@@ -562,6 +596,43 @@ LONG CheckTempVolume(STRPTR folder, LONG size, ULONG *detail)
     if (detail)
         *detail = d;
     return result;
+}
+
+BPTR OpenUnnamed(CONST_STRPTR folder, LONG reserve)
+{
+    if (!folder || Stricmp(folder, "T:") != 0 || reserve < 0) {
+        DosSysSetIoErr(ERROR_OBJECT_WRONG_TYPE);
+        return 0;
+    }
+    LONG why = TEMP_USABLE;
+    ULONG detail = 0;
+    int dir = OpenTemp(TempFolder(), why, detail);
+    if (dir < 0) {
+        DosSysSetIoErr(TempRefusal(why, detail));
+        return 0;
+    }
+    int fd = openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    int err = errno;
+    close(dir);
+    // A file system without unnamed files (EOPNOTSUPP; EISDIR from a
+    // kernel that does not know the flag): a file in memory, which has no
+    // name either.
+    if (fd < 0 && (err == EOPNOTSUPP || err == EISDIR)) {
+        fd = memfd_create("tolkara", MFD_CLOEXEC);
+        err = errno;
+    }
+    if (fd < 0) {
+        DosSysSetIoErr(DosSysErrnoCode(err));
+        return 0;
+    }
+    // The room taken now, beyond the file's end (its size stays 0): a full
+    // file system refuses it here.  One that cannot reserve is not asked.
+    if (reserve > 0 && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, reserve) != 0 && errno == ENOSPC) {
+        close(fd);
+        DosSysSetIoErr(ERROR_DISK_FULL);
+        return 0;
+    }
+    return Handle(fd);
 }
 
 // ---- folders -----------------------------------------------------------

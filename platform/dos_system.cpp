@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -23,7 +24,6 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-#include <thread>
 #include <vector>
 
 extern char **environ;
@@ -193,9 +193,8 @@ bool EndedWithinBlockingTime(pid_t pid, int fd, int wakeFd)
 // (SIGBREAKF_CTRL_C) or the stop of the command (SIGBREAKF_CTRL_D) ends
 // the command at once.  Returns its exit code, or -1 with IoErr()
 // ERROR_BREAK when the break ended it.
-int WaitChild(pid_t pid, const ExecSysWaiter *w)
+int WaitChild(pid_t pid, int fd, const ExecSysWaiter *w)
 {
-    int fd = ChildWatch(pid);
     int wakeFd = ExecSysWakeFd();
     bool quick = w && EndedWithinBlockingTime(pid, fd, wakeFd);
     if (w && !quick && w->busy_begin)
@@ -231,47 +230,113 @@ int WaitChild(pid_t pid, const ExecSysWaiter *w)
     }
     if (w && !quick && w->busy_end)
         w->busy_end();
-    if (fd >= 0)
-        close(fd);
     return result;
 }
 
-// The children started with SYS_Asynch TRUE and not yet waited for: only
-// these may be waited for, so a stray number never reaps another child.
-std::vector<pid_t> &StartedCommands()
+// The children started with SYS_Asynch TRUE and not yet waited for, each
+// with its ChildWatch: only these may be waited for, so a stray number
+// never reaps another child.  An end that raises a signal bit is watched
+// by exec (ExecSysWatchEnd) on the same descriptor.
+struct Started {
+    pid_t pid;
+    int fd;
+};
+std::vector<Started> &StartedCommands()
 {
-    static std::vector<pid_t> started;
+    static std::vector<Started> started;
     return started;
 }
 
-// NP_NotifyOnDeathSignalBit: a thread of its own sleeps until the child
-// has ended (its pidfd turns readable; without pidfds it looks every
-// 20 ms) and raises the bit.  It never reaps: WaitCommand or BreakCommand
-// do, on the program's own task.
-void NotifyOnEnd(pid_t pid, ULONG bit)
+// Takes a started command off the list: its watch (if any) is dropped;
+// false when number names none.
+bool TakeStarted(LONG number, Started &out)
 {
-    int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (fd >= 0)
-        fcntl(fd, F_SETFD, FD_CLOEXEC);
-    std::thread([pid, fd, bit] {
-        if (fd >= 0) {
-            struct pollfd p = {fd, POLLIN, 0};
-            while (poll(&p, 1, -1) < 0 && errno == EINTR) {
-            }
-            close(fd);
-        } else {
-            // ECHILD: reaped already, so it has ended.
-            while (ChildState(pid) == 0)
-                usleep(20000);
+    std::vector<Started> &started = StartedCommands();
+    for (size_t i = 0; i < started.size(); i++) {
+        if (number > 0 && started[i].pid == static_cast<pid_t>(number)) {
+            out = started[i];
+            started.erase(started.begin() + static_cast<std::ptrdiff_t>(i));
+            if (out.fd >= 0)
+                ExecSysUnwatchEnd(out.fd);
+            return true;
         }
-        ExecSysRaise(bit);
-    }).detach();
+    }
+    DosSysSetIoErr(ERROR_OBJECT_NOT_FOUND);
+    return false;
 }
 
-int WaitForEnd(pid_t pid)
+int WaitForEnd(pid_t pid, int fd)
 {
     const ExecSysWaiter *w = ExecSysGetWaiter();
-    return WaitChild(pid, w && w->wait_fd ? w : nullptr);
+    return WaitChild(pid, fd, w && w->wait_fd ? w : nullptr);
+}
+
+// The pipe that carries SYS_InputText: as much as the pipe holds is
+// written before the start (a pipe grown to hold the whole text where the
+// kernel allows), so that a short text never waits for the command.
+// Returns the read end for the command, or -1; *writeEnd keeps the write
+// end while bytes are left (*sent counts the bytes written), else -1.
+int InputPipe(const char *text, size_t len, int *writeEnd, size_t *sent)
+{
+    *writeEnd = -1;
+    *sent = 0;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
+    // A pipe holds at least one page, and whatever fits a page is written
+    // whole at once; more is written without blocking.
+    const size_t kPage = 4096;
+    if (len > kPage) {
+        fcntl(fds[1], F_SETPIPE_SZ, static_cast<int>(std::min<size_t>(len, 1 << 20)));
+        fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    }
+    while (*sent < len) {
+        ssize_t n = write(fds[1], text + *sent, len - *sent);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        *sent += static_cast<size_t>(n);
+    }
+    if (*sent < len)
+        *writeEnd = fds[1];
+    else
+        close(fds[1]);
+    return fds[0];
+}
+
+// The rest of SYS_InputText, as the command reads it: stops when all is
+// written, the command has ended (or closed its input) or the break is
+// set.  SIGPIPE, which a write into a pipe nobody reads raises, is held
+// back and taken away again.
+void FeedRest(int fd, pid_t pid, int endFd, const char *text, size_t len, size_t sent)
+{
+    sigset_t pipeSig, old;
+    sigemptyset(&pipeSig);
+    sigaddset(&pipeSig, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSig, &old);
+    bool broken = false;
+    while (sent < len && !BreakPending() && ChildState(pid) == 0) {
+        ssize_t n = write(fd, text + sent, len - sent);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EPIPE) {
+            broken = true;
+            break;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            break;
+        struct pollfd p[3] = {{fd, POLLOUT, 0}, {endFd, POLLIN, 0}, {ExecSysWakeFd(), POLLIN, 0}};
+        poll(p, 3, endFd < 0 ? 20 : -1);
+    }
+    close(fd);
+    if (broken && !sigismember(&old, SIGPIPE)) {
+        struct timespec now = {0, 0};
+        sigtimedwait(&pipeSig, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 } // namespace
@@ -311,6 +376,30 @@ LONG SystemTagList(CONST_STRPTR command, const TagItem *tags)
     int sources[3];
     for (int i = 0; i < 3; i++)
         sources[i] = StreamSource(GetTagData(streamTags[i], 0, tags));
+    const char *inputText = reinterpret_cast<const char *>(GetTagData(SYS_InputText, 0, tags));
+    size_t inputLen = 0;
+    int feed = -1;
+    size_t fed = 0;
+    if (inputText) {
+        LONG given = static_cast<LONG>(GetTagData(SYS_InputLength, ~0UL, tags));
+        inputLen = given >= 0 ? static_cast<size_t>(given) : strlen(inputText);
+        if (sources[0] >= 0)
+            close(sources[0]);
+        // At 10 or above, as StreamSource's.
+        int in = InputPipe(inputText, inputLen, &feed, &fed);
+        sources[0] = in >= 0 ? fcntl(in, F_DUPFD_CLOEXEC, 10) : -1;
+        if (in >= 0)
+            close(in);
+        if (sources[0] < 0) {
+            if (feed >= 0)
+                close(feed);
+            for (int fd : sources)
+                if (fd >= 0)
+                    close(fd);
+            DosSysSetIoErr(ERROR_NO_FREE_STORE);
+            return -1;
+        }
+    }
 
     posix_spawn_file_actions_t fa;
     posix_spawnattr_t attr;
@@ -347,47 +436,49 @@ LONG SystemTagList(CONST_STRPTR command, const TagItem *tags)
         if (fd >= 0)
             close(fd);
     if (err != 0) {
+        if (feed >= 0)
+            close(feed);
         DosSysSetIoErr(DosSysErrnoCode(err));
         return -1;
     }
+    int endFd = ChildWatch(pid);
+    if (feed >= 0)
+        FeedRest(feed, pid, endFd, inputText, inputLen, fed);
     if (GetTagData(SYS_Asynch, FALSE, tags)) {
-        StartedCommands().push_back(pid);
+        StartedCommands().push_back({pid, endFd});
         LONG bit = static_cast<LONG>(GetTagData(NP_NotifyOnDeathSignalBit, ~0UL, tags));
         if (bit >= 0 && bit < 32)
-            NotifyOnEnd(pid, 1UL << bit);
+            ExecSysWatchEnd(endFd, pid, 1UL << bit);
         return static_cast<LONG>(pid);
     }
-    return WaitForEnd(pid);
+    int result = WaitForEnd(pid, endFd);
+    if (endFd >= 0)
+        close(endFd);
+    return result;
 }
 
 LONG WaitCommand(LONG number)
 {
-    std::vector<pid_t> &started = StartedCommands();
-    for (size_t i = 0; i < started.size(); i++) {
-        if (started[i] == static_cast<pid_t>(number) && number > 0) {
-            started.erase(started.begin() + static_cast<std::ptrdiff_t>(i));
-            return WaitForEnd(static_cast<pid_t>(number));
-        }
-    }
-    DosSysSetIoErr(ERROR_OBJECT_NOT_FOUND);
-    return -1;
+    Started c;
+    if (!TakeStarted(number, c))
+        return -1;
+    int result = WaitForEnd(c.pid, c.fd);
+    if (c.fd >= 0)
+        close(c.fd);
+    return result;
 }
 
 LONG BreakCommand(LONG number)
 {
-    std::vector<pid_t> &started = StartedCommands();
-    for (size_t i = 0; i < started.size(); i++) {
-        if (started[i] == static_cast<pid_t>(number) && number > 0) {
-            started.erase(started.begin() + static_cast<std::ptrdiff_t>(i));
-            pid_t pid = static_cast<pid_t>(number);
-            if (ChildState(pid) != 0)
-                Reap(pid);
-            else
-                EndGroup(pid);
-            DosSysSetIoErr(ERROR_BREAK);
-            return -1;
-        }
-    }
-    DosSysSetIoErr(ERROR_OBJECT_NOT_FOUND);
+    Started c;
+    if (!TakeStarted(number, c))
+        return -1;
+    if (ChildState(c.pid) != 0)
+        Reap(c.pid);
+    else
+        EndGroup(c.pid);
+    if (c.fd >= 0)
+        close(c.fd);
+    DosSysSetIoErr(ERROR_BREAK);
     return -1;
 }

@@ -17,7 +17,9 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -60,7 +62,76 @@ void BreakHandler(int)
 {
     ExecSysRaise(SIGBREAKF_CTRL_C);
 }
+
+// The children whose end raises bits (ExecSysWatchEnd).  Only the task's
+// own thread touches them.
+struct EndWatch {
+    int fd;
+    pid_t pid;
+    ULONG bits;
+};
+std::vector<EndWatch> g_ends;
+
+// Raises the bits of each watched child that has ended, and drops its
+// watch.  One poll() without waiting; nothing at all while none is watched.
+void CheckEnds()
+{
+    if (g_ends.empty())
+        return;
+    std::vector<struct pollfd> p;
+    for (const EndWatch &e : g_ends)
+        p.push_back({e.fd, POLLIN, 0});
+    if (poll(p.data(), p.size(), 0) <= 0)
+        return;
+    std::vector<EndWatch> keep;
+    ULONG raise = 0;
+    for (size_t i = 0; i < g_ends.size(); i++) {
+        const EndWatch &e = g_ends[i];
+        if (p[i].revents) {
+            // A pidfd is readable once its child ended; a timer ticks
+            // all the same: the child is asked (and not reaped).
+            siginfo_t si;
+            si.si_pid = 0;
+            if (waitid(P_PID, static_cast<id_t>(e.pid), &si, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+                si.si_pid == e.pid) {
+                raise |= e.bits;
+                continue;
+            }
+            uint64_t ticks;
+            ssize_t n = read(e.fd, &ticks, sizeof ticks);
+            (void)n;
+        }
+        keep.push_back(e);
+    }
+    g_ends.swap(keep);
+    ExecSysRaise(raise);
+}
 } // namespace
+
+void ExecSysWatchEnd(int fd, int pid, ULONG bits)
+{
+    if (fd >= 0 && pid > 0 && bits)
+        g_ends.push_back({fd, static_cast<pid_t>(pid), bits});
+}
+
+void ExecSysUnwatchEnd(int fd)
+{
+    for (size_t i = 0; i < g_ends.size(); i++) {
+        if (g_ends[i].fd == fd) {
+            g_ends.erase(g_ends.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
+int ExecSysEndFds(int *fds, int max)
+{
+    int n = 0;
+    for (const EndWatch &e : g_ends)
+        if (n < max)
+            fds[n++] = e.fd;
+    return n;
+}
 
 // ---- memory ------------------------------------------------------------
 // A block is plain malloc memory: it carries no header of its own, so
@@ -166,16 +237,19 @@ ULONG Wait(ULONG mask)
         return 0;
     int wakeFd = ExecSysWakeFd();
     for (;;) {
+        CheckEnds();
         ULONG got = g_signals.fetch_and(~mask) & mask;
         if (got)
             return got;
         // Bits are set before the wake byte is written, so after the pipe
         // turned readable the next round of the loop sees them.
         if (const ExecSysWaiter *w = ExecSysGetWaiter()) {
-            w->wait_fd(-1);
+            w->wait_fd(-1); // the watched ends among what it waits for
         } else if (wakeFd >= 0) {
-            struct pollfd p = {wakeFd, POLLIN, 0};
-            poll(&p, 1, -1); // EINTR just goes round again
+            std::vector<struct pollfd> p = {{wakeFd, POLLIN, 0}};
+            for (const EndWatch &e : g_ends)
+                p.push_back({e.fd, POLLIN, 0});
+            poll(p.data(), p.size(), -1); // EINTR just goes round again
         } else {
             usleep(10000); // no pipe could be made: poll the bits
         }
@@ -214,6 +288,7 @@ void FreeSignal(LONG signalNum)
 
 ULONG SetSignal(ULONG newSignals, ULONG mask)
 {
+    CheckEnds();
     ULONG old = g_signals.load();
     ULONG next;
     do {

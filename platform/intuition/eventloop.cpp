@@ -135,28 +135,35 @@ bool Readable(int fd)
     return fd >= 0 && poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR));
 }
 
-// Runs GTK until fd or the wake-up pipe (raised signal bits, the break
-// signal among them) is readable.
+// Runs GTK until fd, the wake-up pipe (raised signal bits, the break
+// signal among them) or the end of a watched command (exec's end
+// watches, whose bits the caller's next look raises) is readable.
 void WaitFd(int fd)
 {
-    int wake = ExecSysWakeFd();
-    if ((fd < 0 && wake < 0) || Readable(fd) || Readable(wake))
+    int fds[10];
+    int n = 0;
+    if (fd >= 0)
+        fds[n++] = fd;
+    if (ExecSysWakeFd() >= 0 && ExecSysWakeFd() != fd)
+        fds[n++] = ExecSysWakeFd();
+    n += ExecSysEndFds(fds + n, static_cast<int>(sizeof fds / sizeof fds[0]) - n);
+    if (n == 0)
         return;
+    for (int i = 0; i < n; i++)
+        if (Readable(fds[i]))
+            return;
     bool ready = false;
     const GIOCondition cond = static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR);
     // Above the display's events: once a signal is raised (a gadget's
     // message queued, say), the wait ends before GTK handles input that came
     // after it, so the program sees its messages in the order of the input.
-    guint a = fd >= 0 ? g_unix_fd_add_full(G_PRIORITY_HIGH, fd, cond, FdReady, &ready, nullptr) : 0;
-    guint b = wake >= 0 && wake != fd
-                  ? g_unix_fd_add_full(G_PRIORITY_HIGH, wake, cond, FdReady, &ready, nullptr)
-                  : 0;
+    guint sources[10];
+    for (int i = 0; i < n; i++)
+        sources[i] = g_unix_fd_add_full(G_PRIORITY_HIGH, fds[i], cond, FdReady, &ready, nullptr);
     while (!ready)
         g_main_context_iteration(nullptr, TRUE);
-    if (a)
-        g_source_remove(a);
-    if (b)
-        g_source_remove(b);
+    for (int i = 0; i < n; i++)
+        g_source_remove(sources[i]);
 }
 
 GdkCursor *busyCursor = nullptr;

@@ -25,6 +25,17 @@ void ExecSysFreeSignal(ULONG bit);
 // it has no reply port).
 void ExecSysPutMsg(struct MsgPort *port, struct Message *msg);
 
+// The end of a child process, watched for the task: once fd (the child's
+// pidfd, or a timer that ticks while there is none) is readable and the
+// child pid has ended, bits are raised, and the watch is dropped.  Wait()
+// and SetSignal() look at the watches; the window layer's waiter adds
+// ExecSysEndFds() to what it waits for.  ExecSysUnwatchEnd drops a watch
+// (before its fd is closed).  The fd stays its owner's.
+void ExecSysWatchEnd(int fd, int pid, ULONG bits);
+void ExecSysUnwatchEnd(int fd);
+// The watched descriptors, at most max of them into fds; returns how many.
+int ExecSysEndFds(int *fds, int max);
+
 // The read end of the wake-up pipe, readable whenever bits were raised.
 int ExecSysWakeFd(void);
 // Empties the wake-up pipe.

@@ -124,12 +124,10 @@ TEST_P(BreakTest, EndsCurlAndTheProgramWithinASecond)
     // curl is gone (reaped by the program, not left to run on).
     EXPECT_EQ(kill(curl, 0), -1) << c.name << ": curl " << curl << " still runs";
     EXPECT_EQ(errno, ESRCH) << c.name;
-    // Nothing half-written is left: no result of the ended request, no
-    // key file (only the empty lock files "tolkara.<n>" of the copies stay).
+    // Nothing is left in T:.
     std::string left;
     for (const std::string &n : FilesIn(env.TDir()))
-        if (n.rfind("tolkara.", 0) != 0)
-            left += n + " ";
+        left += n + " ";
     EXPECT_EQ(left, "") << c.name << ": left in T:";
 }
 

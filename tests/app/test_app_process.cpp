@@ -421,10 +421,9 @@ TEST_P(TempRefusedTest, CountSaysWhy)
 INSTANTIATE_TEST_SUITE_P(Traps, TempRefusedTest, ::testing::ValuesIn(kTempCases), CaseName());
 
 // A FIFO under a name of T: never holds the program (an open would wait
-// for a writer that never comes, and a break could not end it): a lock
-// file's number is passed over, a result file of a free number is swept
-// away with the other leftovers; the request then runs (and finds no
-// service).  A FIFO planted while the copy runs: test_client_table.
+// for a writer that never comes, and a break could not end it): nothing
+// opens a name there; the request runs (and finds no service).  A FIFO
+// planted while the copy runs: test_client_table.
 struct FifoCase {
     const char *name;
     const char *fifo; // in T:

@@ -194,7 +194,9 @@ TEST(KeyRoute, RefusedRouteSendsNothingAndSaysWhy)
     Strlcpy(gb_AuthKey, "secret-key:fx", sizeof gb_AuthKey);
     Strlcpy(gb_Server, "http://example.com", sizeof gb_Server);
     client.ErmittleSprachen();
-    std::string reply = TempEnv::ReadFile(env.TDir() + "/languages");
+    char buf[REPLY_SIZE + 1];
+    client.ReadReply(RESULT_LANGUAGES, buf);
+    std::string reply = buf;
     EXPECT_NE(reply.find("nur über https"), std::string::npos) << reply;
     EXPECT_EQ(reply.find("secret-key"), std::string::npos) << reply;
     gb_AuthKey[0] = gb_Server[0] = '\0';

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "base/globals.h"
@@ -21,6 +22,7 @@
 #include "support/langtable_state.h"
 #include "support/run_program.h"
 #include "support/tempenv.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -36,7 +38,7 @@ std::string Slurp(const std::string &path)
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-// Every file below dir, with its content.
+// Every regular file below dir, with its content.
 void AllFiles(const std::string &dir, std::vector<std::pair<std::string, std::string>> &out)
 {
     DIR *d = opendir(dir.c_str());
@@ -52,7 +54,7 @@ void AllFiles(const std::string &dir, std::vector<std::pair<std::string, std::st
             continue;
         if (S_ISDIR(st.st_mode))
             AllFiles(p, out);
-        else
+        else if (S_ISREG(st.st_mode)) // a FIFO's open would wait
             out.emplace_back(p, Slurp(p));
     }
     closedir(d);
@@ -634,6 +636,111 @@ TEST_F(ServiceTest, ListStartedWithoutWaitingIsReadAtItsEnd)
     for (const auto &f : files)
         EXPECT_EQ(f.second.find("k3y"), std::string::npos) << f.first;
 }
+
+// While curl runs, the key stands on no command line, in no environment
+// and in no file: not in T: (which holds no name at all), not in the
+// settings, not in a file curl or the program holds open.  The stand-in
+// curl stops on a FIFO until the test has looked at /proc, then runs the
+// real curl with what it was handed, so the key still reaches the service.
+enum WhileRunningRequest { WHILE_LIST, WHILE_USAGE };
+struct WhileRunningCase {
+    const char *name;
+    WhileRunningRequest request;
+};
+PRINTS_AS_CASE_NAME(WhileRunningCase)
+class WhileCurlRuns : public ServiceTest, public ::testing::WithParamInterface<WhileRunningCase> {
+protected:
+    // What names secret in the process pid's command line, environment or
+    // open regular files; curl's standard input must be a pipe.
+    std::string Holders(const std::string &pid, const std::string &secret, bool isCurl)
+    {
+        std::string found;
+        const std::string proc = "/proc/" + pid;
+        for (const char *part : {"cmdline", "environ"})
+            if (Slurp(proc + "/" + part).find(secret) != std::string::npos)
+                found += proc + "/" + part + " ";
+        DIR *d = opendir((proc + "/fd").c_str());
+        while (struct dirent *e = d ? readdir(d) : nullptr) {
+            if (e->d_name[0] == '.')
+                continue;
+            std::string fd = proc + "/fd/" + e->d_name;
+            char target[4096] = "";
+            ssize_t n = readlink(fd.c_str(), target, sizeof target - 1);
+            target[n > 0 ? n : 0] = '\0';
+            if (isCurl && std::string(e->d_name) == "0" && std::string(target).rfind("pipe:[", 0) != 0)
+                found += "stdin(" + std::string(target) + ") ";
+            struct stat st;
+            if (stat(fd.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                Slurp(fd).find(secret) != std::string::npos)
+                found += fd + "(" + target + ") ";
+        }
+        if (d)
+            closedir(d);
+        return found;
+    }
+};
+
+TEST_P(WhileCurlRuns, TheKeyIsOnNoCommandLineAndInNoFile)
+{
+    const WhileRunningCase &c = GetParam();
+    const std::string pidFile = env.Root() + "/curl-pid", go = env.Root() + "/go";
+    ASSERT_EQ(mkfifo(go.c_str(), 0600), 0);
+    std::string bin = env.Root() + "/bin";
+    mkdir(bin.c_str(), 0700);
+    env.WriteFile(bin + "/curl",
+                  "#!/bin/sh\necho $$ > '" + pidFile + "'\nread go < '" + go +
+                      "'\nexec /usr/bin/curl \"$@\"\n",
+                  0700);
+    setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+    fake.SetReply("/v2/languages", "languages_two");
+
+    testing::internal::CaptureStdout();
+    std::thread request([&] {
+        if (c.request == WHILE_LIST)
+            client.ErmittleSprachen();
+        else
+            client.ErmittleZeichen();
+    });
+    bool started = WaitUntil([&] {
+        std::string p = Slurp(pidFile);
+        return !p.empty() && p.back() == '\n';
+    });
+    std::string found;
+    if (started) {
+        std::string curl = Slurp(pidFile);
+        curl.pop_back();
+        found = Holders(curl, "k3y", true) + Holders("self", "k3y", false);
+        std::vector<std::pair<std::string, std::string>> files;
+        AllFiles(env.Root(), files);
+        for (const auto &f : files)
+            if (f.second.find("k3y") != std::string::npos)
+                found += f.first + " ";
+        DIR *t = opendir(env.TDir().c_str());
+        while (struct dirent *e = t ? readdir(t) : nullptr)
+            if (e->d_name[0] != '.')
+                found += std::string("T:") + e->d_name + " ";
+        if (t)
+            closedir(t);
+    }
+    // Lets the stand-in go on, whatever was found (the FIFO's writer end
+    // opens once its reader waits).
+    if (started)
+        std::ofstream(go) << "go\n";
+    request.join();
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(started) << c.name << ": curl never started: " << out;
+    EXPECT_EQ(found, "") << c.name << ": the key is held there while curl runs";
+    std::vector<RecordedRequest> reqs = fake.Requests();
+    ASSERT_EQ(reqs.size(), 1u) << c.name << ": " << out;
+    EXPECT_EQ(reqs[0].headers.at("authorization"), std::string("DeepL-Auth-Key ") + kKey)
+        << c.name;
+}
+
+const WhileRunningCase kWhileRunning[] = {
+    {"language_list", WHILE_LIST},
+    {"usage", WHILE_USAGE},
+};
+INSTANTIATE_TEST_SUITE_P(Requests, WhileCurlRuns, ::testing::ValuesIn(kWhileRunning), CaseName());
 
 // curl's failures that leave no reply of the service: the cause comes from
 // curl's exit code (a stand-in curl that ends as curl does), beside the

@@ -21,19 +21,28 @@
 
 namespace {
 
-// Writes a file of T: as a request's run would: this copy takes its
-// number first (which sweeps away old files under its names), then the
-// file is made.
-void WritePlatformFile(const char *name, const std::string &content)
+// Puts content in place of kind's result, as a run of the request would.
+void PlantResult(ResultKind kind, const std::string &content)
 {
-    ThisCopy();
-    BPTR f = Open(name, MODE_NEWFILE);
-    ASSERT_NE(f, 0) << name;
+    BPTR f = NewResultFile(kind);
+    ASSERT_NE(f, 0) << ResultName(kind);
     if (!content.empty()) {
         ASSERT_EQ(Write(f, content.data(), static_cast<LONG>(content.size())),
                   static_cast<LONG>(content.size()));
     }
+}
+
+// kind's result whole.
+std::string ResultText(ResultKind kind)
+{
+    std::string out;
+    BPTR f = OpenResultFile(kind);
+    char buf[4096];
+    LONG n;
+    while (f && (n = Read(f, buf, sizeof buf)) > 0)
+        out.append(buf, static_cast<size_t>(n));
     Close(f);
+    return out;
 }
 
 std::vector<std::string> FilesIn(const std::string &dir)
@@ -72,27 +81,44 @@ protected:
 TEST_F(ClientTest, RunnerPutsOutputAndErrorsIntoOneFileAndEmptiesItFirst)
 {
     Strlcpy(client.mComBuf, "APPDIR:sh -c \"echo out; echo err >&2\"", COM_BUFSIZE);
-    client.RunServiceCommand("t:usage");
-    EXPECT_EQ(TempEnv::ReadFile(env.TDir() + "/usage"), "out\nerr\n");
+    client.RunServiceCommand(RESULT_USAGE);
+    EXPECT_EQ(ResultText(RESULT_USAGE), "out\nerr\n");
 
     Strlcpy(client.mComBuf, "APPDIR:true", COM_BUFSIZE);
-    client.RunServiceCommand("t:usage");
-    EXPECT_EQ(TempEnv::ReadFile(env.TDir() + "/usage"), "");
+    client.RunServiceCommand(RESULT_USAGE);
+    EXPECT_EQ(ResultText(RESULT_USAGE), "");
 }
 
-TEST_F(ClientTest, RunnerInputIsReadableOnceAndLeavesNoFile)
+// The input reaches the command whole, also when it is larger than a
+// pipe holds at once, and neither it nor the result has a name in T:.
+struct InputCase {
+    const char *name;
+    size_t bytes; // 0: none given (the command reads nothing)
+};
+PRINTS_AS_CASE_NAME(InputCase)
+class RunnerInputTest : public ClientTest, public ::testing::WithParamInterface<InputCase> {};
+
+TEST_P(RunnerInputTest, IsReadWholeAndLeavesNoFile)
 {
+    const InputCase &c = GetParam();
+    std::string input;
+    for (size_t i = 0; i < c.bytes; i++)
+        input.push_back(static_cast<char>('a' + i % 26));
     Strlcpy(client.mComBuf, "APPDIR:cat", COM_BUFSIZE);
-    client.RunServiceCommand("t:transout", "header = \"x\"\n");
-    EXPECT_EQ(TempEnv::ReadFile(env.TDir() + "/transout"), "header = \"x\"\n");
-    EXPECT_EQ(FilesIn(env.TDir()), std::vector<std::string>{"transout"});
-
-    client.RunServiceCommand("t:transout"); // no input: NIL:
-    EXPECT_EQ(TempEnv::ReadFile(env.TDir() + "/transout"), "");
+    EXPECT_EQ(client.RunServiceCommand(RESULT_TRANSOUT, c.bytes ? input.c_str() : nullptr),
+              RUN_DONE)
+        << c.name;
+    EXPECT_EQ(ResultText(RESULT_TRANSOUT), input) << c.name;
+    EXPECT_EQ(FilesIn(env.TDir()), std::vector<std::string>{}) << c.name;
 }
 
-// Something other than a file planted under a result file's name while
-// the copy runs: the run neither writes nor waits on it (a FIFO's open
+const InputCase kInputs[] = {
+    {"none", 0}, {"a_line", 13}, {"a_page", 4096}, {"more_than_a_pipe_holds", 2 << 20},
+};
+INSTANTIATE_TEST_SUITE_P(Sizes, RunnerInputTest, ::testing::ValuesIn(kInputs), CaseName());
+
+// Something other than a file planted under a name the program once used
+// for its result: the run neither writes nor waits on it (a FIFO's open
 // would wait for ever), and the reading does not take a planted reply.
 enum Planted { LINK, FOLDER, FIFO };
 struct PlantedCase {
@@ -105,12 +131,9 @@ class PlantedResultTest : public ClientTest, public ::testing::WithParamInterfac
 TEST_P(PlantedResultTest, IsNeitherWrittenNorRead)
 {
     const PlantedCase &c = GetParam();
-    // Planted once this copy runs (has its number): the start's sweep
-    // would remove it.  Should the run not stop at it, no real host is
-    // asked.
-    WritePlatformFile("t:probe", "");
-    ASSERT_EQ(ThisCopy(), 1);
+    // No real host is asked.
     Strlcpy(gb_Server, "http://127.0.0.1:9", sizeof gb_Server);
+    ASSERT_EQ(mkdir(env.TDir().c_str(), 0700), 0);
     std::string at = env.TDir() + "/usage";
     switch (c.kind) {
     case LINK: {
@@ -128,14 +151,12 @@ TEST_P(PlantedResultTest, IsNeitherWrittenNorRead)
     }
     testing::internal::CaptureStdout();
     client.ErmittleZeichen();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "FEHLER: Schreiben in T: (" + env.TDir() +
-                  ") fehlgeschlagen: an Stelle der Datei steht keine gewöhnliche Datei (ein Link, "
-                  "ein Ordner, eine FIFO oder ein Gerät).\n")
-        << c.name;
-    std::vector<char> buf(REPLY_SIZE + 1, 'X');
-    client.ReadReply("t:usage", buf.data());
-    EXPECT_STREQ(buf.data(), "") << c.name;
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("FEHLER: curl: (7) Failed to connect to 127.0.0.1 port 9", 0), 0u)
+        << c.name << ": " << out;
+    EXPECT_EQ(ResultText(RESULT_USAGE).find("666"), std::string::npos) << c.name;
+    EXPECT_EQ(FilesIn(env.TDir()), std::vector<std::string>{"usage"}) << c.name;
+    gb_Server[0] = '\0';
 }
 
 const PlantedCase kPlanted[] = {{"link", LINK}, {"folder", FOLDER}, {"fifo", FIFO}};
@@ -154,9 +175,9 @@ TEST_P(ReadReplyTest, KeepsAtMost2000Bytes)
     std::string content;
     for (size_t i = 0; i < c.fileBytes; i++)
         content.push_back(static_cast<char>('a' + i % 26));
-    WritePlatformFile("t:usage", content);
+    PlantResult(RESULT_USAGE, content);
     std::vector<char> buf(REPLY_SIZE + 1 + 8, 'X');
-    client.ReadReply("t:usage", buf.data());
+    client.ReadReply(RESULT_USAGE, buf.data());
     EXPECT_EQ(std::string(buf.data()), content.substr(0, c.kept)) << c.name;
     for (size_t i = REPLY_SIZE + 1; i < buf.size(); i++)
         ASSERT_EQ(buf[i], 'X') << c.name << ": written past the reply buffer at " << i;
@@ -171,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ReadReplyTest, ::testing::ValuesIn(kReplySizes),
 TEST_F(ClientTest, ReadReplyOfAMissingFileIsEmpty)
 {
     char buf[REPLY_SIZE + 1] = "stale";
-    client.ReadReply("t:nothing-here", buf);
+    DropResultFile(RESULT_USAGE);
+    client.ReadReply(RESULT_USAGE, buf);
     EXPECT_STREQ(buf, "");
 }
 
@@ -433,7 +455,7 @@ TEST_P(CollectTest, HiddenAndDefaultLanguages)
     const CollectCase &c = GetParam();
     Strlcpy(gb_hiddenlangtxt, c.hidden, sizeof gb_hiddenlangtxt);
     Strlcpy(gb_defaultlangtxt, c.deflt, sizeof gb_defaultlangtxt);
-    WritePlatformFile("t:languages", List(c.list));
+    PlantResult(RESULT_LANGUAGES, List(c.list));
     testing::internal::CaptureStdout();
     EXPECT_TRUE(ParseJsonLang()) << c.name;
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
@@ -479,7 +501,7 @@ TEST_P(LabelBoundTest, RowKeepsAtMost256Characters)
     for (size_t i = 0; i < c.repeat; i++)
         label += c.unit;
     Strlcpy(gb_defaultlangtxt, "German", sizeof gb_defaultlangtxt);
-    WritePlatformFile("t:languages", List({{"XA", label}, {"DE", "German"}}));
+    PlantResult(RESULT_LANGUAGES, List({{"XA", label}, {"DE", "German"}}));
     testing::internal::CaptureStdout();
     EXPECT_TRUE(ParseJsonLang()) << c.name;
     testing::internal::GetCapturedStdout();
@@ -516,7 +538,7 @@ TEST_P(PairTest, LabelAndCodeComeFromTheSameObject)
 {
     const PairCase &c = GetParam();
     Strlcpy(gb_hiddenlangtxt, c.hidden, sizeof gb_hiddenlangtxt);
-    WritePlatformFile("t:languages", c.json);
+    PlantResult(RESULT_LANGUAGES, c.json);
     testing::internal::CaptureStdout();
     EXPECT_TRUE(ParseJsonLang()) << c.name;
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
@@ -557,7 +579,7 @@ TEST_F(ClientTest, TableStopsAtItsLastRowAndSaysSo)
     for (int i = 0; i < 260; i++)
         many.emplace_back("L" + std::to_string(i), "Lang " + std::to_string(i));
     Strlcpy(gb_defaultlangtxt, "lang 249", sizeof gb_defaultlangtxt);
-    WritePlatformFile("t:languages", List(many));
+    PlantResult(RESULT_LANGUAGES, List(many));
     testing::internal::CaptureStdout();
     EXPECT_TRUE(ParseJsonLang());
     std::string out = testing::internal::GetCapturedStdout();
@@ -573,7 +595,7 @@ TEST_F(ClientTest, TableStopsAtItsLastRowAndSaysSo)
 TEST_F(ClientTest, LangListingAfterTheCollection)
 {
     gb_Debug = DEBUG_LANG;
-    WritePlatformFile("t:languages", List(kBgDeEt));
+    PlantResult(RESULT_LANGUAGES, List(kBgDeEt));
     testing::internal::CaptureStdout();
     EXPECT_TRUE(ParseJsonLang());
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -581,7 +603,7 @@ TEST_F(ClientTest, LangListingAfterTheCollection)
               "Eintrag 1 = <DE> = <German>\n"
               "Eintrag 2 = <ET> = <Estonian>\n");
 
-    WritePlatformFile("t:languages", "[]");
+    PlantResult(RESULT_LANGUAGES, "[]");
     mObj = 0;
     testing::internal::CaptureStdout();
     EXPECT_TRUE(ParseJsonLang());
@@ -605,9 +627,9 @@ class ReparseTest : public ClientTest, public ::testing::WithParamInterface<Repa
 TEST_P(ReparseTest, FirstDocumentStaysWhileTheTablePointsIntoIt)
 {
     const ReparseCase &c = GetParam();
-    WritePlatformFile("t:languages", List(kBgDeEt));
+    PlantResult(RESULT_LANGUAGES, List(kBgDeEt));
     ASSERT_TRUE(ParseJsonLang()) << c.name;
-    WritePlatformFile("t:languages", c.second);
+    PlantResult(RESULT_LANGUAGES, c.second);
     testing::internal::CaptureStdout();
     EXPECT_EQ(ParseJsonLang(), c.parses) << c.name;
     testing::internal::GetCapturedStdout();
@@ -633,7 +655,7 @@ INSTANTIATE_TEST_SUITE_P(Reparse, ReparseTest, ::testing::ValuesIn(kReparse), Ca
 
 TEST_F(ClientTest, ParseErrorsArePrintedAndTheTableStays)
 {
-    WritePlatformFile("t:languages", "[{\"language\":\"DE\",\n \"name\": }]");
+    PlantResult(RESULT_LANGUAGES, "[{\"language\":\"DE\",\n \"name\": }]");
     testing::internal::CaptureStdout();
     EXPECT_FALSE(ParseJsonLang());
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -642,7 +664,7 @@ TEST_F(ClientTest, ParseErrorsArePrintedAndTheTableStays)
     EXPECT_EQ(mObj, 0);
 
     // An error without a place in the text: no file at all.
-    DeleteFile("t:languages");
+    DropResultFile(RESULT_LANGUAGES);
     testing::internal::CaptureStdout();
     EXPECT_FALSE(ParseJsonLang());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "unable to open t:languages\n");
@@ -722,11 +744,11 @@ INSTANTIATE_TEST_SUITE_P(Files, KeptList, ::testing::ValuesIn(kKeptLists), CaseN
 TEST_F(ClientTest, OnlyAListWithLanguagesIsKept)
 {
     const std::string file = env.Root() + "/cache/tolkara/languages.json";
-    WritePlatformFile("t:languages", List(kBgDeEt));
+    PlantResult(RESULT_LANGUAGES, List(kBgDeEt));
     ASSERT_TRUE(ParseJsonLang(true));
     KeepLanguages();
     EXPECT_EQ(TempEnv::ReadFile(file), List(kBgDeEt));
-    WritePlatformFile("t:languages", "[]");
+    PlantResult(RESULT_LANGUAGES, "[]");
     ASSERT_TRUE(ParseJsonLang(true));
     KeepLanguages();
     EXPECT_EQ(TempEnv::ReadFile(file), List(kBgDeEt));

@@ -13,11 +13,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <poll.h>
 #include <thread>
 #include <string>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -359,5 +361,77 @@ TEST_F(System, AnAsynchronousCommandIsWaitedForWithTheWindowsWaiter)
     EXPECT_EQ(g_end, 1);
     EXPECT_GE(g_waits, 1);
 }
+
+// The end of a started command raises its NP_NotifyOnDeathSignalBit in
+// the task's own Wait, blocking or through the window's waiter (which is
+// handed the command's end to wait for), and no thread runs for it.  Its
+// input came through SYS_InputText.
+int g_endWaits = 0;
+void WaitForEnds(int fd)
+{
+    g_endWaits++;
+    std::vector<struct pollfd> p;
+    int ends[8];
+    int n = ExecSysEndFds(ends, 8);
+    for (int i = 0; i < n; i++)
+        p.push_back({ends[i], POLLIN, 0});
+    p.push_back({ExecSysWakeFd(), POLLIN, 0});
+    if (fd >= 0)
+        p.push_back({fd, POLLIN, 0});
+    poll(p.data(), p.size(), -1);
+}
+
+int Threads()
+{
+    int n = 0;
+    if (DIR *d = opendir("/proc/self/task")) {
+        while (struct dirent *e = readdir(d))
+            n += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return n;
+}
+
+struct EndBitCase {
+    const char *name;
+    bool window;
+};
+PRINTS_AS_CASE_NAME(EndBitCase)
+class SystemEndBit : public System, public ::testing::WithParamInterface<EndBitCase> {};
+
+TEST_P(SystemEndBit, IsRaisedInTheTasksOwnWaitWithoutAThread)
+{
+    const EndBitCase &c = GetParam();
+    static const ExecSysWaiter waiter = {WaitForEnds, Begin, End};
+    g_endWaits = 0;
+    LONG bit = AllocSignal(-1);
+    ASSERT_GE(bit, 0);
+    const int before = Threads();
+    LONG n = SystemTags("sh -c \"read line; [ *\"$line*\" = go ] && exit 5; exit 1\"",
+                        SYS_InputText, "go\n", SYS_Asynch, TRUE, NP_NotifyOnDeathSignalBit, bit,
+                        TAG_DONE);
+    ASSERT_GT(n, 0) << c.name;
+    EXPECT_EQ(Threads(), before) << c.name << ": a thread runs for the command's end";
+    if (c.window)
+        ExecSysSetWaiter(&waiter);
+    // Should the bit never come, the deadline stops the wait.
+    bool done = false;
+    std::thread deadline([&] {
+        if (!WaitUntil([&] { return done; }))
+            ExecSysRaise(SIGBREAKF_CTRL_D);
+    });
+    ULONG got = Wait((1UL << bit) | SIGBREAKF_CTRL_D);
+    done = true;
+    deadline.join();
+    EXPECT_EQ(got, 1UL << bit) << c.name;
+    EXPECT_EQ(WaitCommand(n), 5) << c.name;
+    if (c.window)
+        EXPECT_GE(g_endWaits, 1) << c.name;
+    SetSignal(0, SIGBREAKF_CTRL_D);
+    FreeSignal(bit);
+}
+
+const EndBitCase kEndBits[] = {{"blocking", false}, {"window", true}};
+INSTANTIATE_TEST_SUITE_P(Waits, SystemEndBit, ::testing::ValuesIn(kEndBits), CaseName());
 
 } // namespace
