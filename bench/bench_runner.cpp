@@ -2,39 +2,19 @@
 // itself sets, measured side by side against the fake service, once on
 // 127.0.0.1 directly and once through a slow TLS link of our own.
 //
-// On loopback (the fake service on 127.0.0.1, plain http):
-//  1. `tolkara COUNT` as a whole process, against one bare curl process
-//     making the same usage request.                 target: ratio <= 1.15
-//  2. A press: from a real click on "> Übersetzen <" (XTest) to the end of
-//     the window's repaint that shows the result (XDamage: the last damage
-//     of the burst the click set off), against one bare curl process
-//     making the same translate request.              target: +3 ms
-//  3. Start-up, from the process's start to its window mapped (the window
-//     no longer waits for the language list; its chooser holds the 106
-//     rows kept from the last list), against the same-tree floor
-//     (tree_window: a plain GTK 3 program that builds the same widget tree
-//     by hand, 106 rows in its combo box, GDK_GL=disable) mapped.
-//                                                      target: ratio <= 1.1
-//  4. Peak resident set of the real tolkara after one clicked translation
-//     (typed text, a click, the result shown, then the break signal),
-//     against the same-tree floor.                     target: +1 MiB
-//  8. Start-up as 3 while the service holds the list back 5 s.
-//                                                      target: ratio <= 1.1
-//  9. Start-up as 3 with 250 kept rows, against the same start with 106
-//     kept rows (both the real program).                target: +5 ms
-// 10. The largest reply the program accepts (128 KiB, the fake service's
-//     reply_largest_words and reply_largest_word: 128 KiB of words, and
-//     one word of 128 KiB): from the click on "> Übersetzen <" to the
-//     end of the repaint that shows it, and the peak resident set of that
-//     run (a fresh window each run).  No floor: absolute targets.
-//                                               target: 500 ms, 100 MiB
-// Through the link (bench/tls_front.py: TLS with a certificate made at run
-// time, 25 ms each way; curl trusts the certificate through
-// CURL_CA_BUNDLE, for the program's curl and the floor's alike):
-//  5. `tolkara COUNT` against a bare curl usage request.  target: ratio <= 1.15
-//  6. A press, as 2, against a bare curl translate.     target: +3 ms
-//  7. Start-up as 3, through the link, against the same-tree floor.
-//                                                      target: ratio <= 1.1
+// The figures are one table, kFigures below: each row its name (for
+// --only, a comma list), what it measures, its floor and its target; the
+// report prints each figure's result beside its floor and target.  On
+// loopback the fake service is on 127.0.0.1 (plain http); through the link
+// (bench/tls_front.py: TLS with a certificate made at run time, 25 ms each
+// way) curl trusts the certificate through CURL_CA_BUNDLE, for the
+// program's curl and the floor's alike.  A press is a real click on
+// "> Übersetzen <" (XTest) until the end of the window's repaint that
+// shows the result (XDamage: the last damage of the burst the click set
+// off, in the target editor's rows).  The start figures' floor is the
+// same-tree floor (tree_window: a plain GTK 3 program that builds the same
+// widget tree by hand, 106 rows in its list-mode combo box,
+// GDK_GL=disable), to its window mapped.
 //
 // "The same request": the curl command lines are not rebuilt here but
 // recorded.  A calibration pass runs the program (COUNT, then a window run
@@ -340,6 +320,18 @@ int RequestsFor(Helper &fake, const std::string &path)
     return n;
 }
 
+// When the link last delivered bytes of a reply to a client (the
+// monotonic clock, as Now()); 0 when it has not.
+double LastReply(Helper &front)
+{
+    for (auto &l : front.Command("LAST")) {
+        double t = 0;
+        if (sscanf(l.c_str(), "LAST %lf", &t) == 1)
+            return t;
+    }
+    return 0;
+}
+
 // ---- the window, seen and driven from outside ----------------------------
 // A window can vanish between its MapNotify and the look at its
 // properties (another program's, or one of ours that ended): the request
@@ -616,7 +608,8 @@ bool StartSession(Desk &scr, const std::vector<std::string> &argv, const Env &en
 // is the result's) it is over only after the target editor was painted at
 // all: a reply that takes the program longer than 0.2 s to lay out
 // would otherwise end the press before its paint.
-double Press(Desk &scr, Helper &fake, Session &s, long *area = nullptr, bool awaitPaint = false)
+double Press(Desk &scr, Helper &fake, Session &s, long *area = nullptr, bool awaitPaint = false,
+             double *paintedAt = nullptr)
 {
     fake.Command("CLEAR");
     scr.Move(s.win, kButtonX, kButtonY);
@@ -634,6 +627,8 @@ double Press(Desk &scr, Helper &fake, Session &s, long *area = nullptr, bool awa
     double last = scr.LastBandPaint();
     if (area)
         *area = scr.PaintedArea();
+    if (paintedAt)
+        *paintedAt = last;
     scr.SetBand(0, 0);
     if (asked != 1 || last == 0)
         return 0;
@@ -707,14 +702,33 @@ double Median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// One figure: its rounds, each the medians of both sides.
+// ---- the figures -------------------------------------------------------
+enum class Kind {
+    ratio,      // the program's median over the floor's
+    difference, // the program's median less the floor's
+    absolute,   // no floor: the program's own median
+};
+
+struct Bench;
+struct Figure;
+
+// One row of the table of figures: its name (for --only), what it
+// measures, its floor, the target and how it is run.
+struct FigureDef {
+    const char *name;
+    const char *measures;
+    const char *floor; // "" for an absolute figure
+    Kind kind;
+    double target; // the result must not exceed it
+    const char *unit;
+    bool link; // needs the TLS link
+    void (*run)(Bench &, Figure &);
+};
+
+// One figure's rounds: the medians of both sides, and the result of each.
 struct Figure {
-    Figure(std::string i, std::string n, std::string u, bool r, double t)
-        : id(std::move(i)), name(std::move(n)), unit(std::move(u)), ratio(r), target(t) {}
-    std::string id, name, unit;
-    bool ratio;    // ratio target, else difference target
-    double target;
-    bool absolute = false; // no floor: the target is the measured value's
+    explicit Figure(const FigureDef &d) : def(d) {}
+    const FigureDef &def;
     std::vector<double> measured, floor, result; // one a round
     bool valid = true;
     std::string note; // printed under the table
@@ -724,78 +738,483 @@ struct Figure {
         double mm = Median(m), fm = Median(f);
         measured.push_back(mm);
         floor.push_back(fm);
-        result.push_back(absolute ? mm : ratio ? mm / fm : mm - fm);
-        if (absolute)
-            printf("  %s round %zu: %s (%s)\n", id.c_str(), result.size(),
-                   Show(result.back()).c_str(), name.c_str());
+        result.push_back(def.kind == Kind::absolute ? mm : def.kind == Kind::ratio ? mm / fm : mm - fm);
+        if (def.kind == Kind::absolute)
+            printf("  %s round %zu: %s\n", def.name, result.size(), Show(result.back()).c_str());
         else
-            printf("  %s round %zu: %.2f %s against %.2f %s: %s\n", id.c_str(), result.size(),
-                   mm, unit.c_str(), fm, unit.c_str(), Show(result.back()).c_str());
+            printf("  %s round %zu: %.2f %s against %.2f %s: %s\n", def.name, result.size(), mm,
+                   def.unit, fm, def.unit, Show(result.back()).c_str());
         fflush(stdout);
     }
     std::string Show(double v) const
     {
         char b[48];
-        if (ratio)
+        if (def.kind == Kind::ratio)
             snprintf(b, sizeof b, "%.3fx", v);
-        else if (absolute)
-            snprintf(b, sizeof b, "%.2f %s", v, unit.c_str());
+        else if (def.kind == Kind::absolute)
+            snprintf(b, sizeof b, "%.2f %s", v, def.unit);
         else
-            snprintf(b, sizeof b, "%+.2f %s", v, unit.c_str());
+            snprintf(b, sizeof b, "%+.2f %s", v, def.unit);
         return b;
     }
-    bool Met() const { return Median(result) <= target; }
+    std::string Target() const
+    {
+        char b[32];
+        if (def.kind == Kind::ratio)
+            snprintf(b, sizeof b, "<= %.2fx", def.target);
+        else if (def.kind == Kind::absolute)
+            snprintf(b, sizeof b, "<= %g %s", def.target, def.unit);
+        else
+            snprintf(b, sizeof b, "<= %+g %s", def.target, def.unit);
+        return b;
+    }
+    bool Met() const { return Median(result) <= def.target; }
+};
+
+// Everything the figures share: the options, the children's environments,
+// the fake service and the link, the display, the recorded curl calls.
+struct Bench {
+    Options opt;
+    std::string curl;
+    std::string scratch, runtime, kept;
+    std::string list106, list250;
+    Env env, floor_env, link_env;
+    std::string server, link_server;
+    Helper fake, front;
+    Desk scr;
+    std::map<std::string, CurlCall> calls, link_calls;
+    int total = 0; // runs a round, warm-up included
+
+    // Replays one recorded call with the real curl, on loopback or through
+    // the link; returns its duration in seconds.
+    double RunCurl(const std::string &path, bool link)
+    {
+        const std::map<std::string, CurlCall> &from = link ? link_calls : calls;
+        auto it = from.find(path);
+        if (it == from.end())
+            Die("no recorded curl call for " + path);
+        const CurlCall &cc = it->second;
+        for (auto &f : cc.files)
+            WriteFile(f.first, f.second, 0600);
+        const std::string in = runtime + "/floor.in", out = runtime + "/floor.out";
+        WriteFile(in, cc.stdin_data, 0600);
+        std::vector<std::string> av{curl};
+        av.insert(av.end(), cc.argv.begin(), cc.argv.end());
+        Child c = Spawn(av, link ? link_env : env, in, out);
+        Ended e = Reap(c.pid);
+        if (ExitCode(e.status) != 0)
+            Die("the bare curl failed for " + path + ": " + ReadFile(out));
+        return e.end - c.start;
+    }
+    const std::string &Server(bool link) const { return link ? link_server : server; }
+    const Env &EnvFor(bool link) const { return link ? link_env : env; }
+
+    // One start of the program with the given kept list, to its window
+    // mapped, in seconds; 0 when no window appeared.
+    double StartOnce(bool link, const std::string &keptList)
+    {
+        WriteFile(kept, keptList, 0600);
+        scr.Reset();
+        Child c = Spawn({opt.tolkara, Server(link)}, EnvFor(link));
+        double mapped = scr.WaitMapped(c.pid, 30);
+        kill(c.pid, SIGTERM); // the break signal closes the window
+        Reap(c.pid);
+        return mapped ? mapped - c.start : 0;
+    }
+    // The same-tree floor, to its window mapped.
+    double TreeOnce()
+    {
+        scr.Reset();
+        Child w = Spawn({opt.tree_window, "106"}, floor_env);
+        double mapped = scr.WaitMapped(w.pid, 30);
+        Reap(w.pid);
+        return mapped ? mapped - w.start : 0;
+    }
+
+    // Measurements that give more than one figure are made once and kept
+    // (the press through the link and the paint after its reply; the
+    // largest reply's time and peak).
+    struct Kept {
+        bool done = false, valid = true;
+        std::vector<std::vector<double>> a, b, c; // per round
+        std::string note;
+    };
+    std::map<std::string, Kept> made;
+};
+
+// Rounds of runs: run(i, m, f) makes run i (of total, warm-up first) and
+// adds the program's and the floor's value to m and f after the warm-up;
+// false ends the figure as not measured.
+template <typename Run>
+void Rounds(Bench &b, Figure &fig, Run run)
+{
+    for (int r = 0; r < b.opt.rounds && fig.valid; r++) {
+        std::vector<double> m, f;
+        for (int i = 0; i < b.total && fig.valid; i++) {
+            std::vector<double> *mm = i >= b.opt.warmup ? &m : nullptr;
+            std::vector<double> *ff = i >= b.opt.warmup ? &f : nullptr;
+            if (!run(mm, ff))
+                fig.valid = false;
+        }
+        if (fig.valid)
+            fig.AddRound(m, f);
+    }
+}
+
+void Put(std::vector<double> *v, double x)
+{
+    if (v)
+        v->push_back(x);
+}
+
+// tolkara COUNT against one bare curl usage request.
+void CountFigure(Bench &b, Figure &fig)
+{
+    const bool link = fig.def.link;
+    Rounds(b, fig, [&](std::vector<double> *m, std::vector<double> *f) {
+        Child c = Spawn({b.opt.tolkara, "COUNT", b.Server(link)}, b.EnvFor(link));
+        Ended e = Reap(c.pid);
+        if (ExitCode(e.status) != 20)
+            Die("tolkara COUNT ended with " + std::to_string(ExitCode(e.status)));
+        double fl = b.RunCurl("/v2/usage", link);
+        Put(m, (e.end - c.start) * 1e3);
+        Put(f, fl * 1e3);
+        return true;
+    });
+}
+
+// Presses in one window a round, against the bare curl translate on the
+// same link; kept under key with the press times, the floors and the time
+// from the link's last reply byte to the result's last paint (through the
+// link only).  fixture: the service's reply for the presses ("" the
+// default one).
+Bench::Kept &Presses(Bench &b, const std::string &key, bool link, const std::string &fixture)
+{
+    Bench::Kept &k = b.made[key];
+    if (k.done)
+        return k;
+    k.done = true;
+    if (!fixture.empty())
+        b.fake.Command("REPLY /v2/translate " + fixture);
+    std::vector<double> areas;
+    double window_area = 0;
+    for (int r = 0; r < b.opt.rounds && k.valid; r++) {
+        Session s;
+        std::string why;
+        if (!StartSession(b.scr, {b.opt.tolkara, b.Server(link)}, b.EnvFor(link), s, why)) {
+            fprintf(stderr, "%s: %s\n", key.c_str(), why.c_str());
+            k.valid = false;
+            EndSession(b.scr, s);
+            break;
+        }
+        window_area = (double)s.w * s.h;
+        std::vector<double> m, f, after;
+        for (int i = 0; i < b.total; i++) {
+            long area = 0;
+            double paintedAt = 0;
+            double d = Press(b.scr, b.fake, s, &area, false, &paintedAt);
+            if (d == 0) {
+                fprintf(stderr, "%s: a click sent no translation\n", key.c_str());
+                k.valid = false;
+                break;
+            }
+            double replied = link ? LastReply(b.front) : 0;
+            double fl = b.RunCurl("/v2/translate", link);
+            if (i >= b.opt.warmup) {
+                m.push_back(d * 1e3);
+                f.push_back(fl * 1e3);
+                after.push_back((paintedAt - replied) * 1e3);
+                areas.push_back(area);
+            }
+        }
+        EndSession(b.scr, s);
+        if (k.valid) {
+            k.a.push_back(m);
+            k.b.push_back(f);
+            k.c.push_back(after);
+        }
+    }
+    if (!fixture.empty())
+        b.fake.Command("RESET");
+    if (!areas.empty()) {
+        char t[160];
+        snprintf(t, sizeof t, "a press repaints median %.0f px, %.1f%% of the window's %.0f px",
+                 Median(areas), 100 * Median(areas) / window_area, window_area);
+        k.note = t;
+    }
+    return k;
+}
+
+void FromKept(Figure &fig, const Bench::Kept &k, bool paintAfterReply)
+{
+    fig.valid = k.valid;
+    fig.note = k.note;
+    for (size_t r = 0; k.valid && r < k.a.size(); r++) {
+        if (paintAfterReply)
+            fig.AddRound(k.c[r], {});
+        else
+            fig.AddRound(k.a[r], k.b[r]);
+    }
+}
+
+void PressFigure(Bench &b, Figure &fig)
+{
+    FromKept(fig, Presses(b, fig.def.link ? "press-link" : "press", fig.def.link, ""), false);
+}
+
+void PaintAfterReplyFigure(Bench &b, Figure &fig)
+{
+    FromKept(fig, Presses(b, "press-link", true, ""), true);
+}
+
+void Press5000Figure(Bench &b, Figure &fig)
+{
+    FromKept(fig, Presses(b, "press-5000", false, "reply_5000"), false);
+}
+
+// Start-up to the mapped window against the same-tree floor; late: the
+// service holds the list back 5 s.
+void StartFigure(Bench &b, Figure &fig, int lateMs)
+{
+    if (lateMs)
+        b.fake.Command("DELAY " + std::to_string(lateMs));
+    Rounds(b, fig, [&](std::vector<double> *m, std::vector<double> *f) {
+        double a = b.StartOnce(fig.def.link, b.list106), t = b.TreeOnce();
+        if (a == 0 || t == 0) {
+            fprintf(stderr, "%s: a window did not appear\n", fig.def.name);
+            return false;
+        }
+        Put(m, a * 1e3);
+        Put(f, t * 1e3);
+        return true;
+    });
+    if (lateMs)
+        b.fake.Command("DELAY 0");
+}
+void StartNowFigure(Bench &b, Figure &fig) { StartFigure(b, fig, 0); }
+void StartLateFigure(Bench &b, Figure &fig) { StartFigure(b, fig, 5000); }
+
+// 250 kept rows against 106 (the program both times).
+void RowsFigure(Bench &b, Figure &fig)
+{
+    Rounds(b, fig, [&](std::vector<double> *m, std::vector<double> *f) {
+        double a = b.StartOnce(false, b.list250), c = b.StartOnce(false, b.list106);
+        if (a == 0 || c == 0) {
+            fprintf(stderr, "%s: a window did not appear\n", fig.def.name);
+            return false;
+        }
+        Put(m, a * 1e3);
+        Put(f, c * 1e3);
+        return true;
+    });
+}
+
+// Peak resident set after one clicked translation, against the same-tree
+// floor's.
+void MemoryFigure(Bench &b, Figure &fig)
+{
+    Rounds(b, fig, [&](std::vector<double> *m, std::vector<double> *f) {
+        WriteFile(b.kept, b.list106, 0600);
+        Session s;
+        std::string why;
+        bool ok = StartSession(b.scr, {b.opt.tolkara, b.server}, b.env, s, why) &&
+                  Press(b.scr, b.fake, s) > 0;
+        Ended e = EndSession(b.scr, s);
+        Child w = Spawn({b.opt.tree_window, "106"}, b.floor_env);
+        Ended we = Reap(w.pid);
+        if (!ok) {
+            fprintf(stderr, "%s: %s\n", fig.def.name, why.empty() ? "no translation" : why.c_str());
+            return false;
+        }
+        Put(m, e.maxrss_kib / 1024.0);
+        Put(f, we.maxrss_kib / 1024.0);
+        return true;
+    });
+}
+
+// The largest accepted reply, each run a fresh window (the peak is the
+// process's), its target editor empty, so the first paint there after the
+// click is the reply's: the time to it and the run's peak, kept.
+Bench::Kept &Largest(Bench &b, const std::string &fixture)
+{
+    Bench::Kept &k = b.made[fixture];
+    if (k.done)
+        return k;
+    k.done = true;
+    b.fake.Command("REPLY /v2/translate " + fixture);
+    for (int r = 0; r < b.opt.rounds && k.valid; r++) {
+        std::vector<double> ms, mib;
+        for (int i = 0; i < b.total; i++) {
+            WriteFile(b.kept, b.list106, 0600);
+            Session s;
+            std::string why;
+            double d = StartSession(b.scr, {b.opt.tolkara, b.server}, b.env, s, why)
+                           ? Press(b.scr, b.fake, s, nullptr, true)
+                           : 0;
+            Ended e = EndSession(b.scr, s);
+            if (d == 0) {
+                fprintf(stderr, "%s: %s\n", fixture.c_str(),
+                        why.empty() ? "the reply was not shown" : why.c_str());
+                k.valid = false;
+                break;
+            }
+            if (i >= b.opt.warmup) {
+                ms.push_back(d * 1e3);
+                mib.push_back(e.maxrss_kib / 1024.0);
+            }
+        }
+        if (k.valid) {
+            k.a.push_back(ms);
+            k.b.push_back(mib);
+        }
+    }
+    b.fake.Command("RESET");
+    return k;
+}
+
+void LargestShown(Bench &b, Figure &fig, const std::string &fixture)
+{
+    const Bench::Kept &k = Largest(b, fixture);
+    fig.valid = k.valid;
+    for (auto &round : k.a)
+        fig.AddRound(round, {});
+}
+void LargestPeak(Bench &b, Figure &fig, const std::string &fixture)
+{
+    const Bench::Kept &k = Largest(b, fixture);
+    fig.valid = k.valid;
+    for (auto &round : k.b)
+        fig.AddRound(round, {});
+}
+void LargestWordsShown(Bench &b, Figure &fig) { LargestShown(b, fig, "reply_largest_words"); }
+void LargestWordsPeak(Bench &b, Figure &fig) { LargestPeak(b, fig, "reply_largest_words"); }
+void LargestWordShown(Bench &b, Figure &fig) { LargestShown(b, fig, "reply_largest_word"); }
+void LargestWordPeak(Bench &b, Figure &fig) { LargestPeak(b, fig, "reply_largest_word"); }
+
+// The table of figures, in the order they run and are reported.  The
+// press's floor is a bare curl on the same link; the start's the
+// same-tree floor (bench/tree_window.cpp: the window's widget tree built
+// by hand in a plain GTK 3 program, its combo box a list, 106 rows).
+const FigureDef kFigures[] = {
+    {"count", "tolkara COUNT, the whole process", "one bare curl usage request", Kind::ratio, 1.10,
+     "ms", false, CountFigure},
+    {"press", "a click on \"> Übersetzen <\" until the repaint that shows the result",
+     "one bare curl translate request", Kind::difference, -3.0, "ms", false, PressFigure},
+    {"press-5000", "as press, the service's reply 5000 characters (fixture reply_5000)",
+     "one bare curl translate request with the same reply", Kind::difference, 3.0, "ms", false,
+     Press5000Figure},
+    {"start", "process start until the window is mapped (106 kept rows)",
+     "the same-tree floor until its window is mapped", Kind::ratio, 1.05, "ms", false,
+     StartNowFigure},
+    {"memory", "peak resident set after one typed and clicked translation",
+     "the same-tree floor's peak resident set", Kind::difference, 1.0, "MiB", false, MemoryFigure},
+    {"count-link", "as count, through the link", "one bare curl usage request through the link",
+     Kind::ratio, 1.10, "ms", true, CountFigure},
+    {"press-link", "as press, through the link", "one bare curl translate request through the link",
+     Kind::ratio, 0.60, "ms", true, PressFigure},
+    {"paint-after-reply", "the link's last byte of the reply until the repaint that shows the result "
+                          "(the presses of press-link)",
+     "", Kind::absolute, 3.0, "ms", true, PaintAfterReplyFigure},
+    {"start-link", "as start, the program's list request through the link",
+     "the same-tree floor until its window is mapped", Kind::ratio, 1.05, "ms", true, StartNowFigure},
+    {"start-late", "as start while the service holds the list back 5 s",
+     "the same-tree floor until its window is mapped", Kind::ratio, 1.05, "ms", false,
+     StartLateFigure},
+    {"rows", "as start with 250 kept rows", "as start with 106 kept rows (the program both times)",
+     Kind::difference, 5.0, "ms", false, RowsFigure},
+    {"largest-words", "the largest accepted reply, 128 KiB of words: click until it is shown", "",
+     Kind::absolute, 500, "ms", false, LargestWordsShown},
+    {"largest-words-rss", "the peak resident set of those runs", "", Kind::absolute, 100, "MiB",
+     false, LargestWordsPeak},
+    {"largest-word", "the largest accepted reply, one 128 KiB word: click until it is shown", "",
+     Kind::absolute, 500, "ms", false, LargestWordShown},
+    {"largest-word-rss", "the peak resident set of those runs", "", Kind::absolute, 100, "MiB",
+     false, LargestWordPeak},
 };
 
 void PrintTable(const std::vector<Figure> &figs, int rounds, int runs)
 {
     printf("\n%d rounds of %d runs (after the warm-up runs); in each round measured and floor "
-           "runs alternate.\n", rounds, runs);
-    printf("%-52s %11s %11s %12s %-20s %10s %s\n", "figure", "median", "floor", "result",
-           "spread (rounds)", "target", "met");
+           "runs alternate.  Result: the median of the rounds (their spread in brackets).\n",
+           rounds, runs);
+    printf("%-18s %-16s %-30s %-11s %-11s %-12s %s\n", "figure", "result", "(spread)", "program",
+           "floor", "target", "met");
     for (auto &f : figs) {
         if (!f.valid || f.result.empty()) {
-            printf("%-52s %s\n", (f.id + " " + f.name).c_str(), "not measured (see above)");
+            printf("%-18s %s\n", f.def.name, "not measured (see above)");
             continue;
         }
         auto lo = std::min_element(f.result.begin(), f.result.end());
         auto hi = std::max_element(f.result.begin(), f.result.end());
-        char tgt[32];
-        if (f.ratio)
-            snprintf(tgt, sizeof tgt, "<=%.2fx", f.target);
-        else if (f.absolute)
-            snprintf(tgt, sizeof tgt, "<=%.0f %s", f.target, f.unit.c_str());
+        char prog[32], fl[32];
+        snprintf(prog, sizeof prog, "%.2f %s", Median(f.measured), f.def.unit);
+        if (f.def.kind == Kind::absolute)
+            snprintf(fl, sizeof fl, "-");
         else
-            snprintf(tgt, sizeof tgt, "<=+%.0f %s", f.target, f.unit.c_str());
-        std::string spread = f.Show(*lo) + " .. " + f.Show(*hi);
-        char fl[32];
-        if (f.absolute)
-            snprintf(fl, sizeof fl, "%11s", "-");
-        else
-            snprintf(fl, sizeof fl, "%7.2f %-3s", Median(f.floor), f.unit.c_str());
-        printf("%-52s %7.2f %-3s %s %12s %-20s %10s %s\n", (f.id + " " + f.name).c_str(),
-               Median(f.measured), f.unit.c_str(), fl, f.Show(Median(f.result)).c_str(),
-               spread.c_str(), tgt, f.Met() ? "yes" : "NO");
+            snprintf(fl, sizeof fl, "%.2f %s", Median(f.floor), f.def.unit);
+        std::string spread = "(" + f.Show(*lo) + " .. " + f.Show(*hi) + ")";
+        printf("%-18s %-16s %-30s %-11s %-11s %-12s %s\n", f.def.name, f.Show(Median(f.result)).c_str(),
+               spread.c_str(), prog, fl, f.Target().c_str(), f.Met() ? "yes" : "NO");
     }
-    for (auto &f : figs)
+    printf("\n");
+    for (auto &f : figs) {
+        printf("%s: %s; floor: %s\n", f.def.name, f.def.measures,
+               *f.def.floor ? f.def.floor : "none (absolute)");
         if (!f.note.empty())
-            printf("%s: %s\n", f.id.c_str(), f.note.c_str());
+            printf("  %s\n", f.note.c_str());
+    }
+}
+
+void ListFigures()
+{
+    for (auto &d : kFigures) {
+        Figure f(d);
+        printf("%-18s %-12s %s\n%-18s %-12s floor: %s\n", d.name, f.Target().c_str(), d.measures, "",
+               "", *d.floor ? d.floor : "none (absolute)");
+    }
 }
 
 void Usage()
 {
     fprintf(stderr,
             "usage: bench_runner [--runs N] [--warmup N] [--rounds N] [--delay-ms MS] "
-            "[--only 12345678910]\n"
+            "[--only NAME[,NAME...]] [--list]\n"
+            "  --list prints the figures' names, targets and floors.\n"
             "  Needs DISPLAY (scripts/bench.sh starts Xvfb), python3 and openssl.\n");
     exit(2);
+}
+
+// The figures --only names (all of them without it), in the table's order.
+std::vector<const FigureDef *> Chosen(const std::string &only)
+{
+    std::vector<std::string> names;
+    std::stringstream ss(only);
+    for (std::string n; std::getline(ss, n, ',');)
+        if (!n.empty())
+            names.push_back(n);
+    for (auto &n : names) {
+        bool known = false;
+        for (auto &d : kFigures)
+            known = known || n == d.name;
+        if (!known) {
+            fprintf(stderr, "bench: no figure named \"%s\"; the figures:\n", n.c_str());
+            ListFigures();
+            exit(2);
+        }
+    }
+    std::vector<const FigureDef *> out;
+    for (auto &d : kFigures)
+        if (names.empty() || std::find(names.begin(), names.end(), d.name) != names.end())
+            out.push_back(&d);
+    return out;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    Options opt;
+    Bench b;
+    Options &opt = b.opt;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -813,37 +1232,33 @@ int main(int argc, char **argv)
             opt.delay_ms = std::max(0.0, atof(next().c_str()));
         else if (a == "--only")
             opt.only = next();
-        else
+        else if (a == "--list") {
+            ListFigures();
+            return 0;
+        } else
             Usage();
     }
-    // --only names figures by their digits; "10" is figure 10 (there is
-    // no figure 0), so "2710" is 2, 7 and 10.
-    std::string onlyOne = opt.only;
-    bool wantTen = opt.only.empty();
-    for (size_t at; (at = onlyOne.find("10")) != std::string::npos;) {
-        onlyOne.erase(at, 2);
-        wantTen = true;
-    }
-    auto want = [&](char fig) {
-        return opt.only.empty() || onlyOne.find(fig) != std::string::npos;
-    };
-    bool want_link = want('5') || want('6') || want('7');
+    const std::vector<const FigureDef *> chosen = Chosen(opt.only);
+    bool want_link = false;
+    for (auto *d : chosen)
+        want_link = want_link || d->link;
+
     // The kept language list the program shows before the service's:
     // written before each start that needs it (the list that comes
     // afterwards replaces it).
-    const std::string list106 = ReadFile(opt.fixtures + "/languages_106/body");
-    if (list106.empty())
+    b.list106 = ReadFile(opt.fixtures + "/languages_106/body");
+    if (b.list106.empty())
         Die("no languages_106 fixture in " + opt.fixtures);
-    std::string list250 = "[";
+    b.list250 = "[";
     for (int i = 0; i < 250; i++)
-        list250 += std::string(i ? "," : "") + "{\"language\":\"L" + std::to_string(i) +
-                   "\",\"name\":\"Language " + std::to_string(i) + " (Sprache " +
-                   std::to_string(i) + ")\"}";
-    list250 += "]";
+        b.list250 += std::string(i ? "," : "") + "{\"language\":\"L" + std::to_string(i) +
+                     "\",\"name\":\"Language " + std::to_string(i) + " (Sprache " +
+                     std::to_string(i) + ")\"}";
+    b.list250 += "]";
     signal(SIGPIPE, SIG_IGN);
 
-    std::string curl = FindOnPath("curl");
-    if (curl.empty())
+    b.curl = FindOnPath("curl");
+    if (b.curl.empty())
         Die("curl not found on PATH");
 
     // Private scratch: settings folder (ENVARC:), T:, the floor's result
@@ -857,14 +1272,16 @@ int main(int argc, char **argv)
     tmpl.push_back('\0');
     if (!mkdtemp(tmpl.data()))
         Die("mkdtemp in " + base);
-    std::string scratch = tmpl.data();
-    std::string config = scratch + "/config", runtime = scratch + "/run";
+    b.scratch = tmpl.data();
+    const std::string &scratch = b.scratch;
+    std::string config = scratch + "/config";
+    b.runtime = scratch + "/run";
     std::string cache = scratch + "/cache";
     mkdir(cache.c_str(), 0700);
     mkdir((cache + "/tolkara").c_str(), 0700);
-    const std::string kept = cache + "/tolkara/languages.json";
+    b.kept = cache + "/tolkara/languages.json";
     mkdir(config.c_str(), 0700);
-    mkdir(runtime.c_str(), 0700);
+    mkdir(b.runtime.c_str(), 0700);
     mkdir((config + "/tolkara").c_str(), 0700);
     WriteFile(config + "/tolkara/AUTH_KEY", "bench-0000-0000-0000-000000000000:fx\n", 0600);
     std::string stubdir = scratch + "/stub";
@@ -873,27 +1290,25 @@ int main(int argc, char **argv)
         Die("cannot place the recording curl");
     std::string record = scratch + "/record.txt";
 
-    Helper fake;
-    fake.Start({opt.fake}, "the fake service");
-    std::string url = "http://127.0.0.1:" + std::to_string(fake.Port());
+    b.fake.Start({opt.fake}, "the fake service");
+    std::string url = "http://127.0.0.1:" + std::to_string(b.fake.Port());
 
-    Env env;
+    Env &env = b.env;
     env.Set("XDG_CONFIG_HOME", config);
-    env.Set("XDG_RUNTIME_DIR", runtime);
+    env.Set("XDG_RUNTIME_DIR", b.runtime);
     env.Set("XDG_CACHE_HOME", cache);
     env.Unset("GDK_GL"); // the program decides on its own, as for a user
     env.Unset("CURL_CA_BUNDLE");
-    Env floor_env = env;
-    floor_env.Set("GDK_GL", "disable");
+    b.floor_env = env;
+    b.floor_env.Set("GDK_GL", "disable");
     Env rec_env = env;
     rec_env.Set("PATH", stubdir + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"));
-    rec_env.Set("BENCH_REAL_CURL", curl);
+    rec_env.Set("BENCH_REAL_CURL", b.curl);
     rec_env.Set("BENCH_RECORD", record);
 
     // The link: a certificate of its own, trusted through the environment.
-    Helper front;
     std::string link_url;
-    Env link_env = env;
+    b.link_env = env;
     std::string link_env_ca;
     if (want_link) {
         std::string cert = scratch + "/link-cert.pem", key = scratch + "/link-key.pem";
@@ -904,16 +1319,15 @@ int main(int argc, char **argv)
             Die("openssl could not make the link's certificate");
         char delay[32];
         snprintf(delay, sizeof delay, "%g", opt.delay_ms);
-        front.Start({opt.front, "--to", std::to_string(fake.Port()), "--cert", cert, "--key", key,
-                     "--delay-ms", delay},
-                    "the TLS link");
-        link_url = "https://127.0.0.1:" + std::to_string(front.Port());
-        link_env.Set("CURL_CA_BUNDLE", cert);
+        b.front.Start({opt.front, "--to", std::to_string(b.fake.Port()), "--cert", cert, "--key", key,
+                       "--delay-ms", delay},
+                      "the TLS link");
+        link_url = "https://127.0.0.1:" + std::to_string(b.front.Port());
+        b.link_env.Set("CURL_CA_BUNDLE", cert);
         link_env_ca = cert;
     }
 
-    Desk scr;
-    if (!scr.Open())
+    if (!b.scr.Open())
         Die("no display: run through scripts/bench.sh, which starts Xvfb");
 
     // ---- calibration: record the program's three curl calls ----------
@@ -933,10 +1347,10 @@ int main(int argc, char **argv)
             Die("tolkara COUNT printed no usage line");
         Session s;
         std::string why;
-        if (!StartSession(scr, {opt.tolkara, server}, renv, s, why))
+        if (!StartSession(b.scr, {opt.tolkara, server}, renv, s, why))
             Die("calibration: " + why);
-        double d = Press(scr, fake, s);
-        EndSession(scr, s);
+        double d = Press(b.scr, b.fake, s);
+        EndSession(b.scr, s);
         if (d == 0)
             Die("calibration: the click on the button sent no translation (is the button "
                 "where the benchmark clicks?)");
@@ -953,273 +1367,25 @@ int main(int argc, char **argv)
         }
         return got;
     };
-    std::string server = "SERVER=" + url;
-    std::map<std::string, CurlCall> calls = calibrate(server, rec_env, record, "loopback");
-    std::map<std::string, CurlCall> link_calls;
+    b.server = "SERVER=" + url;
+    b.calls = calibrate(b.server, rec_env, record, "loopback");
+    b.link_server = "SERVER=" + link_url;
     if (want_link) {
         Env rec_link_env = rec_env;
         rec_link_env.Set("CURL_CA_BUNDLE", link_env_ca);
         rec_link_env.Set("BENCH_RECORD", record + ".link");
-        link_calls = calibrate("SERVER=" + link_url, rec_link_env, record + ".link", "link");
+        b.link_calls = calibrate(b.link_server, rec_link_env, record + ".link", "link");
     }
 
-    // Replays one recorded call with the real curl, on loopback or through
-    // the link; returns its duration in seconds.
-    std::string floor_out = runtime + "/floor.out";
-    std::string floor_in = runtime + "/floor.in";
-    auto run_curl = [&](const std::string &path, bool link) -> double {
-        const std::map<std::string, CurlCall> &from = link ? link_calls : calls;
-        auto it = from.find(path);
-        if (it == from.end())
-            Die("no recorded curl call for " + path);
-        const CurlCall &cc = it->second;
-        for (auto &f : cc.files)
-            WriteFile(f.first, f.second, 0600);
-        WriteFile(floor_in, cc.stdin_data, 0600);
-        std::vector<std::string> av{curl};
-        av.insert(av.end(), cc.argv.begin(), cc.argv.end());
-        Child c = Spawn(av, link ? link_env : env, floor_in, floor_out);
-        Ended e = Reap(c.pid);
-        if (ExitCode(e.status) != 0)
-            Die("the bare curl failed for " + path + ": " + ReadFile(floor_out));
-        return e.end - c.start;
-    };
-
+    b.total = opt.warmup + opt.runs;
     std::vector<Figure> figs;
-    const int total = opt.warmup + opt.runs;
-    const std::string link_server = "SERVER=" + link_url;
-
-    // ---- COUNT against bare curl usage (1 loopback, 5 link) -------------
-    auto count_figure = [&](const std::string &id, bool link) {
-        Figure fig{id, link ? "tolkara COUNT / bare curl usage (link)"
-                            : "tolkara COUNT / bare curl usage", "ms", true, 1.15};
-        for (int r = 0; r < opt.rounds; r++) {
-            std::vector<double> m, f;
-            for (int i = 0; i < total; i++) {
-                Child c = Spawn({opt.tolkara, "COUNT", link ? link_server : server},
-                                link ? link_env : env);
-                Ended e = Reap(c.pid);
-                if (ExitCode(e.status) != 20)
-                    Die("tolkara COUNT ended with " + std::to_string(ExitCode(e.status)));
-                double fl = run_curl("/v2/usage", link);
-                if (i >= opt.warmup) {
-                    m.push_back((e.end - c.start) * 1e3);
-                    f.push_back(fl * 1e3);
-                }
-            }
-            fig.AddRound(m, f);
-        }
-        figs.push_back(fig);
-    };
-
-    // ---- a press against bare curl translate (2 loopback, 6 link) -------
-    auto press_figure = [&](const std::string &id, bool link) {
-        Figure fig{id, link ? "press to repainted result / bare curl translate (link)"
-                            : "press to repainted result / bare curl translate", "ms", false, 3.0};
-        std::vector<double> areas;
-        double window_area = 0;
-        for (int r = 0; r < opt.rounds && fig.valid; r++) {
-            Session s;
-            std::string why;
-            if (!StartSession(scr, {opt.tolkara, link ? link_server : server},
-                              link ? link_env : env, s, why)) {
-                fprintf(stderr, "%s: %s\n", id.c_str(), why.c_str());
-                fig.valid = false;
-                EndSession(scr, s);
-                break;
-            }
-            window_area = (double)s.w * s.h;
-            std::vector<double> m, f;
-            for (int i = 0; i < total; i++) {
-                long area = 0;
-                double d = Press(scr, fake, s, &area);
-                if (d == 0) {
-                    fprintf(stderr, "%s: a click sent no translation\n", id.c_str());
-                    fig.valid = false;
-                    break;
-                }
-                double fl = run_curl("/v2/translate", link);
-                if (i >= opt.warmup) {
-                    m.push_back(d * 1e3);
-                    f.push_back(fl * 1e3);
-                    areas.push_back(area);
-                }
-            }
-            EndSession(scr, s);
-            if (fig.valid)
-                fig.AddRound(m, f);
-        }
-        if (!areas.empty()) {
-            char b[160];
-            snprintf(b, sizeof b, "a press repaints median %.0f px, %.1f%% of the window's %.0f px",
-                     Median(areas), 100 * Median(areas) / window_area, window_area);
-            fig.note = b;
-        }
-        figs.push_back(fig);
-    };
-
-    // ---- start-up to mapped window (3 loopback, 7 link, 8 list late) ---
-    // One start of the program with the given kept list, to its window
-    // mapped, in seconds; 0 when no window appeared.
-    auto start_once = [&](bool link, const std::string &keptList) -> double {
-        WriteFile(kept, keptList, 0600);
-        scr.Reset();
-        Child c = Spawn({opt.tolkara, link ? link_server : server}, link ? link_env : env);
-        double mapped = scr.WaitMapped(c.pid, 30);
-        kill(c.pid, SIGTERM); // the break signal closes the window
-        Reap(c.pid);
-        return mapped ? mapped - c.start : 0;
-    };
-    auto tree_once = [&]() -> double {
-        scr.Reset();
-        Child w = Spawn({opt.tree_window, "106"}, floor_env);
-        double mapped = scr.WaitMapped(w.pid, 30);
-        Reap(w.pid);
-        return mapped ? mapped - w.start : 0;
-    };
-    auto startup_figure = [&](const std::string &id, const std::string &name, bool link,
-                              int lateMs) {
-        Figure fig{id, name, "ms", true, 1.1};
-        if (lateMs)
-            fake.Command("DELAY " + std::to_string(lateMs));
-        for (int r = 0; r < opt.rounds && fig.valid; r++) {
-            std::vector<double> m, f;
-            for (int i = 0; i < total; i++) {
-                double a = start_once(link, list106), b = tree_once();
-                if (a == 0 || b == 0) {
-                    fprintf(stderr, "%s: a window did not appear\n", id.c_str());
-                    fig.valid = false;
-                    break;
-                }
-                if (i >= opt.warmup) {
-                    m.push_back(a * 1e3);
-                    f.push_back(b * 1e3);
-                }
-            }
-            if (fig.valid)
-                fig.AddRound(m, f);
-        }
-        if (lateMs)
-            fake.Command("DELAY 0");
-        figs.push_back(fig);
-    };
-
-    // ---- 9: 250 kept rows against 106 ----------------------------------
-    auto rows_figure = [&]() {
-        Figure fig{"9", "start-up with 250 rows / with 106 rows", "ms", false, 5.0};
-        for (int r = 0; r < opt.rounds && fig.valid; r++) {
-            std::vector<double> m, f;
-            for (int i = 0; i < total; i++) {
-                double a = start_once(false, list250), b = start_once(false, list106);
-                if (a == 0 || b == 0) {
-                    fprintf(stderr, "9: a window did not appear\n");
-                    fig.valid = false;
-                    break;
-                }
-                if (i >= opt.warmup) {
-                    m.push_back(a * 1e3);
-                    f.push_back(b * 1e3);
-                }
-            }
-            if (fig.valid)
-                fig.AddRound(m, f);
-        }
-        figs.push_back(fig);
-    };
-
-    // ---- 4: peak resident set after one clicked translation -------------
-    auto memory_figure = [&]() {
-        Figure fig{"4", "peak RSS after one clicked translation / same tree", "MiB", false, 1.0};
-        for (int r = 0; r < opt.rounds && fig.valid; r++) {
-            std::vector<double> m, f;
-            for (int i = 0; i < total; i++) {
-                WriteFile(kept, list106, 0600);
-                Session s;
-                std::string why;
-                bool ok = StartSession(scr, {opt.tolkara, server}, env, s, why) &&
-                          Press(scr, fake, s) > 0;
-                Ended e = EndSession(scr, s);
-                Child w = Spawn({opt.tree_window, "106"}, floor_env);
-                Ended we = Reap(w.pid);
-                if (!ok) {
-                    fprintf(stderr, "4: %s\n", why.empty() ? "no translation" : why.c_str());
-                    fig.valid = false;
-                    break;
-                }
-                if (i >= opt.warmup) {
-                    m.push_back(e.maxrss_kib / 1024.0);
-                    f.push_back(we.maxrss_kib / 1024.0);
-                }
-            }
-            if (fig.valid)
-                fig.AddRound(m, f);
-        }
-        figs.push_back(fig);
-    };
-
-    // ---- 10: the largest accepted reply shown, and the peak RSS --------
-    // Each run is a fresh window (the peak is the process's), its target
-    // editor empty, so the first paint there after the click is the reply's.
-    auto largest_figure = [&](const std::string &what, const std::string &fixture) {
-        Figure shown{"10", "largest reply shown, " + what, "ms", false, 500};
-        Figure peak{"10", "peak RSS, largest reply, " + what, "MiB", false, 100};
-        shown.absolute = peak.absolute = true;
-        fake.Command("REPLY /v2/translate " + fixture);
-        for (int r = 0; r < opt.rounds && shown.valid; r++) {
-            std::vector<double> ms, mib;
-            for (int i = 0; i < total; i++) {
-                WriteFile(kept, list106, 0600);
-                Session s;
-                std::string why;
-                double d = StartSession(scr, {opt.tolkara, server}, env, s, why)
-                               ? Press(scr, fake, s, nullptr, true)
-                               : 0;
-                Ended e = EndSession(scr, s);
-                if (d == 0) {
-                    fprintf(stderr, "10: %s\n", why.empty() ? "the reply was not shown" : why.c_str());
-                    shown.valid = peak.valid = false;
-                    break;
-                }
-                if (i >= opt.warmup) {
-                    ms.push_back(d * 1e3);
-                    mib.push_back(e.maxrss_kib / 1024.0);
-                }
-            }
-            if (shown.valid) {
-                shown.AddRound(ms, {});
-                peak.AddRound(mib, {});
-            }
-        }
-        fake.Command("RESET");
-        figs.push_back(shown);
-        figs.push_back(peak);
-    };
-
-    if (want('1'))
-        count_figure("1", false);
-    if (want('2'))
-        press_figure("2", false);
-    if (want('3'))
-        startup_figure("3", "start-up to mapped window / same tree", false, 0);
-    if (want('4'))
-        memory_figure();
-    if (want('5'))
-        count_figure("5", true);
-    if (want('6'))
-        press_figure("6", true);
-    if (want('7'))
-        startup_figure("7", "start-up to mapped window / same tree (link)", true, 0);
-    if (want('8'))
-        startup_figure("8", "start-up, list 5 s late / same tree", false, 5000);
-    if (want('9'))
-        rows_figure();
-    if (wantTen) {
-        largest_figure("128 KiB of words", "reply_largest_words");
-        largest_figure("one 128 KiB word", "reply_largest_word");
+    for (auto *d : chosen) {
+        figs.emplace_back(*d);
+        d->run(b, figs.back());
     }
 
-    front.Stop();
-    fake.Stop();
+    b.front.Stop();
+    b.fake.Stop();
     printf("\nT: (XDG_RUNTIME_DIR) and the floor's result file on %s; the link: TLS on "
            "127.0.0.1, %g ms each way.\n",
            base == "/dev/shm" ? "/dev/shm (tmpfs)" : "/tmp", opt.delay_ms);

@@ -16,6 +16,13 @@ line.  Every connection to that port reaches the plain HTTP service on
      benchmark, self-signed for IP 127.0.0.1), whose plain side goes to
      the service without delay.
 
+It reads commands from its standard input, one a line, and answers each
+with its lines and "OK":
+
+  LAST   "LAST <t>": when the link last delivered bytes from the service
+         to a client (time.monotonic(), the clock of the benchmark's
+         CLOCK_MONOTONIC), 0 before any; the end of a reply's way
+
 Nothing listens beyond 127.0.0.1.  At the end of its standard input it
 stops, so it never outlives the benchmark.  Standard library only.
 """
@@ -23,6 +30,10 @@ import argparse
 import asyncio
 import ssl
 import sys
+import time
+
+# When bytes from the service last reached a client through the link.
+last_delivery = 0.0
 
 
 def close_write(writer):
@@ -35,9 +46,10 @@ def close_write(writer):
     writer.close()
 
 
-async def pipe(reader, writer, delay, not_before=0.0):
+async def pipe(reader, writer, delay, not_before=0.0, to_client=False):
     """Copies reader to writer, each chunk delivered delay seconds after it
-    was read (and not before the loop time not_before), in order."""
+    was read (and not before the loop time not_before), in order; to_client:
+    the time of each delivery is noted in last_delivery."""
     loop = asyncio.get_running_loop()
     queue = asyncio.Queue()
 
@@ -63,13 +75,16 @@ async def pipe(reader, writer, delay, not_before=0.0):
                     return
                 writer.write(data)
                 await writer.drain()
+                if to_client:
+                    global last_delivery
+                    last_delivery = time.monotonic()
         except (OSError, ConnectionError):
             writer.close()
 
     await asyncio.gather(read_side(), write_side())
 
 
-async def both_ways(reader, writer, host, port, delay):
+async def both_ways(reader, writer, host, port, delay, front=False):
     """One connection.  The kernel completes the client's TCP handshake on
     loopback at once; on the link it takes a round trip, so the client's
     first bytes reach the far side no sooner than three one-way delays
@@ -83,7 +98,7 @@ async def both_ways(reader, writer, host, port, delay):
         return
     try:
         await asyncio.gather(pipe(reader, up_writer, delay, first_due),
-                             pipe(up_reader, writer, delay))
+                             pipe(up_reader, writer, delay, to_client=front))
     except (asyncio.CancelledError, OSError, ConnectionError):
         pass
     writer.close()
@@ -108,11 +123,17 @@ async def main():
     tls_port = tls.sockets[0].getsockname()[1]
     # The link: plain TCP in front of it, with the delay both ways.
     front = await asyncio.start_server(
-        lambda r, w: both_ways(r, w, "127.0.0.1", tls_port, delay), "127.0.0.1", 0)
+        lambda r, w: both_ways(r, w, "127.0.0.1", tls_port, delay, front=True), "127.0.0.1", 0)
     print("PORT %d" % front.sockets[0].getsockname()[1], flush=True)
 
     loop = asyncio.get_running_loop()
-    await loop.run_in_executor(None, sys.stdin.buffer.read)
+    while True:
+        line = await loop.run_in_executor(None, sys.stdin.readline)
+        if not line:
+            break
+        if line.strip() == "LAST":
+            print("LAST %.6f" % last_delivery, flush=True)
+        print("OK", flush=True)
     front.close()
     tls.close()
 

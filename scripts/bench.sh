@@ -7,9 +7,10 @@
 # the spread of the rounds, the target and whether it is met).
 #
 # Usage: bash scripts/bench.sh [--runs N] [--warmup N] [--rounds N]
-#                              [--delay-ms MS] [--only 12345678910]
-#   figures 1-4, 8-10 on loopback, 5-7 through the link (MS each way, default 25);
-#   10 (the largest accepted reply shown, and its peak RSS) is "10" in --only
+#                              [--delay-ms MS] [--only NAME[,NAME...]] [--list]
+#   --list prints the table of figures: each one's name, target, what it
+#   measures and its floor; --only measures the figures named (a comma list);
+#   the link figures run through the link (MS each way, default 25)
 #   BENCH_BUILD_DIR   build folder (default build-bench)
 # Exit code 0 when every figure was measured (met or not), 1 when one could
 # not be measured, 2 on a set-up failure.
