@@ -3,6 +3,8 @@
 #include "lastlang.h"
 #include "winsize.h"
 
+#include <string>
+
 #include "../base/globals.h"
 #include "../base/i18n.h"
 #include "../client/langtable.h"
@@ -53,7 +55,8 @@ bool myGui::CreateAllObjects()
     // takes and gives back is then taken again by the widgets, where at
     // the first frame it would raise the peak).  Without a display the
     // first gadget ends the program, so nothing is sent without one.
-    struct IntuiText captions = {0, 0, 0, 0, 0, nullptr, "Zielsprache: Übersetzen <", nullptr};
+    const std::string shown = std::string(_("Zielsprache:")) + " " + _("> Übersetzen <");
+    struct IntuiText captions = {0, 0, 0, 0, 0, nullptr, shown.c_str(), nullptr};
     IntuiTextLength(&captions);
     mDetectedLangGad = NewObject(BUTTON_GetClass(), nullptr,
         GA_ID, GID_DETECTED_LANG,
