@@ -22,12 +22,13 @@ run_pkgs=(g++ cmake make pkg-config libgtk-3-dev libjansson-dev curl gettext)
 # of locales, in a folder of its own (LOCPATH).  The window suite's icon
 # case loads an SVG icon through GDK's SVG loader (librsvg2-common, only a
 # recommendation of GTK, so not there with --no-install-recommends).
+# Every shell script of the tree is checked with shellcheck.
 package_pkgs=(dpkg-dev)
 test_pkgs=(libgtest-dev xvfb xdotool xclip x11-utils imagemagick python3 xauth util-linux clang libclang-rt-14-dev
            libcurl4-openssl-dev
            dbus-daemon at-spi2-core libatspi2.0-dev
            "${package_pkgs[@]}" lintian man-db groff-base desktop-file-utils appstream
-           sway wl-clipboard wtype locales librsvg2-common)
+           sway wl-clipboard wtype locales librsvg2-common shellcheck)
 # The benchmark drives the window from outside (XTest, DAMAGE, XFIXES)
 # and makes its TLS link's certificate with openssl.
 bench_pkgs=(xvfb python3 openssl libxtst-dev libxdamage-dev libxfixes-dev)

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that run window tests or benchmarks.
 #
 # private_xvfb: when DISPLAY is not set, starts an Xvfb of its own through
@@ -18,7 +19,8 @@ private_xvfb() {
     echo "Xvfb did not start: $(cat "$PRIVATE_XVFB_STATE/reason" 2>/dev/null)" >&2
     return 1
   fi
-  export DISPLAY=":$(head -n 1 "$PRIVATE_XVFB_STATE/display")"
+  DISPLAY=":$(head -n 1 "$PRIVATE_XVFB_STATE/display")"
+  export DISPLAY
   export XAUTHORITY="$PRIVATE_XVFB_STATE/xauthority"
   unset TOLKARA_DISPLAY_STATE
 }

@@ -175,20 +175,22 @@ TEST_F(DebPackage, HasNoMaintainerScripts)
     }
 }
 
-// lintian passes the package: no error, and no warning but those the
-// package's override file gives a reason for.
-TEST_F(DebPackage, LintianFindsNoErrorOrWarning)
+// lintian passes the package: every tag it gives, down to information
+// and pedantic ones, is mended or overridden with its reason
+// (packaging/lintian-overrides).
+TEST_F(DebPackage, LintianFindsNothingThatIsNotOverridden)
 {
     if (!OnPath("lintian"))
         GTEST_SKIP() << "no lintian (scripts/deps.sh test)";
     RunOptions o;
     o.program = "lintian";
-    o.args = {"--fail-on", "error,warning", "--no-tag-display-limit", deb};
+    o.args = {"--display-info", "--pedantic", "--fail-on", "error,warning,info,pedantic",
+              "--no-tag-display-limit", deb};
     o.setEnv = {{"TMPDIR", stage.Root()}};
     o.timeoutMs = 300000;
     RunResult r = RunProgram(o);
     EXPECT_EQ(r.exitCode, 0) << r.Describe();
-    std::regex complaint("^[EW]: .*", std::regex::multiline);
+    std::regex complaint("^[EWIP]: .*", std::regex::multiline);
     EXPECT_FALSE(std::regex_search(r.out, complaint)) << r.out;
 }
 

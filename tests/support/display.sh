@@ -57,10 +57,10 @@ running() {
 }
 
 stop_xvfb() {
-  local pid i
+  local pid _
   if pid=$(recorded_xvfb); then
     kill "$pid" 2>/dev/null
-    for i in $(seq 50); do
+    for _ in $(seq 50); do
       running "$pid" || break
       sleep 0.1
     done
@@ -104,8 +104,8 @@ start_xvfb() {
   setsid Xvfb -displayfd 3 -noreset -auth "$state/server-auth" -screen 0 "$screen" -nolisten tcp \
     3>"$state/display" </dev/null >/dev/null 2>"$state/xvfb.log" &
   echo $! >"$state/pid"
-  local i
-  for i in $(seq 300); do
+  local _
+  for _ in $(seq 300); do
     # The number is complete once its line break has been written.
     if [ "$(wc -l <"$state/display" 2>/dev/null)" = 1 ]; then
       (umask 077 && xauth -q -f "$state/xauthority" \
@@ -138,7 +138,8 @@ stop_xvfb_keep_reason() {
 run_suite() {
   if [ -z "${DISPLAY:-}" ]; then
     if [ -s "$state/display" ] && recorded_xvfb >/dev/null; then
-      export DISPLAY=":$(head -n 1 "$state/display")"
+      DISPLAY=":$(head -n 1 "$state/display")"
+      export DISPLAY
       export XAUTHORITY="$state/xauthority"
     else
       TOLKARA_NO_DISPLAY=$(cat "$state/reason" 2>/dev/null || echo "no DISPLAY")
