@@ -28,6 +28,9 @@ int main(int argc, char **argv)
     case END_WINDOW_RUN:
         rc = RunWindow(LayoutIsHoriz(st));
         break;
+    case END_PRINT:
+        rc = RunPrint();
+        break;
     case END_BROKEN:
         break;
     }

@@ -45,6 +45,14 @@ constexpr Setting kSettings[] = {
     // left it (any length: the window holds it to the editor's rule).
     {"SELECTION", nullptr, false, "/S", nullptr, 0},
     {"TEXT", nullptr, false, "/K", nullptr, 0},
+    // The request's choices, and PRINT: translate without a window.
+    {"FROM", nullptr, false, "/K", [](StartState &) { return gb_FromLang; }, LANGCODE_SIZE},
+    {"TO", nullptr, false, "/K", [](StartState &) { return gb_ToLang; }, LANGCODE_SIZE},
+    {"FORMALITY", nullptr, false, "/K", [](StartState &) { return gb_Formality; },
+     FORMALITY_SIZE},
+    {"GLOSSARY", nullptr, false, "/K", [](StartState &) { return gb_Glossary; }, GLOSSARY_SIZE,
+     &gb_GlossaryTooLong},
+    {"PRINT", nullptr, false, "/S", nullptr, 0},
     {"HIDDEN_LANGUAGES", nullptr, true, nullptr, [](StartState &) { return gb_hiddenlangtxt; },
      HIDDENLANG_SIZE},
     {"DEFAULT_LANGUAGE", nullptr, true, nullptr, [](StartState &) { return gb_defaultlangtxt; },
@@ -193,6 +201,7 @@ static void TakeShellArguments(StartState &st)
             TakeValue(s, st, SlotText(s));
     gb_StartSelection = gb_Args[SlotOf(Row("SELECTION"))] != 0;
     gb_StartText = SlotText(Row("TEXT"));
+    gb_PrintOnly = gb_Args[SlotOf(Row("PRINT"))] != 0;
 }
 
 // A desktop start names what it asks for after the program itself, as
@@ -246,6 +255,8 @@ StartEnd ChooseEnd(const StartState & /*st*/)
         return END_BROKEN;
     if (gb_Args[SlotOf(Row("COUNT"))])
         return END_USAGE_QUERY; // the key is not tested first
+    if (gb_PrintOnly)
+        return END_PRINT; // it says itself when the key is missing
     if (gb_AuthKey[0] == '\0')
         return END_MISSING_KEY;
     return END_WINDOW_RUN;
@@ -267,9 +278,8 @@ bool ShowMissingKey(const StartState &st)
     return false;
 }
 
-LONG RunWindow(bool horiz)
+bool OpenCodesets()
 {
-    LONG rc = 20;
     CodesetsBase = OpenLibrary("codesets.library", 6);
     if (CodesetsBase)
         ICodesets = GetInterface(CodesetsBase, "main", 1, nullptr);
@@ -277,24 +287,33 @@ LONG RunWindow(bool horiz)
         Printf("%s\n", _("Open codeset.library failed !"));
         CloseLibrary(CodesetsBase);
         CodesetsBase = nullptr;
-        return rc;
+        return false;
     }
-
     // Neither lookup is tested: the translate request copes with what
     // they yield.
     srcCodeset = CodesetsFindA(nullptr, nullptr);
     destCodeset = CodesetsFind("UTF-8", CSA_FallbackToDefault, FALSE, TAG_DONE);
+    return true;
+}
 
-    // myGui::run takes the orientation of the outer layout: 0 horizontal,
-    // 1 vertical.
-    rc = mGui.run(horiz ? 0 : 1);
-
+void CloseCodesets()
+{
     DropInterface(ICodesets);
     CloseLibrary(CodesetsBase);
     ICodesets = nullptr;
     CodesetsBase = nullptr;
     srcCodeset = nullptr;
     destCodeset = nullptr;
+}
+
+LONG RunWindow(bool horiz)
+{
+    if (!OpenCodesets())
+        return 20;
+    // myGui::run takes the orientation of the outer layout: 0 horizontal,
+    // 1 vertical.
+    LONG rc = mGui.run(horiz ? 0 : 1);
+    CloseCodesets();
     return rc;
 }
 
@@ -322,4 +341,5 @@ void ResetSettings()
     gb_Debug = 0;
     gb_StartSelection = 0;
     gb_StartText = nullptr;
+    gb_PrintOnly = 0;
 }

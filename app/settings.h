@@ -25,7 +25,8 @@
 #define DEBUGTXT_SIZE 20 // receives the DEBUG tooltype
 
 // The command line's template, made from the table's arguments in table
-// order ("AUTH_KEY/K,LAYOUT/K,COUNT/S,DEBUG/K,SERVER/K,SELECTION/S,TEXT/K"),
+// order ("AUTH_KEY/K,LAYOUT/K,COUNT/S,DEBUG/K,SERVER/K,SELECTION/S,TEXT/K,
+// FROM/K,TO/K,FORMALITY/K,GLOSSARY/K,PRINT/S"),
 // and its slots in the same order.  A slot stays 0 when its argument is
 // absent; all stay 0 on a desktop start.
 extern const char *gb_ArgTemplate;
@@ -52,6 +53,7 @@ enum StartEnd {
     END_USAGE_QUERY, // COUNT: the usage query, exit code 20
     END_MISSING_KEY, // no key: the missing-key message, exit code 20
     END_WINDOW_RUN,  // the window, exit code from myGui::run
+    END_PRINT,       // PRINT: the translation on the console, 0 or 20
     END_BROKEN,      // the break signal came during the start (at the
                      // template's prompt): nothing more, exit code 20
 };
@@ -81,6 +83,19 @@ bool ShowMissingKey(const StartState &st);
 // again; returns myGui::run's result, or 20 when the library cannot be
 // opened (with a message on the console).
 LONG RunWindow(bool horiz);
+
+// The character-set library for a run that converts texts: opened, and
+// srcCodeset and destCodeset looked up; false, with "Open codeset.library
+// failed !" on the console, when it cannot be opened.  CloseCodesets
+// releases it again.
+bool OpenCodesets();
+void CloseCodesets();
+
+// PRINT: translates TEXT, or the standard input when TEXT is not given,
+// with the choices FROM, TO, FORMALITY and GLOSSARY, prints the
+// translation and a line break, and returns 0; every failure goes to the
+// error output in words and returns 20.  No window opens (app/print.cpp).
+LONG RunPrint();
 
 // Frees the parse result and makes the previous folder current again.
 void ReleaseStart(StartState &st);

@@ -9,6 +9,12 @@ char gb_defaultlangtxt[DEFAULTLANG_SIZE];
 char gb_Server[SERVER_SIZE];
 bool gb_ServerTooLong;
 LONG gb_Debug;
+char gb_FromLang[LANGCODE_SIZE];
+char gb_ToLang[LANGCODE_SIZE];
+char gb_Formality[FORMALITY_SIZE];
+char gb_Glossary[GLOSSARY_SIZE];
+bool gb_GlossaryTooLong;
+LONG gb_PrintOnly;
 LONG gb_StartSelection;
 const char *gb_StartText;
 

@@ -14,6 +14,13 @@
 #define HIDDENLANG_SIZE 200
 #define DEFAULTLANG_SIZE 30
 #define SERVER_SIZE 256     // base URL of the service, e.g. http://127.0.0.1:8080
+// FROM, TO and FORMALITY of a shell start: the service's codes and words
+// have at most 11 characters ("prefer_more", "ZH-HANT"), so a value cut
+// to 31 is none of them and is refused as unknown.
+#define LANGCODE_SIZE 32
+#define FORMALITY_SIZE 32
+// GLOSSARY: a glossary's name (the service allows 1024 bytes) or its id.
+#define GLOSSARY_SIZE 1025
 
 extern char gb_AuthKey[AUTHKEY_SIZE];
 extern char gb_hiddenlangtxt[HIDDENLANG_SIZE];
@@ -25,6 +32,18 @@ extern char gb_Server[SERVER_SIZE];
 // host than the one written).
 extern bool gb_ServerTooLong;
 extern LONG gb_Debug;
+
+// The choices of a shell start (FROM, TO, FORMALITY, GLOSSARY): with
+// PRINT they are the request's; without it they preset the window's
+// choosers for this run.  Empty: not given.  GLOSSARY is never cut (a cut
+// name may name another glossary): a longer one leaves gb_Glossary empty
+// and sets gb_GlossaryTooLong.  gb_PrintOnly is non-zero for PRINT.
+extern char gb_FromLang[LANGCODE_SIZE];
+extern char gb_ToLang[LANGCODE_SIZE];
+extern char gb_Formality[FORMALITY_SIZE];
+extern char gb_Glossary[GLOSSARY_SIZE];
+extern bool gb_GlossaryTooLong;
+extern LONG gb_PrintOnly;
 
 // What a start asks the window to translate at once, besides opening:
 // gb_StartSelection non-zero for the desktop's selected text (SELECTION),

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <jansson.h>
 
+#include "../base/i18n.h"
 #include "../base/utf8text.h"
 #include "../base/requester.h"
 #include "../platform/dos.h"
@@ -35,6 +36,37 @@ static const char *StatusMeaning(long status)
     if (status >= 500 && status <= 599)
         return _("Dienst nicht verfügbar, bitte später erneut versuchen");
     return _("unerwartete Antwort des Dienstes");
+}
+
+// What the service's messages about the request's choices mean, in the
+// program's words: each row's words all stand in the message (case
+// ignored).  The message itself is still shown behind them.
+static const char *MessageMeaning(const char *message)
+{
+    static const struct {
+        const char *words[3];
+        const char *meaning;
+    } kMeanings[] = {
+        {{"formality", "not supported", nullptr},
+         N_("Die Zielsprache kennt keine Förmlichkeit.")},
+        {{"glossary", "match", nullptr}, N_("Das Glossar passt nicht zum Sprachpaar.")},
+        {{"no dictionary", "glossary", nullptr}, N_("Das Glossar passt nicht zum Sprachpaar.")},
+        {{"glossary", "not found", nullptr}, N_("Das Glossar gibt es im Konto nicht.")},
+        {{"glossary_id", "not supported", nullptr}, N_("Das Glossar gibt es im Konto nicht.")},
+        {{"source_lang", "not supported", nullptr},
+         N_("Der Dienst kennt diese Ausgangssprache nicht.")},
+        {{"target_lang", "not supported", nullptr},
+         N_("Der Dienst kennt diese Zielsprache nicht.")},
+    };
+    for (const auto &row : kMeanings) {
+        bool all = true;
+        for (const char *w : row.words)
+            if (w && !strcasestr(message, w))
+                all = false;
+        if (all)
+            return _(row.meaning);
+    }
+    return nullptr;
 }
 
 // The line of curl's own message that begins at p, up to its line break.
@@ -101,7 +133,11 @@ void FailureDetails(const char *reply, ULONG len, char *out, ULONG size, LONG cu
             json_decref(doc);
         return;
     }
-    if (message && status)
+    const char *words = message ? MessageMeaning(message) : nullptr;
+    if (words && status)
+        SNPrintf(line, static_cast<ULONG>(room), _("%s\n%s\n(HTTP-Status %ld: %s)"), words,
+                 message, status, StatusMeaning(status));
+    else if (message && status)
         SNPrintf(line, static_cast<ULONG>(room), _("%s\n(HTTP-Status %ld: %s)"), message, status,
                  StatusMeaning(status));
     else if (message)
@@ -131,10 +167,63 @@ void FailureDetails(const char *reply, ULONG len, char *out, ULONG size, LONG cu
     Utf8CopyWhole(out, size, reply, n > 200 ? 200 : n);
 }
 
+// Why a list did not come (see failures.h): the true cause
+// (curl's exit code tells a refused connection and a time-out apart; its
+// status line the HTTP status), not the parse error the reply gives.
+// curlLine gets curl's own message when there is one, for the console.
+void ListFailureCause(const char *reply, LONG len, LONG curlCode, char *out, ULONG size,
+                          char *curlLine, ULONG lineSize)
+{
+    curlLine[0] = '\0';
+    if (curlCode > 0) {
+        const char *last = nullptr;
+        for (const char *p = reply; (p = strstr(p, "curl: (")) != nullptr; p++)
+            last = p;
+        if (last)
+            SNPrintf(curlLine, lineSize, "%.*s", static_cast<int>(strcspn(last, "\r\n")), last);
+    }
+    switch (curlCode) {
+    case 0:
+        Strlcpy(out, len > 0 ? "keine gültige Sprachliste erhalten" : "keine Antwort erhalten",
+                size);
+        break;
+    case 6:
+        Strlcpy(out, "Rechner des Dienstes nicht gefunden", size);
+        break;
+    case 7:
+        Strlcpy(out, "keine Verbindung zum Dienst (Verbindung abgelehnt)", size);
+        break;
+    case 28:
+        SNPrintf(out, size, "Zeitüberschreitung (keine Antwort innerhalb von %d s)",
+                 LANGLIST_MAX_TIME);
+        break;
+    case 52:
+        Strlcpy(out, "der Dienst hat die Verbindung ohne Antwort geschlossen", size);
+        break;
+    default:
+        // The HTTP status and its meaning, the service's message, curl's
+        // own message for its other errors, or a refusal's reason.
+        FailureDetails(reply, static_cast<ULONG>(len), out, size, curlCode);
+        break;
+    }
+    // One line: a message and its status stand side by side.
+    for (char *p = out; *p; p++)
+        if (*p == '\n' || *p == '\r' || *p == '\t')
+            *p = ' ';
+}
+
 void myTranslate::ShowFailure(const char *text)
 {
     if (mConsole)
-        Printf(_("FEHLER: %s\n"), text);
+        FPrintf(ConsoleStream(), _("FEHLER: %s\n"), text);
     else
         DisplayRequester(0, _("FEHLER:\n%s"), _("_Ok"), text);
+}
+
+void myTranslate::ShowFailureOf(const char *cls, const char *text)
+{
+    if (mConsole)
+        FPrintf(ConsoleStream(), _("FEHLER: %s\n%s\n"), cls, text);
+    else
+        DisplayRequester(0, _("FEHLER:\n%s\n\n%s"), _("_Ok"), cls, text);
 }

@@ -21,3 +21,11 @@
 const char *FailureClass(const char *reply, LONG curlCode = CURL_CODE_UNKNOWN);
 void FailureDetails(const char *reply, ULONG len, char *out, ULONG size,
                     LONG curlCode = CURL_CODE_UNKNOWN);
+
+// Why a list (the languages, the glossaries) did not come, in one line
+// of words for the window: from curl's exit code (a refused connection, a
+// time-out of LANGLIST_MAX_TIME s, ...), else as FailureDetails says;
+// into out (size bytes).  curlLine gets curl's own message when there is
+// one, for the console.
+void ListFailureCause(const char *reply, LONG len, LONG curlCode, char *out, ULONG size,
+                      char *curlLine, ULONG lineSize);

@@ -40,51 +40,6 @@ void myTranslate::ErmittleSprachenAbbrechen()
     mLangOutcome = RUN_DONE;
 }
 
-// Why the list did not come, in words for the window: the true cause
-// (curl's exit code tells a refused connection and a time-out apart; its
-// status line the HTTP status), not the parse error the reply gives.
-// curlLine gets curl's own message when there is one, for the console.
-static void LangListCause(const char *reply, LONG len, LONG curlCode, char *out, ULONG size,
-                          char *curlLine, ULONG lineSize)
-{
-    curlLine[0] = '\0';
-    if (curlCode > 0) {
-        const char *last = nullptr;
-        for (const char *p = reply; (p = strstr(p, "curl: (")) != nullptr; p++)
-            last = p;
-        if (last)
-            SNPrintf(curlLine, lineSize, "%.*s", static_cast<int>(strcspn(last, "\r\n")), last);
-    }
-    switch (curlCode) {
-    case 0:
-        Strlcpy(out, len > 0 ? _("keine gültige Sprachliste erhalten") : _("keine Antwort erhalten"),
-                size);
-        break;
-    case 6:
-        Strlcpy(out, _("Rechner des Dienstes nicht gefunden"), size);
-        break;
-    case 7:
-        Strlcpy(out, _("keine Verbindung zum Dienst (Verbindung abgelehnt)"), size);
-        break;
-    case 28:
-        SNPrintf(out, size, _("Zeitüberschreitung (keine Antwort innerhalb von %d s)"),
-                 LANGLIST_MAX_TIME);
-        break;
-    case 52:
-        Strlcpy(out, _("der Dienst hat die Verbindung ohne Antwort geschlossen"), size);
-        break;
-    default:
-        // The HTTP status and its meaning, the service's message, curl's
-        // own message for its other errors, or a refusal's reason.
-        FailureDetails(reply, static_cast<ULONG>(len), out, size, curlCode);
-        break;
-    }
-    // One line: a message and its status stand side by side.
-    for (char *p = out; *p; p++)
-        if (*p == '\n' || *p == '\r' || *p == '\t')
-            *p = ' ';
-}
-
 LangListResult myTranslate::ErmittleSprachenEnde(char *cause, ULONG causeSize)
 {
     char none[1];
@@ -120,14 +75,14 @@ LangListResult myTranslate::ErmittleSprachenEnde(char *cause, ULONG causeSize)
         return LANGLIST_NEW;
     }
     char line[300];
-    LangListCause(reply, len, curlCode, cause, causeSize, line, sizeof line);
+    ListFailureCause(reply, len, curlCode, cause, causeSize, line, sizeof line);
     // The console has the cause beside the parse error (an empty reply of
     // a curl that ended well was never reported there).
     if (reply[0] || curlCode != 0) {
         if (line[0])
-            Printf(_("Sprachliste nicht erhalten: %s (%s)\n"), cause, line);
+            FPrintf(myTranslate::ConsoleStream(), _("Sprachliste nicht erhalten: %s (%s)\n"), cause, line);
         else
-            Printf(_("Sprachliste nicht erhalten: %s\n"), cause);
+            FPrintf(myTranslate::ConsoleStream(), _("Sprachliste nicht erhalten: %s\n"), cause);
     }
     return LANGLIST_FAILED;
 }
@@ -252,7 +207,7 @@ static bool TakeLanguageDocument(json_t *root, bool dump, bool replace, bool rep
     if (!report)
         return rows || !needRows;
     if (mLangDropped > 0)
-        Printf(_("Sprachliste: %ld weitere Sprachen passen nicht mehr in die Liste (höchstens %d)\n"),
+        FPrintf(myTranslate::ConsoleStream(), _("Sprachliste: %ld weitere Sprachen passen nicht mehr in die Liste (höchstens %d)\n"),
                static_cast<long>(mLangDropped), LANG_MAXROWS);
     if (gb_Debug & DEBUG_LANG) {
         for (LONG i = 0; i < mObj; i++)
@@ -268,16 +223,16 @@ bool ParseJsonLang(bool replace)
     json_t *root = nullptr;
     BPTR f = OpenResultFile(RESULT_LANGUAGES);
     if (!f) {
-        Printf(_("unable to open %s\n"), ResultName(RESULT_LANGUAGES));
+        FPrintf(myTranslate::ConsoleStream(), _("unable to open %s\n"), ResultName(RESULT_LANGUAGES));
         return false;
     }
     root = json_load_callback(ReadCallback, &f, 0, &error);
     Close(f);
     if (!root) {
         if (error.line == -1)
-            Printf("%s\n", error.text);
+            FPrintf(myTranslate::ConsoleStream(), "%s\n", error.text);
         else
-            Printf(_("Fehler im JSON-Format, Line=%ld Column=%ld Error=%s\n"),
+            FPrintf(myTranslate::ConsoleStream(), _("Fehler im JSON-Format, Line=%ld Column=%ld Error=%s\n"),
                    static_cast<long>(error.line), static_cast<long>(error.column), error.text);
         return false;
     }

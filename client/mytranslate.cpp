@@ -9,7 +9,15 @@
 
 #include <cstring>
 
+#include "../platform/dos.h"
 #include "../platform/exec.h"
+
+bool myTranslate::mConsoleErr = false;
+
+BPTR myTranslate::ConsoleStream()
+{
+    return mConsoleErr ? ErrorOutput() : Output();
+}
 
 myTranslate::myTranslate()
 {
@@ -20,6 +28,8 @@ myTranslate::myTranslate()
     mExitCode = -1;
     mConsole = false;
     mTempTold = false;
+    mGlossCommand = 0;
+    mGlossOutcome = RUN_DONE;
     mLangCommand = 0;
     mLangOutcome = RUN_DONE;
     mDocWhy[0] = mDocResult[0] = '\0';

@@ -48,6 +48,9 @@
 // The curl configuration line with the key: room for a key of 39
 // characters with each character escaped, and the fixed text.
 #define KEYCONF_SIZE 128
+// The fields of TranslateChoices on the line: a source code, a formality
+// word and a glossary's id, each at most three times as long encoded.
+#define CHOICE_FIELDS_SIZE 512
 // The language list's own time limit in seconds: the window waits for it,
 // so a service that accepts but never answers must not keep it away for
 // the 60 s of the other requests.
@@ -58,6 +61,15 @@
 // read back (the service's 106 languages take about 5 KB).
 #define KEPT_LANGUAGES "CACHE:languages.json"
 #define KEPT_LANGUAGES_MAX (256L * 1024)
+
+// What a translate request carries beside its text and target language;
+// a null or empty member is not sent, so without choices the request is
+// the plain one.
+struct TranslateChoices {
+    const char *source = nullptr;     // source_lang: the source language's code
+    const char *formality = nullptr;  // formality: "more", "less", "prefer_more", "prefer_less"
+    const char *glossaryId = nullptr; // glossary_id
+};
 
 // How the language list request ended (ErmittleSprachenEnde).
 enum LangListResult {
@@ -96,8 +108,17 @@ public:
     void ErmittleSprachenAbbrechen();
     bool ErmittleSprachenLaeuft() const { return mLangCommand > 0; }
     void ErmittleZeichen();    // the usage query, prints the usage line
+    // The request carries mChoices (set by the caller before it).
     const char *DoTranslate(const char *text, LangNum lang,
                             const char *&detected);
+    // The account's glossaries (GET /v3/glossaries) into mGlossaries
+    // (glossaries.h): true when the list came; otherwise cause (one line)
+    // says why and the list is as it was.  Start/End as for the language
+    // list: with notifyBit >= 0 that bit is raised at curl's end.
+    bool ErmittleGlossare(char *cause, ULONG causeSize);
+    void ErmittleGlossareStart(LONG notifyBit = -1);
+    bool ErmittleGlossareEnde(char *cause, ULONG causeSize);
+    void ErmittleGlossareAbbrechen();
     void InternSetLang(const char *code);
 
     // The document flow (document.cpp).  DokumentStart checks the request
@@ -167,6 +188,14 @@ public:
     ULONG mTransSize; // bytes of mTransBuf (TRANS_BUFSIZE or more once grown)
     LONG mExitCode;   // curl's exit code in the last run, -1 when none ran
     bool mConsole;    // failures go to the console (the usage query), not a requester
+    // The console's messages (failures, the lists' notes) go to the error
+    // output (PRINT: the standard output holds the translation only);
+    // ConsoleStream is where they go.
+    static bool mConsoleErr;
+    static BPTR ConsoleStream();
+    TranslateChoices mChoices; // what DoTranslate sends beside the text
+    LONG mGlossCommand;        // the running glossary-list command, 0 when none
+    RunOutcome mGlossOutcome;  // its outcome when none was started
     bool mTempTold;   // the user has been told why T: cannot be used
     LONG mLangCommand;       // the running language-list command, 0 when none
     RunOutcome mLangOutcome; // the list's outcome when none was started
@@ -199,8 +228,11 @@ private:
     // as it was, when there is not enough memory.
     bool GrowTransBuf(ULONG need, ULONG keep = 0);
     // Tells the user of a failure: "FEHLER: text" on the console for the
-    // usage query, else the requester "FEHLER:\ntext".
+    // usage query and PRINT, else the requester "FEHLER:\ntext".
     void ShowFailure(const char *text);
+    // The same with the failure's class first: "FEHLER: cls\ntext", or
+    // the requester "FEHLER:\ncls\n\ntext".
+    void ShowFailureOf(const char *cls, const char *text);
     // Whether T: can be used; when not, says why (once a run).
     bool TempUsable();
     RunOutcome CommandEnded(ResultKind kind, LONG writeError);
@@ -219,6 +251,10 @@ private:
     // curl's time limit.
     RunOutcome RunTargetTypeRequest(const char *path, ResultKind kind, LONG maxTime = 0,
                                     LONG *started = nullptr, LONG notifyBit = -1);
+    // The same with the form fields given (" -d type=source"; "" for a
+    // GET without fields).
+    RunOutcome RunListRequest(const char *path, const char *fields, ResultKind kind,
+                              LONG maxTime = 0, LONG *started = nullptr, LONG notifyBit = -1);
 
     // The steps of DoTranslate (translate.cpp).  Each that can fail
     // returns false, having told the user why (but for a text that cannot
@@ -226,6 +262,9 @@ private:
     // said then); DoTranslate then returns NoTranslation, an empty text.
     bool EncodeSourceText(const char *text);
     bool BuildTranslateLine(const char *code, const char *&refusal);
+    // mChoices as curl's further form fields (" -d \"source_lang=DE\"" ...)
+    // into buf; false when they do not fit.
+    bool ChoiceFields(char *buf, ULONG size);
     bool ReadTranslateReply(ULONG &len);
     ULONG ReadIntoTransBuf(BPTR file, ULONG most);
     void ReportFailedReply(ULONG len);

@@ -5,8 +5,8 @@
 
 namespace {
 
-const char *const kResultNames[RESULT_KINDS] = {"t:languages", "t:usage", "t:transout",
-                                                "t:document"};
+const char *const kResultNames[RESULT_KINDS] = {"t:languages", "t:usage",       "t:transout",
+                                                "t:document",  "t:sourcelangs", "t:glossaries"};
 BPTR sResults[RESULT_KINDS]; // each kind's last result, 0 when none
 
 } // namespace

@@ -15,8 +15,17 @@
 #include "../platform/types.h"
 
 // RESULT_DOCUMENT: the replies of the document requests and curl's
-// messages of the download.
-enum ResultKind { RESULT_LANGUAGES, RESULT_USAGE, RESULT_TRANSOUT, RESULT_DOCUMENT, RESULT_KINDS };
+// messages of the download.  The source-language list and the glossary
+// list have results of their own: they run beside the target list.
+enum ResultKind {
+    RESULT_LANGUAGES,
+    RESULT_USAGE,
+    RESULT_TRANSOUT,
+    RESULT_DOCUMENT,
+    RESULT_SOURCELANGS,
+    RESULT_GLOSSARIES,
+    RESULT_KINDS
+};
 // The room a new result file takes at once (OpenUnnamed's reserve): a
 // full T: is told before curl runs, not by a reply that is cut short.
 #define RESULT_RESERVE 4096
@@ -30,6 +39,6 @@ BPTR OpenResultFile(ResultKind kind);
 // Forgets kind's last result (half a reply is no reply).
 void DropResultFile(ResultKind kind);
 // The name a result goes by in messages ("t:languages", "t:usage",
-// "t:transout", "t:document").
+// "t:transout", "t:document", "t:sourcelangs", "t:glossaries").
 const char *ResultName(ResultKind kind);
 void ReleaseResultFiles();

@@ -256,14 +256,19 @@ RunOutcome myTranslate::RunWithKey(ResultKind kind, const char *refusal, LONG *s
 RunOutcome myTranslate::RunTargetTypeRequest(const char *path, ResultKind kind, LONG maxTime,
                                              LONG *started, LONG notifyBit)
 {
+    return RunListRequest(path, " -d type=target", kind, maxTime, started, notifyBit);
+}
+
+RunOutcome myTranslate::RunListRequest(const char *path, const char *fields, ResultKind kind,
+                                       LONG maxTime, LONG *started, LONG notifyBit)
+{
     char url[URL_WORD_SIZE];
     const char *refusal = ServiceUrlWord(path, url, sizeof url);
     // curl takes the last --max-time it is given.
     char limit[32] = "";
     if (maxTime > 0)
         SNPrintf(limit, sizeof limit, " --max-time %ld", static_cast<long>(maxTime));
-    SNPrintf(mComBuf, COM_BUFSIZE, "APPDIR:curl %s%s %s -d type=target", kCurlOptions, limit,
-             url);
+    SNPrintf(mComBuf, COM_BUFSIZE, "APPDIR:curl %s%s %s%s", kCurlOptions, limit, url, fields);
     return RunWithKey(kind, refusal, started, notifyBit);
 }
 

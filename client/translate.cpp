@@ -7,6 +7,7 @@
 
 #include "mytranslate.h"
 #include "../base/globals.h"
+#include "../base/i18n.h"
 #include "../base/requester.h"
 #include "../platform/codesets.h"
 #include "../platform/dos.h"
@@ -212,9 +213,14 @@ bool myTranslate::BuildTranslateLine(const char *code, const char *&refusal)
 
     char url[URL_WORD_SIZE];
     refusal = ServiceUrlWord("/v2/translate", url, sizeof url);
+    char choices[CHOICE_FIELDS_SIZE];
+    if (!ChoiceFields(choices, sizeof choices)) {
+        ShowFailure(_("die Angaben zur Übersetzung sind zu lang."));
+        return false;
+    }
     LONG lineLen = SNPrintf(mComBuf, COM_BUFSIZE,
-                            "APPDIR:curl %s %s -d \"text=%s\" -d \"target_lang=%s\"",
-                            kCurlOptions, url, mTransBuf, encCode);
+                            "APPDIR:curl %s %s -d \"text=%s\" -d \"target_lang=%s\"%s",
+                            kCurlOptions, url, mTransBuf, encCode, choices);
     if (lineLen < 0 || lineLen >= COM_BUFSIZE) {
         mComBuf[0] = '\0';
         ShowFailure(_("der Text ist zu lang für die Übersetzung."));
@@ -223,6 +229,37 @@ bool myTranslate::BuildTranslateLine(const char *code, const char *&refusal)
     // The key is not on the line, so the whole line can be shown.
     if (Tracing())
         Printf("AUFRUF: %s\n", mComBuf);
+    return true;
+}
+
+bool myTranslate::ChoiceFields(char *buf, ULONG size)
+{
+    struct Field {
+        const char *name, *value;
+    } const fields[] = {
+        {"source_lang", mChoices.source},
+        {"formality", mChoices.formality},
+        {"glossary_id", mChoices.glossaryId},
+    };
+    ULONG len = 0;
+    buf[0] = '\0';
+    for (const Field &f : fields) {
+        if (!f.value || !f.value[0])
+            continue;
+        // Encoded by the text's rules, so that no value ends its argument.
+        ULONG need = FormEncodedLength(f.value);
+        char *enc = static_cast<char *>(AllocVecTags(need + 1, TAG_DONE));
+        if (!enc)
+            return false;
+        FormEncode(f.value, enc);
+        LONG n = SNPrintf(buf + len, static_cast<LONG>(size - len), " -d \"%s=%s\"", f.name, enc);
+        FreeVec(enc);
+        if (n < 0 || static_cast<ULONG>(n) >= size - len) {
+            buf[0] = '\0';
+            return false;
+        }
+        len += static_cast<ULONG>(n);
+    }
     return true;
 }
 
@@ -246,8 +283,10 @@ bool myTranslate::ReadTranslateReply(ULONG &len)
         if (Tracing())
             Printf("übersetzung fehlgeschlagen: Antwort größer als %ld Bytes\n",
                    static_cast<long>(TRANS_REPLY_MAX));
-        DisplayRequester(0, _("FEHLER:\n%s\n\ndie Antwort des Dienstes ist zu groß (mehr als %ld KiB)."),
-                         _("_Ok"), _("beim Befehlsaufruf"), static_cast<long>(TRANS_REPLY_MAX >> 10));
+        char why[100];
+        SNPrintf(why, sizeof why, _("die Antwort des Dienstes ist zu groß (mehr als %ld KiB)."),
+                 static_cast<long>(TRANS_REPLY_MAX >> 10));
+        ShowFailureOf(_("beim Befehlsaufruf"), why);
         return false;
     }
     len = n;
@@ -298,7 +337,7 @@ void myTranslate::ReportFailedReply(ULONG len)
     }
     char why[600];
     FailureDetails(mTransBuf, len, why, sizeof why, mExitCode);
-    DisplayRequester(0, _("FEHLER:\n%s\n\n%s"), _("_Ok"), cls, why);
+    ShowFailureOf(cls, why);
 }
 
 // The translation (UTF-8) converted back to the window's character set

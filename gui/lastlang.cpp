@@ -39,6 +39,11 @@ static bool DefaultApplies()
 
 ULONG StartLanguageRow()
 {
+    // TO of a shell start presets this run's choice, before all else.
+    if (gb_ToLang[0])
+        for (ULONG i = 0; i < LANG_MAXROWS && mLangLabels[i]; i++)
+            if (mLangIntern[i] && Stricmp(mLangIntern[i], gb_ToLang) == 0)
+                return i;
     if (DefaultApplies())
         return gb_defnum;
     // Read whole (binary).  Cut rule: GetVar keeps at most sizeof buf - 1

@@ -7,7 +7,9 @@
 #include "../platform/intuition.h"
 #include "../platform/types.h"
 
-// The row the chooser preselects at the start: the DEFAULT_LANGUAGE row
+// The row the chooser preselects at the start: the row of TO (a shell
+// start's choice for this run) when the table has that code; else the
+// DEFAULT_LANGUAGE row
 // when that setting named a language of the collected list; otherwise the
 // row whose code the variable holds; otherwise gb_defnum.  A variable
 // that is missing, not a plain file, too long, or holds anything but one

@@ -271,6 +271,13 @@ LONG IsInteractive(BPTR file);
 // Formats like printf to standard output and flushes it.  Returns the
 // number of bytes written, or -1.  "%ld" expects a long (64 bits here).
 LONG Printf(CONST_STRPTR fmt, ...) __attribute__((format(printf, 1, 2)));
+// The same to a console stream: Output() or ErrorOutput() (any other
+// handle fails with -1, ERROR_OBJECT_WRONG_TYPE).
+LONG FPrintf(BPTR file, CONST_STRPTR fmt, ...) __attribute__((format(printf, 2, 3)));
+// The process's standard input (descriptor 0).  A Read of it waits with
+// the break in view: the break ends the wait with -1 and ERROR_BREAK.  It
+// is never closed by the program.
+BPTR Input(void);
 
 // ---- programs ----------------------------------------------------------
 #define SYS_Dummy (TAG_USER + 32)

@@ -438,6 +438,12 @@ LONG Read(BPTR file, APTR buffer, LONG length)
         DosSysSetIoErr(ERROR_OBJECT_WRONG_TYPE);
         return -1;
     }
+    // The console's input is waited for with the break in view, so that
+    // a shell start reading it ends at the break (SIGTERM, Ctrl+C).
+    if (file == Handle(0) && !DosSysWaitReady(0, POLLIN)) {
+        DosSysSetIoErr(ERROR_BREAK);
+        return -1;
+    }
     ssize_t n;
     do {
         n = read(Fd(file), buffer, static_cast<size_t>(length));
@@ -1025,37 +1031,36 @@ LONG IsInteractive(BPTR file)
     return file > 0 && isatty(Fd(file)) ? DOSTRUE : DOSFALSE;
 }
 
-LONG Printf(CONST_STRPTR fmt, ...)
+// Formats fmt with ap and writes the text to the descriptor fd (1 or 2).
+static LONG ConsoleWrite(int fd, CONST_STRPTR fmt, va_list ap)
 {
-    if (!fmt)
-        return -1;
-    va_list ap;
-    va_start(ap, fmt);
+    va_list again;
+    va_copy(again, ap);
     char small[1024];
     int n = vsnprintf(small, sizeof small, fmt, ap);
-    va_end(ap);
-    if (n < 0)
+    if (n < 0) {
+        va_end(again);
         return -1;
+    }
     std::string big;
     const char *text = small;
     if (static_cast<size_t>(n) >= sizeof small) {
         big.resize(static_cast<size_t>(n) + 1);
-        va_start(ap, fmt);
-        vsnprintf(&big[0], big.size(), fmt, ap);
-        va_end(ap);
+        vsnprintf(&big[0], big.size(), fmt, again);
         text = big.c_str();
     }
+    va_end(again);
     // Straight to the descriptor, in pieces a pipe takes whole once it
     // says it has room, each waited for with the break in view: a console
     // that takes nothing (a full pipe nobody reads) never holds the
     // program once the break is set; the rest of the text is dropped then.
-    fflush(stdout);
+    fflush(fd == 2 ? stderr : stdout);
     size_t done = 0, len = static_cast<size_t>(n);
     while (done < len) {
-        if (!DosSysWaitReady(1, POLLOUT))
+        if (!DosSysWaitReady(fd, POLLOUT))
             return -1;
         size_t piece = len - done < PIPE_BUF ? len - done : PIPE_BUF;
-        ssize_t w = write(1, text + done, piece);
+        ssize_t w = write(fd, text + done, piece);
         if (w < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (w <= 0)
@@ -1063,4 +1068,33 @@ LONG Printf(CONST_STRPTR fmt, ...)
         done += static_cast<size_t>(w);
     }
     return n;
+}
+
+LONG Printf(CONST_STRPTR fmt, ...)
+{
+    if (!fmt)
+        return -1;
+    va_list ap;
+    va_start(ap, fmt);
+    LONG n = ConsoleWrite(1, fmt, ap);
+    va_end(ap);
+    return n;
+}
+
+LONG FPrintf(BPTR file, CONST_STRPTR fmt, ...)
+{
+    if (!fmt || (file != Handle(1) && file != Handle(2))) {
+        DosSysSetIoErr(ERROR_OBJECT_WRONG_TYPE);
+        return -1;
+    }
+    va_list ap;
+    va_start(ap, fmt);
+    LONG n = ConsoleWrite(Fd(file), fmt, ap);
+    va_end(ap);
+    return n;
+}
+
+BPTR Input(void)
+{
+    return Handle(STDIN_FILENO);
 }

@@ -252,6 +252,52 @@ TEST_P(StartTextTest, TakesWhatTheStartAsks)
 
 INSTANTIATE_TEST_SUITE_P(Starts, StartTextTest, ::testing::ValuesIn(kStartTexts), CaseName());
 
+// The request's choices of a shell start (FROM, TO, FORMALITY, GLOSSARY)
+// and PRINT, which chooses its own end after COUNT; a glossary name
+// longer than the buffer is refused whole, never cut into another name.
+struct ChoiceCase {
+    const char *name;
+    std::string line;
+    const char *from, *to, *formality;
+    std::string glossary;
+    bool glossaryTooLong;
+    StartEnd end;
+};
+PRINTS_AS_CASE_NAME(ChoiceCase)
+
+const std::string g1024(1024, 'g');
+
+const ChoiceCase kChoices[] = {
+    {"NoneGiven", "", "", "", "", "", false, END_WINDOW_RUN},
+    {"AllGiven", "FROM=de TO=EN-GB FORMALITY=prefer_less GLOSSARY=Technik", "de", "EN-GB",
+     "prefer_less", "Technik", false, END_WINDOW_RUN},
+    {"KeywordsAnyCase", "to fr from en", "en", "fr", "", "", false, END_WINDOW_RUN},
+    {"PrintChoosesItsEnd", "PRINT TEXT=x", "", "", "", "", false, END_PRINT},
+    {"CountWinsOverPrint", "PRINT COUNT", "", "", "", "", false, END_USAGE_QUERY},
+    {"GlossaryOf1024Kept", "GLOSSARY=" + g1024, "", "", "", g1024, false, END_WINDOW_RUN},
+    {"GlossaryOf1025Refused", "GLOSSARY=" + g1024 + "x", "", "", "", "", true, END_WINDOW_RUN},
+};
+
+class ChoiceTest : public FreshStart<ChoiceCase> {};
+
+TEST_P(ChoiceTest, TakesTheChoices)
+{
+    const ChoiceCase &c = GetParam();
+    env_.WriteFile(env_.ConfigDir() + "/AUTH_KEY", "envkey");
+    SetArgStr((c.line + "\n").c_str());
+    StartState st;
+    ReadStartOf(st, SHELL, {});
+    EXPECT_STREQ(gb_FromLang, c.from) << c.name;
+    EXPECT_STREQ(gb_ToLang, c.to) << c.name;
+    EXPECT_STREQ(gb_Formality, c.formality) << c.name;
+    EXPECT_EQ(std::string(gb_Glossary), c.glossary) << c.name;
+    EXPECT_EQ(gb_GlossaryTooLong, c.glossaryTooLong) << c.name;
+    EXPECT_EQ(ChooseEnd(st), c.end) << c.name;
+    ReleaseStart(st);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, ChoiceTest, ::testing::ValuesIn(kChoices), CaseName());
+
 // The whole of main for the one end that needs neither the service nor a
 // window: a shell start without a key prints the message and ends with 20.
 const std::string kMissingKeyLine = std::string(kMissingKeyText) + "\n";

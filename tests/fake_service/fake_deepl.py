@@ -3,8 +3,11 @@
 
 Listens on 127.0.0.1 on a free port and prints "PORT <n>" as its first line
 on standard output.  It answers POST /v2/languages, /v2/usage,
-/v2/translate and the three document requests from fixture folders
-(tests/fixtures/<case>/):
+/v2/translate and the three document requests, and GET /v3/glossaries
+(the account's glossaries), from fixture folders (tests/fixtures/<case>/).
+/v2/languages answers from the fixture of "/v2/languages" for type=target
+(or no type, as the service) and from that of "/v2/languages?type=source"
+for type=source (the type as a form field or in the query):
 
   status      the HTTP status as text (default 200)
   body        the reply's bytes, sent as they stand (default: empty)
@@ -81,10 +84,12 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 DEFAULTS = {
     "/v2/translate": "translate_plain",
     "/v2/languages": "languages_106",
+    "/v2/languages?type=source": "languages_source",
     "/v2/usage": "usage_plain",
     "/v2/document": "document_upload",
     "/v2/document/{id}": "document_status_done",
     "/v2/document/{id}/result": "document_result_echo",
+    "/v3/glossaries": "glossaries_two",
 }
 
 
@@ -264,6 +269,9 @@ def make_handler(state):
                     encoding="utf-8",
                     errors="surrogateescape",
                 )
+            query = urllib.parse.parse_qsl(urllib.parse.urlsplit(target).query)
+            if key == "/v2/languages" and ("type", "source") in form + query:
+                key = "/v2/languages?type=source"
             record = {
                 "method": self.command,
                 "path": path,

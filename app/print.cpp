@@ -1,0 +1,198 @@
+// PRINT: one translation on the console, without a window (see
+// settings.h).  The text is TEXT, or the standard input read to its end;
+// the translation and a line break go to the standard output, every
+// failure in words to the error output.
+#include "settings.h"
+
+#include <cstring>
+#include <string>
+
+#include "../base/i18n.h"
+#include "../base/utf8text.h"
+#include "../client/glossaries.h"
+#include "../client/mytranslate.h"
+#include "../gui/keyentry.h"
+#include "../gui/lastlang.h"
+#include "../platform/dos.h"
+#include "../platform/exec.h"
+#include "../platform/utility.h"
+
+namespace {
+
+// The most of the standard input that is read, in bytes: far beyond the
+// 5000 characters taken (at most 4 bytes each), so a longer input is
+// still seen to be too long without reading it all.
+constexpr LONG kInputMost = 64 * 1024;
+
+LONG Fail(const char *text)
+{
+    FPrintf(ErrorOutput(), "FEHLER: %s\n", text);
+    return 20;
+}
+
+// A code of the service: letters, digits and '-', 1 to 15 of them.
+bool IsLanguageCode(const char *s)
+{
+    size_t n = strlen(s);
+    if (n < 1 || n > 15)
+        return false;
+    for (size_t i = 0; i < n; i++) {
+        char c = s[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              c == '-'))
+            return false;
+    }
+    return true;
+}
+
+// The standard input to its end (at most kInputMost bytes and one more,
+// so that a longer one shows as such); false at the break or on a read
+// error.  The line breaks at its end are not part of the text (the
+// input of echo or a file ends with one).
+bool ReadInput(std::string &text)
+{
+    char buf[4096];
+    while (text.size() <= static_cast<size_t>(kInputMost)) {
+        LONG n = Read(Input(), buf, sizeof buf);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        text.append(buf, static_cast<size_t>(n));
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return true;
+}
+
+// The row of the target code, any case; -1 when the table has none.
+LONG TargetRow(const char *code)
+{
+    for (LONG i = 0; i < LANG_MAXROWS && mLangLabels[i]; i++)
+        if (mLangIntern[i] && Stricmp(mLangIntern[i], code) == 0)
+            return i;
+    return -1;
+}
+
+// "FEHLER: unbekannte Zielsprache ..." with the codes the table holds.
+LONG UnknownTarget(const char *code)
+{
+    std::string codes;
+    for (LONG i = 0; i < LANG_MAXROWS && mLangLabels[i]; i++)
+        if (mLangIntern[i]) {
+            if (!codes.empty())
+                codes += ", ";
+            codes += mLangIntern[i];
+        }
+    char text[4096];
+    SNPrintf(text, sizeof text, _("unbekannte Zielsprache \"%s\" (TO). Verfügbar sind: %s."), code,
+             codes.c_str());
+    return Fail(text);
+}
+
+// The formality word of FORMALITY as the service takes it; "" for
+// "default" (nothing is sent); null for anything else.
+const char *FormalityWord(const char *given)
+{
+    static const char *const kWords[] = {"more", "less", "prefer_more", "prefer_less"};
+    if (Stricmp(given, "default") == 0)
+        return "";
+    for (const char *w : kWords)
+        if (Stricmp(given, w) == 0)
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+LONG RunPrint()
+{
+    mTrans.mConsole = true;
+    myTranslate::mConsoleErr = true;
+
+    if (gb_AuthKey[0] == '\0') {
+        char path[512];
+        VarFileName(AUTH_KEY_VAR, path, sizeof path);
+        FPrintf(ErrorOutput(), "%s\n", MISSING_KEY_MESSAGE);
+        FPrintf(ErrorOutput(),
+                "Hinweis: den Schlüssel in die Datei %s schreiben oder AUTH_KEY=… angeben.\n",
+                path);
+        return 20;
+    }
+
+    // The choices are judged before anything is read or sent.
+    if (gb_GlossaryTooLong)
+        return Fail(_("GLOSSARY ist zu lang (höchstens 1024 Bytes)."));
+    const char *formality = gb_Formality[0] ? FormalityWord(gb_Formality) : "";
+    if (!formality)
+        return Fail(_("FORMALITY muss default, more, less, prefer_more oder prefer_less sein."));
+    char text[256];
+    if (gb_FromLang[0] && !IsLanguageCode(gb_FromLang)) {
+        SNPrintf(text, sizeof text, _("FROM=%s ist kein Sprachcode (etwa DE oder EN)."),
+                 gb_FromLang);
+        return Fail(text);
+    }
+    if (gb_Glossary[0] && !gb_FromLang[0])
+        return Fail(_("ein Glossar braucht eine feste Ausgangssprache: FROM=… angeben."));
+
+    std::string input;
+    if (gb_StartText)
+        input = gb_StartText;
+    else if (!ReadInput(input))
+        return 20; // the break: nothing more is said
+    if (input.empty())
+        return Fail("Kein Text vorhanden zum Übersetzen !");
+    if (Utf8Chars(input.c_str()) > MAX_SOURCE_CHARS || input.size() > static_cast<size_t>(kInputMost))
+        return Fail("Der Text darf max. 5000 Zeichen lang sein !");
+
+    if (!OpenCodesets())
+        return 20;
+    LONG rc = 20;
+
+    // The target: the kept list, and the service's when that lacks TO.
+    LoadKeptLanguages();
+    LONG row;
+    if (gb_ToLang[0]) {
+        row = TargetRow(gb_ToLang);
+        if (row < 0) {
+            mTrans.ErmittleSprachen();
+            row = TargetRow(gb_ToLang);
+        }
+    } else {
+        row = static_cast<LONG>(StartLanguageRow());
+    }
+
+    const Glossary *glossary = nullptr;
+    char cause[300];
+    if (gb_ToLang[0] && row < 0) {
+        UnknownTarget(gb_ToLang);
+    } else if (gb_Glossary[0] && !mTrans.ErmittleGlossare(cause, sizeof cause)) {
+        char line[400];
+        SNPrintf(line, sizeof line, _("die Glossarliste ist nicht gekommen: %s."), cause);
+        Fail(line);
+    } else if (gb_Glossary[0] && !(glossary = FindGlossary(gb_Glossary))) {
+        char line[1200];
+        SNPrintf(line, sizeof line, _("das Konto hat kein Glossar \"%s\"."), gb_Glossary);
+        Fail(line);
+    } else if (glossary && !GlossaryFits(*glossary, gb_FromLang, mLangIntern[row])) {
+        char line[1300];
+        SNPrintf(line, sizeof line, _("das Glossar \"%s\" hat keine Einträge für %s nach %s."),
+                 glossary->name.c_str(), gb_FromLang, mLangIntern[row]);
+        Fail(line);
+    } else {
+        mTrans.mChoices.source = gb_FromLang;
+        mTrans.mChoices.formality = formality;
+        mTrans.mChoices.glossaryId = glossary ? glossary->id.c_str() : nullptr;
+        const char *detected = nullptr;
+        const char *result =
+            mTrans.DoTranslate(input.c_str(), static_cast<LangNum>(row), detected);
+        mTrans.mChoices = TranslateChoices{};
+        // An empty result is a failure the request has already named.
+        if (result && result[0]) {
+            FPrintf(Output(), "%s\n", result);
+            rc = 0;
+        }
+    }
+    CloseCodesets();
+    return rc;
+}
