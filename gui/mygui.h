@@ -44,6 +44,7 @@ public:
     // source editor and translates it.  HandleAppMsgs takes what later
     // starts handed over: the window comes to the front and translates it.
     bool HandOverStart();
+    bool SendToRunning(); // the start's request to the window that runs, if one does
     void RegisterWindow();
     void TranslateStart(const char *text, bool selection);
     void HandleAppMsgs();

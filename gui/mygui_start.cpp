@@ -40,12 +40,23 @@ void myGui::RegisterWindow()
 
 bool myGui::HandOverStart()
 {
+    // The bus alone first: a start that only hands over loads no window
+    // classes.  Found no window (or it ended meanwhile), this start
+    // registers; when another start registered in between, that one's
+    // window takes the text.
+    if (SendToRunning())
+        return true;
     RegisterWindow();
     if (mAppID)
         return false; // no window runs: this start's is the one
+    return SendToRunning();
+}
+
+bool myGui::SendToRunning()
+{
     ULONG other = FindApplication(FINDAPP_AppIdentifier, kAppIdentifier, TAG_DONE);
     if (!other)
-        return false; // no session bus: every start opens its own window
+        return false; // no window runs, or no session bus: this start opens its own
 
     // The text, when given, wins over the selection.
     size_t n = gb_StartText ? std::strlen(gb_StartText) : 0;

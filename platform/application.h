@@ -5,14 +5,19 @@
 // session bus.  Its bus name is made from the registration: the parts of
 // the URL identifier in reverse order, then the name in lower case
 // ("Tolkara" with "example.org" is org.example.tolkara, the name the
-// desktop files use).  The calls live in the window module (tolkara-gtk.so,
-// loaded on the first call; GTK is not opened for them), so a run that
-// never registers maps no GLib.
+// desktop files use).  The registration lives in the window module
+// (tolkara-gtk.so, loaded on the first call; GTK is not opened for it);
+// finding a running copy and sending it a message speak the bus's own
+// protocol on its socket and load nothing, so a start that only hands its
+// work over maps neither GLib nor GTK.
 //
-// A session bus is the one DBUS_SESSION_BUS_ADDRESS names, or else the
-// standard socket $XDG_RUNTIME_DIR/bus.  Without either there is none:
-// the layer never starts a bus of its own (GLib's autolaunch would start
-// one for this process alone, which nobody else would find).
+// A session bus is the one DBUS_SESSION_BUS_ADDRESS names (its unix
+// socket entries), or else the standard socket $XDG_RUNTIME_DIR/bus.
+// Without either there is none: the layer never starts a bus of its own
+// (GLib's autolaunch would start one for this process alone, which nobody
+// else would find).  A bus that has not answered within a second and a
+// half counts as none for the rest of the run, and a break signal ends
+// every wait on it at once.
 #pragma once
 
 #include "exec.h"
@@ -83,10 +88,9 @@ inline ULONG GetApplicationAttrs(ULONG appID, A... tags)
     return GetApplicationAttrsA(appID, t.items());
 }
 
-// The number of the copy that holds FINDAPP_AppIdentifier, or 0.
-// Departs from the platform: only a copy that a RegisterApplication of
-// this program found running is found (the registration is what learns of
-// it on the bus).
+// The number of the copy that holds FINDAPP_AppIdentifier, or 0: the bus
+// is asked whether its name is held.  Needs no registration of this
+// copy.
 ULONG FindApplicationA(const TagItem *tags);
 template <typename... A>
 inline ULONG FindApplication(A... tags)
@@ -103,6 +107,7 @@ inline ULONG FindApplication(A... tags)
 // DESKTOP_STARTUP_ID or XDG_ACTIVATION_TOKEN) goes along, so that the
 // receiver's WindowToFront is not refused by the window manager.  Returns
 // TRUE when the receiver took the message, FALSE otherwise (it ended
-// meanwhile, or it did not answer in time).
+// meanwhile, it did not answer in time, or a break signal came).  Text
+// that is not UTF-8 arrives with U+FFFD in place of each stray byte.
 BOOL SendApplicationMsg(ULONG senderAppID, ULONG receiverAppID, struct ApplicationMsg *msg,
                         ULONG type);

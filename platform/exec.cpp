@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -58,9 +59,34 @@ void Wake()
     }
 }
 
-void BreakHandler(int)
+// The grace a break leaves the program to end by itself, in milliseconds
+// (0: none is kept, the process goes on after a break; only the start-up
+// of the program sets one).
+std::atomic<int> g_breakGraceMs{0};
+std::atomic<int> g_breakSignal{0};
+
+// The grace has passed and the program still runs: it waits somewhere
+// that does not watch the break (a library's own blocking wait).  The
+// break signal ends it as without a handler.
+void GraceOver(int)
+{
+    int sig = g_breakSignal.load();
+    signal(sig, SIG_DFL);
+    raise(sig);
+    _exit(128 + sig); // not reached
+}
+
+void BreakHandler(int sig)
 {
     ExecSysRaise(SIGBREAKF_CTRL_C);
+    int grace = g_breakGraceMs.load();
+    int none = 0;
+    if (grace > 0 && g_breakSignal.compare_exchange_strong(none, sig)) {
+        struct itimerval t = {};
+        t.it_value.tv_sec = grace / 1000;
+        t.it_value.tv_usec = (grace % 1000) * 1000;
+        setitimer(ITIMER_REAL, &t, nullptr);
+    }
 }
 
 // The children whose end raises bits (ExecSysWatchEnd).  Only the task's
@@ -229,6 +255,21 @@ void ExecSysInstallBreakHandlers(void)
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
+}
+
+void ExecSysBreakEndsProcess(int graceMs)
+{
+    if (graceMs > 0) {
+        struct sigaction sa;
+        memset(&sa, 0, sizeof sa);
+        sa.sa_handler = GraceOver;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGALRM, &sa, nullptr);
+    } else {
+        struct itimerval off = {};
+        setitimer(ITIMER_REAL, &off, nullptr);
+    }
+    g_breakGraceMs.store(graceMs > 0 ? graceMs : 0);
 }
 
 ULONG Wait(ULONG mask)

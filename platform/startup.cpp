@@ -15,9 +15,20 @@
 #include <cstring>
 #include <string>
 
+// A break (SIGTERM at the session's end, Ctrl-C, SIGHUP) ends the program
+// within a second, always: what the program does not end in this time is
+// ended by the signal itself.
+// Under AddressSanitizer everything runs several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kBreakGraceMs = 3000;
+#else
+constexpr int kBreakGraceMs = 900;
+#endif
+
 int main(int argc, char **argv)
 {
     ExecSysInstallBreakHandlers();
+    ExecSysBreakEndsProcess(kBreakGraceMs);
 
     // GTK's GL set-up costs time and memory under Xvfb, and nothing here
     // draws with GL.  A value the user set stays.
@@ -52,6 +63,7 @@ int main(int argc, char **argv)
     } else {
         rc = AmigaMain(argc, argv);
     }
+    ExecSysBreakEndsProcess(0);
     fflush(stdout);
     return rc;
 }

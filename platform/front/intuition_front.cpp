@@ -31,6 +31,7 @@
 #include "../layout.h"
 #include "../requester.h"
 #include "../scroller.h"
+#include "../sys/application_sys.h"
 #include "../sys/intuition_module.h"
 #include "../texteditor.h"
 #include "../textclip.h"
@@ -205,6 +206,9 @@ LONG EasyRequestArgs(struct Window *window, const struct EasyStruct *easyStruct,
 
 ULONG RegisterApplicationA(CONST_STRPTR name, const TagItem *tags)
 {
+    // A silent bus (or none) loads nothing for it.
+    if (!name || !AppSysBusAnswers())
+        return 0;
     const IntuitionModule *m = Module();
     return m && name ? m->RegisterApplicationA(name, tags) : 0;
 }

@@ -5,11 +5,13 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include <algorithm>
 
 #include "../exec.h"
+#include "../sys/application_sys.h"
 #include "../sys/exec_sys.h"
 #include "../sys/intuition_sys.h"
 
@@ -310,6 +312,12 @@ void SetProgramIcon()
 bool IntuitionSysOpenGtk()
 {
     if (gtkState == GtkState::untried) {
+        // GTK's accessibility bridge greets the session bus before GTK
+        // opens, with no deadline (a bus that never answers would keep the
+        // window from ever showing).  The bus is asked first, with one:
+        // one that did not answer is no way to a screen reader either.
+        if (AppSysBusSilent())
+            setenv("NO_AT_BRIDGE", "1", 1);
         if (gtk_init_check(nullptr, nullptr)) {
             gtkState = GtkState::open;
             gdk_event_handler_set(EventHandler, nullptr, nullptr);

@@ -57,3 +57,11 @@ const struct ExecSysWaiter *ExecSysGetWaiter(void);
 // Installs the handlers that turn SIGINT, SIGTERM and SIGHUP into
 // SIGBREAKF_CTRL_C (the start-up calls it; tests may too).
 void ExecSysInstallBreakHandlers(void);
+
+// From now on a break signal that the program has not ended by itself
+// within graceMs ends it as the signal would without a handler (a wait
+// somewhere that does not watch the break cannot keep it running); 0
+// takes that back, as the program's main has returned (its exit then runs
+// unhurried).  The program's start-up sets it; a process that goes on
+// after a break (a test) does not.  Uses SIGALRM and the real-time timer.
+void ExecSysBreakEndsProcess(int graceMs);

@@ -55,7 +55,8 @@ INTUITION_MODULE_MAKER(LONG, EasyRequestArgs,
 INTUITION_MODULE_CALL(void, WindowToFront, (struct Window *win), (win), win)
 INTUITION_MODULE_CALL(void, ActivateWindow, (struct Window *win), (win), win)
 
-// application.library (GApplication) and textclip.library (GTK's
+// application.library's registration (GApplication; finding and sending
+// need no module, platform/application.cpp) and textclip.library (GTK's
 // clipboards).
 INTUITION_MODULE_MAKER(ULONG, RegisterApplicationA, (CONST_STRPTR name, const TagItem *tags),
                        (name, tags))
@@ -63,11 +64,6 @@ INTUITION_MODULE_CALL(void, UnregisterApplicationA, (ULONG appID, const TagItem 
                       (appID, tags), appID)
 INTUITION_MODULE_CALL(ULONG, GetApplicationAttrsA, (ULONG appID, const TagItem *tags),
                       (appID, tags), appID)
-INTUITION_MODULE_CALL(ULONG, FindApplicationA, (const TagItem *tags), (tags), true)
-INTUITION_MODULE_CALL(BOOL, SendApplicationMsg,
-                      (ULONG senderAppID, ULONG receiverAppID, struct ApplicationMsg *msg,
-                       ULONG type),
-                      (senderAppID, receiverAppID, msg, type), msg)
 INTUITION_MODULE_MAKER(BOOL, ReadClipVector, (STRPTR *text, ULONG *size), (text, size))
 INTUITION_MODULE_MAKER(BOOL, ReadPrimaryClipVector, (STRPTR *text, ULONG *size), (text, size))
 

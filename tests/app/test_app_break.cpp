@@ -9,9 +9,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -42,6 +45,10 @@ struct BreakCase {
     int signal;
     int exitCode;
     bool window; // a window run: needs a display
+    // The session bus a socket that takes connections and never answers
+    // (nothing accepts them): the program waits for it a bounded time,
+    // then goes on with a window of its own.
+    bool silentBus = false;
 };
 PRINTS_AS_CASE_NAME(BreakCase)
 
@@ -51,6 +58,8 @@ const BreakCase kBreakCases[] = {
     {"count_hup", {"COUNT"}, "/v2/usage", "answer_late", SIGHUP, 20, false},
     {"window_language_list_term", {}, "/v2/languages", "no_answer", SIGTERM, 0, true},
     {"window_language_list_int", {}, "/v2/languages", "no_answer", SIGINT, 0, true},
+    {"window_silent_bus_term", {}, "/v2/languages", "no_answer", SIGTERM, 0, true, true},
+    {"text_silent_bus_term", {"TEXT=Hallo"}, "/v2/translate", "no_answer", SIGTERM, 0, true, true},
 };
 
 // The files in folder (none when it does not exist).
@@ -64,6 +73,23 @@ std::vector<std::string> FilesIn(const std::string &folder)
         closedir(d);
     }
     return names;
+}
+
+// A socket at path that the kernel connects callers to (its backlog) and
+// nobody ever reads: a session bus that never answers.
+int SilentSocket(const std::string &path)
+{
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_un sa = {};
+    sa.sun_family = AF_UNIX;
+    if (fd < 0 || path.size() >= sizeof sa.sun_path)
+        return -1;
+    std::memcpy(sa.sun_path, path.c_str(), path.size() + 1);
+    if (bind(fd, reinterpret_cast<struct sockaddr *>(&sa), sizeof sa) != 0 || listen(fd, 64) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 class BreakTest : public ::testing::TestWithParam<BreakCase> {};
@@ -94,6 +120,12 @@ TEST_P(BreakTest, EndsCurlAndTheProgramWithinASecond)
     o.setEnv = {{"PATH", bin + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")}};
     if (!c.window)
         o.unsetEnv = {"DISPLAY"};
+    int bus = -1;
+    if (c.silentBus) {
+        bus = SilentSocket(env.Root() + "/bus");
+        ASSERT_GE(bus, 0) << c.name;
+        o.setEnv["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + env.Root() + "/bus";
+    }
     o.timeoutMs = 20000;
     Subprocess prog;
     ASSERT_TRUE(prog.Start(o)) << c.name;
@@ -129,6 +161,8 @@ TEST_P(BreakTest, EndsCurlAndTheProgramWithinASecond)
     for (const std::string &n : FilesIn(env.TDir()))
         left += n + " ";
     EXPECT_EQ(left, "") << c.name << ": left in T:";
+    if (bus >= 0)
+        close(bus);
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, BreakTest, ::testing::ValuesIn(kBreakCases), CaseName());

@@ -12,9 +12,12 @@
 #include <poll.h>
 #include <string>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+#include "support/cases.h"
+#include "support/run_program.h"
 #include "support/tempenv.h"
 #include "support/wait.h"
 
@@ -47,6 +50,59 @@ TEST_F(Signals, BreakSignalsRaiseCtrlC)
         EXPECT_EQ(SetSignal(0, 0) & SIGBREAKF_CTRL_C, 0u) << "Wait must clear the bit";
     }
 }
+
+// A program that set a grace for the break: when it ends by itself in
+// that time it ends as it chose; when it waits somewhere that never
+// watches the break, the signal ends it all the same, within the grace.
+struct GraceCase {
+    const char *name;
+    bool watchesBreak; // the child's wait is exec's Wait, else pause()
+    int signal;
+};
+PRINTS_AS_CASE_NAME(GraceCase)
+
+const GraceCase kGraceCases[] = {
+    {"ends_by_itself", true, SIGTERM},
+    {"stuck_term", false, SIGTERM},
+    {"stuck_int", false, SIGINT},
+    {"stuck_hup", false, SIGHUP},
+};
+
+class BreakGrace : public ::testing::TestWithParam<GraceCase> {};
+
+TEST_P(BreakGrace, EndsTheProcessWithinTheGrace)
+{
+    const GraceCase &c = GetParam();
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ExecSysInstallBreakHandlers();
+        ExecSysBreakEndsProcess(500);
+        if (c.watchesBreak) {
+            Wait(SIGBREAKF_CTRL_C);
+            _exit(7);
+        }
+        for (;;)
+            pause(); // a handler runs and the wait goes on, as in a library
+    }
+    ASSERT_TRUE(WaitUntil([&] { return ProcessState(pid) == 'S'; })) << c.name;
+    ASSERT_EQ(kill(pid, c.signal), 0);
+    int status = 0;
+    // The grace is 500 ms: well within the deadline, which is what is checked.
+    pid_t ended = WaitForExit(pid, &status, 2000);
+    if (ended != pid) {
+        kill(pid, SIGKILL);
+        WaitForExit(pid, nullptr, kWaitMs);
+    }
+    ASSERT_EQ(ended, pid) << c.name << ": still running after the grace";
+    if (c.watchesBreak) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << c.name << ": " << status;
+    } else {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.name << ": " << status;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaks, BreakGrace, ::testing::ValuesIn(kGraceCases), CaseName());
 
 TEST_F(Signals, WaitTakesOnlyBitsInMaskAndLeavesOthersPending)
 {
