@@ -261,7 +261,7 @@ private:
     // be converted and a result file that cannot be opened: nothing is
     // said then); DoTranslate then returns NoTranslation, an empty text.
     bool EncodeSourceText(const char *text);
-    bool BuildTranslateLine(const char *code, const char *&refusal);
+    bool BuildTranslateLine(const char *code, const char *&refusal, char *&textConf);
     // mChoices as curl's further form fields (" -d \"source_lang=DE\"" ...)
     // into buf; false when they do not fit.
     bool ChoiceFields(char *buf, ULONG size);

@@ -118,12 +118,15 @@ const char *myTranslate::DoTranslate(const char *text, LangNum lang, const char 
     }
 
     const char *refusal = nullptr;
-    if (!EncodeSourceText(text) || !BuildTranslateLine(code, refusal))
+    char *textConf = nullptr;
+    if (!EncodeSourceText(text) || !BuildTranslateLine(code, refusal, textConf))
         return NoTranslation();
 
     // Broken (the program ends) or failed (the user has been told): no
     // further word about this request.
-    if (RunWithKey(RESULT_TRANSOUT, refusal) != RUN_DONE)
+    RunOutcome done = RunWithKey(RESULT_TRANSOUT, refusal, nullptr, -1, textConf);
+    FreeVec(textConf);
+    if (done != RUN_DONE)
         return NoTranslation();
     if (Tracing())
         Printf("Antwort auswerten ...\n");
@@ -196,12 +199,18 @@ bool myTranslate::EncodeSourceText(const char *text)
     return true;
 }
 
-// The translate line into mComBuf: the encoded text (in mTransBuf) and
-// the target code.  refusal gets why the URL is refused, if it is (see
+// The translate line into mComBuf, and the text's field (the encoded
+// text in mTransBuf) as a line of curl's configuration in textConf (a new
+// buffer, FreeVec): the text goes to curl on its standard input with the
+// key, never on the command line, where every user of the machine can
+// read it.  The configuration is read where the line says "-K -", before
+// the target code, so the body holds text first, as the service expects
+// nothing else.  refusal gets why the URL is refused, if it is (see
 // RunWithKey).  A line that does not fit is never sent cut: its last
 // field would be lost.
-bool myTranslate::BuildTranslateLine(const char *code, const char *&refusal)
+bool myTranslate::BuildTranslateLine(const char *code, const char *&refusal, char *&textConf)
 {
+    textConf = nullptr;
     // The target code is encoded by the same rules; a code of letters,
     // digits and '-' stays as it is.
     char encCode[3 * 64 + 1];
@@ -218,17 +227,28 @@ bool myTranslate::BuildTranslateLine(const char *code, const char *&refusal)
         ShowFailure(_("die Angaben zur Übersetzung sind zu lang."));
         return false;
     }
-    LONG lineLen = SNPrintf(mComBuf, COM_BUFSIZE,
-                            "APPDIR:curl %s %s -d \"text=%s\" -d \"target_lang=%s\"%s",
-                            kCurlOptions, url, mTransBuf, encCode, choices);
+    LONG lineLen = SNPrintf(mComBuf, COM_BUFSIZE, "APPDIR:curl %s %s -d \"target_lang=%s\"%s",
+                            kCurlOptions, url, encCode, choices);
     if (lineLen < 0 || lineLen >= COM_BUFSIZE) {
         mComBuf[0] = '\0';
         ShowFailure(_("der Text ist zu lang für die Übersetzung."));
         return false;
     }
-    // The key is not on the line, so the whole line can be shown.
+    ULONG confSize = ConfigLineLength("data", mTransBuf) + 6; // "text=" and the terminator
+    textConf = static_cast<char *>(AllocVecTags(confSize, AVT_Type, MEMF_PRIVATE, TAG_DONE));
+    ULONG confLen = 0;
+    if (!textConf || !PutText(textConf, confSize, confLen, "data = \"text=") ||
+        !PutConfigQuoted(textConf, confSize, confLen, mTransBuf) ||
+        !PutText(textConf, confSize, confLen, "\"\n")) {
+        FreeVec(textConf);
+        textConf = nullptr;
+        ShowFailure(_("zu wenig Speicher für den Text."));
+        return false;
+    }
+    // The key is neither on the line nor in the text's field, so both can
+    // be shown: what curl is given, in full.
     if (Tracing())
-        Printf("AUFRUF: %s\n", mComBuf);
+        Printf("AUFRUF: %s\nEINGABE: %s", mComBuf, textConf);
     return true;
 }
 

@@ -176,7 +176,7 @@ TEST_F(ServiceTest, TheTraceShowsTheWholeLineWithoutTheKey)
     EXPECT_NE(out.find("vali 1 = <DE> = <German (Deutsch)>\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Sourcetext: Hallo\nSprache: 1 German (Deutsch)\nQUELLTEXT: Hallo\nAUFRUF: APPDIR:curl "),
               std::string::npos) << out;
-    EXPECT_NE(out.find("-d \"text=Hallo\" -d \"target_lang=DE\"\nAntwort auswerten ...\n"),
+    EXPECT_NE(out.find(" -d \"target_lang=DE\"\nEINGABE: data = \"text=Hallo\"\nAntwort auswerten ...\n"),
               std::string::npos) << out;
     EXPECT_NE(out.find("NEUERTEXT umgebrochen: Hello world\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("k3y"), std::string::npos) << out;
@@ -511,37 +511,36 @@ const LargeReplyCase kLargeReplies[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Sizes, LargeReplyTest, ::testing::ValuesIn(kLargeReplies), CaseName());
 
-TEST_F(ServiceTest, CommandLineExactlyFullRunsAndOneOverIsRefused)
+// The text goes to curl in its configuration, not on the command line:
+// no length of the line bounds it, and every byte that the
+// configuration's quoting must escape reaches the service as it was.
+struct WholeTextCase {
+    const char *name;
+    std::string text;
+};
+PRINTS_AS_CASE_NAME(WholeTextCase)
+class WholeText : public ServiceTest, public ::testing::WithParamInterface<WholeTextCase> {};
+
+TEST_P(WholeText, ReachesTheServiceAsItWas)
 {
-    // The line's length for a one-letter text, from the trace.
-    gb_Debug = DEBUG_TRANSLATE;
+    const WholeTextCase &c = GetParam();
     testing::internal::CaptureStdout();
-    Translate("a", LangNum(0));
+    EXPECT_EQ(Translate(c.text.c_str(), LangNum(0)), "Hello world") << c.name;
     std::string out = testing::internal::GetCapturedStdout();
-    size_t at = out.find("AUFRUF: ");
-    ASSERT_NE(at, std::string::npos);
-    size_t lineLen = out.find('\n', at) - at - strlen("AUFRUF: ");
-    gb_Debug = 0;
-    fake.Clear();
-
-    std::string full(COM_BUFSIZE - 1 - lineLen + 1, 'a'); // a line of COM_BUFSIZE - 1 bytes
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(Translate(full.c_str(), LangNum(0)), "Hello world");
-    out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "");
+    EXPECT_EQ(out, "") << c.name;
     std::vector<RecordedRequest> reqs = fake.Requests();
-    ASSERT_EQ(reqs.size(), 1u);
-    EXPECT_EQ(reqs[0].form.at("text")[0], full);
-    EXPECT_EQ(reqs[0].form.at("target_lang")[0], "EN");
-
-    fake.Clear();
-    std::string over = full + "a";
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(Translate(over.c_str(), LangNum(0)), "");
-    out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, kRequester + "FEHLER:\nder Text ist zu lang für die Übersetzung.\n");
-    EXPECT_TRUE(fake.Requests().empty());
+    ASSERT_EQ(reqs.size(), 1u) << c.name;
+    EXPECT_EQ(reqs[0].form.at("text")[0], c.text) << c.name;
+    EXPECT_EQ(reqs[0].form.at("target_lang")[0], "EN") << c.name;
 }
+
+const WholeTextCase kWholeTexts[] = {
+    {"longer_than_the_command_buffer", std::string(COM_BUFSIZE + 1, 'a')},
+    {"backslashes_and_quotes", "a\\b \\\" \"c\\\\ \\n\\"},
+    {"line_breaks_tabs_and_form_characters", "a\nb\tc\r\n&x=1+2%3*`d`"},
+    {"blanks_at_both_ends", "  mid  "},
+};
+INSTANTIATE_TEST_SUITE_P(Texts, WholeText, ::testing::ValuesIn(kWholeTexts), CaseName());
 
 TEST_F(ServiceTest, RowPastTheTableSendsNothing)
 {
@@ -637,12 +636,13 @@ TEST_F(ServiceTest, ListStartedWithoutWaitingIsReadAtItsEnd)
         EXPECT_EQ(f.second.find("k3y"), std::string::npos) << f.first;
 }
 
-// While curl runs, the key stands on no command line, in no environment
-// and in no file: not in T: (which holds no name at all), not in the
-// settings, not in a file curl or the program holds open.  The stand-in
-// curl stops on a FIFO until the test has looked at /proc, then runs the
-// real curl with what it was handed, so the key still reaches the service.
-enum WhileRunningRequest { WHILE_LIST, WHILE_USAGE };
+// While curl runs, neither the key nor the text to translate stands on a
+// command line, in an environment or in a file: not in T: (which holds no
+// name at all), not in the settings, not in a file curl or the program
+// holds open.  The stand-in curl stops on a FIFO until the test has looked
+// at /proc, then runs the real curl with what it was handed, so both
+// still reach the service.
+enum WhileRunningRequest { WHILE_LIST, WHILE_USAGE, WHILE_TRANSLATE };
 struct WhileRunningCase {
     const char *name;
     WhileRunningRequest request;
@@ -680,7 +680,7 @@ protected:
     }
 };
 
-TEST_P(WhileCurlRuns, TheKeyIsOnNoCommandLineAndInNoFile)
+TEST_P(WhileCurlRuns, KeyAndTextAreOnNoCommandLineAndInNoFile)
 {
     const WhileRunningCase &c = GetParam();
     const std::string pidFile = env.Root() + "/curl-pid", go = env.Root() + "/go";
@@ -698,8 +698,10 @@ TEST_P(WhileCurlRuns, TheKeyIsOnNoCommandLineAndInNoFile)
     std::thread request([&] {
         if (c.request == WHILE_LIST)
             client.ErmittleSprachen();
-        else
+        else if (c.request == WHILE_USAGE)
             client.ErmittleZeichen();
+        else
+            Translate("s3cret 7ext", LangNum(0));
     });
     bool started = WaitUntil([&] {
         std::string p = Slurp(pidFile);
@@ -709,12 +711,14 @@ TEST_P(WhileCurlRuns, TheKeyIsOnNoCommandLineAndInNoFile)
     if (started) {
         std::string curl = Slurp(pidFile);
         curl.pop_back();
-        found = Holders(curl, "k3y", true) + Holders("self", "k3y", false);
         std::vector<std::pair<std::string, std::string>> files;
         AllFiles(env.Root(), files);
-        for (const auto &f : files)
-            if (f.second.find("k3y") != std::string::npos)
-                found += f.first + " ";
+        for (const char *secret : {"k3y", "s3cret"}) {
+            found += Holders(curl, secret, true) + Holders("self", secret, false);
+            for (const auto &f : files)
+                if (f.second.find(secret) != std::string::npos)
+                    found += f.first + " ";
+        }
         DIR *t = opendir(env.TDir().c_str());
         while (struct dirent *e = t ? readdir(t) : nullptr)
             if (e->d_name[0] != '.')
@@ -729,16 +733,19 @@ TEST_P(WhileCurlRuns, TheKeyIsOnNoCommandLineAndInNoFile)
     request.join();
     std::string out = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(started) << c.name << ": curl never started: " << out;
-    EXPECT_EQ(found, "") << c.name << ": the key is held there while curl runs";
+    EXPECT_EQ(found, "") << c.name << ": the key or the text is held there while curl runs";
     std::vector<RecordedRequest> reqs = fake.Requests();
     ASSERT_EQ(reqs.size(), 1u) << c.name << ": " << out;
     EXPECT_EQ(reqs[0].headers.at("authorization"), std::string("DeepL-Auth-Key ") + kKey)
         << c.name;
+    if (c.request == WHILE_TRANSLATE)
+        EXPECT_EQ(reqs[0].form.at("text")[0], "s3cret 7ext") << c.name;
 }
 
 const WhileRunningCase kWhileRunning[] = {
     {"language_list", WHILE_LIST},
     {"usage", WHILE_USAGE},
+    {"translate", WHILE_TRANSLATE},
 };
 INSTANTIATE_TEST_SUITE_P(Requests, WhileCurlRuns, ::testing::ValuesIn(kWhileRunning), CaseName());
 
