@@ -78,6 +78,11 @@ bool myGui::CreateAllObjects()
     mTrans.ErmittleSprachenStart(mLangSig);
     LoadKeptLanguages();
 
+    // Side by side the two editors share the window's height with nothing
+    // above them but one row: they open tall enough to read a paragraph
+    // (one above the other they keep the editor's own height).
+    const ULONG openHeight = mOrientation == LAYOUT_ORIENT_HORIZ ? 200 : 120;
+
     mSourceScrollGad = NewObject(SCROLLER_GetClass(), nullptr,
         GA_ID, GID_SOURCE_SCROLL,
         SCROLLER_Orientation, SORIENT_VERT,
@@ -88,6 +93,7 @@ bool myGui::CreateAllObjects()
         GA_TabCycle, TRUE,
         GA_TEXTEDITOR_MaxLength, MAX_SOURCE_CHARS,
         GA_TEXTEDITOR_VertScroller, mSourceScrollGad,
+        GA_TEXTEDITOR_OpenHeight, openHeight,
         ICA_TARGET, mModelObj,
         TAG_DONE);
     mTargetScrollGad = NewObject(SCROLLER_GetClass(), nullptr,
@@ -100,6 +106,7 @@ bool myGui::CreateAllObjects()
         GA_TabCycle, TRUE,
         GA_TEXTEDITOR_ReadOnly, TRUE,
         GA_TEXTEDITOR_VertScroller, mTargetScrollGad,
+        GA_TEXTEDITOR_OpenHeight, openHeight,
         TAG_DONE);
     mTargetLangGad = NewObject(CHOOSER_GetClass(), nullptr,
         GA_ID, GID_TARGET_LANG,

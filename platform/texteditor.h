@@ -1,7 +1,8 @@
 // texteditor.gadget over a GtkTextView in a GtkScrolledWindow whose own
 // scroll bars are hidden; a linked scroller.gadget drives its vertical
-// view.  Texts are UTF-8.  It asks for about 280 x 120 pixels but takes
-// down to 150 x 60 when the window is made smaller.  Read-only, it keeps
+// view.  Texts are UTF-8, 6 pixels from the editor's edge.  It asks for
+// about 280 x 120 pixels but takes down to 150 x 60 when the window is
+// made smaller.  Read-only, it keeps
 // its caret, so that the focus is seen; screen readers name it by the
 // title of the group it stands in (layout.h).
 //
@@ -25,6 +26,10 @@ Class *TEXTEDITOR_GetClass(void);
 #define GA_TEXTEDITOR_MaxLength (TEXTEDITOR_Dummy + 0x3A)
 // The scroller.gadget that shows and moves the vertical view.
 #define GA_TEXTEDITOR_VertScroller (TEXTEDITOR_Dummy + 0x41)
+// Linux addition (ULONG, pixels): the height the editor asks for when its
+// window takes its first size (120 unless given); it still takes down to
+// 60 when the window is made smaller.
+#define GA_TEXTEDITOR_OpenHeight (TEXTEDITOR_Dummy + 0x200)
 
 // Methods.
 // (flags): a copy of the whole text, zero-terminated, released with

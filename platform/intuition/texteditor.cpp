@@ -21,6 +21,7 @@ const int kLeastWidth = 150, kLeastHeight = 60;
 // least one (GTK's own asks for its least size only).
 struct EditorFrame {
     GtkScrolledWindow parent;
+    int naturalHeight; // GA_TEXTEDITOR_OpenHeight, kNaturalHeight until given
 };
 struct EditorFrameClass {
     GtkScrolledWindowClass parent_class;
@@ -39,7 +40,8 @@ void EditorFrameWidth(GtkWidget *w, gint *least, gint *natural)
 void EditorFrameHeight(GtkWidget *w, gint *least, gint *natural)
 {
     GTK_WIDGET_CLASS(editor_frame_parent_class)->get_preferred_height(w, least, natural);
-    *natural = MAX(*natural, *least + kNaturalHeight - kLeastHeight);
+    int asked = reinterpret_cast<EditorFrame *>(w)->naturalHeight;
+    *natural = MAX(*natural, *least + asked - kLeastHeight);
 }
 
 void editor_frame_class_init(EditorFrameClass *k)
@@ -48,7 +50,11 @@ void editor_frame_class_init(EditorFrameClass *k)
     GTK_WIDGET_CLASS(k)->get_preferred_height = EditorFrameHeight;
 }
 
-void editor_frame_init(EditorFrame *) {}
+void editor_frame_init(EditorFrame *f) { f->naturalHeight = kNaturalHeight; }
+
+// The room between the text and the editor's edge on every side, pixels:
+// the 6 the GNOME desktop's guidelines ask for.
+const int kTextMargin = 6;
 
 // Lines are wrapped between words, and inside a word only when it is
 // longer than a line (GTK_WRAP_WORD_CHAR).  GTK takes time that grows
@@ -148,6 +154,11 @@ struct EditorObject : Object {
                 gtk_range_set_adjustment(GTK_RANGE(sc->main),
                                          gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(outer)));
             return true;
+        case GA_TEXTEDITOR_OpenHeight:
+            reinterpret_cast<EditorFrame *>(outer)->naturalHeight =
+                MAX(kLeastHeight, static_cast<int>(data));
+            gtk_widget_queue_resize(outer);
+            return true;
         case GA_TabCycle: gtk_text_view_set_accepts_tab(GTK_TEXT_VIEW(main), data == 0); return false;
         case ICA_TARGET: target = data; return false;
         default: return false;
@@ -226,8 +237,10 @@ Object *MakeEditor(IClass *cl, const TagItem *tags)
     gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(sw), kLeastHeight);
     e->main = gtk_text_view_new();
     gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(e->main), GTK_WRAP_WORD_CHAR);
-    gtk_text_view_set_left_margin(GTK_TEXT_VIEW(e->main), 3);
-    gtk_text_view_set_right_margin(GTK_TEXT_VIEW(e->main), 3);
+    gtk_text_view_set_left_margin(GTK_TEXT_VIEW(e->main), kTextMargin);
+    gtk_text_view_set_right_margin(GTK_TEXT_VIEW(e->main), kTextMargin);
+    gtk_text_view_set_top_margin(GTK_TEXT_VIEW(e->main), kTextMargin);
+    gtk_text_view_set_bottom_margin(GTK_TEXT_VIEW(e->main), kTextMargin);
     gtk_container_add(GTK_CONTAINER(sw), e->main);
     e->SetOuter(sw);
     e->buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(e->main));

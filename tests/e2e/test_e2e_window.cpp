@@ -175,7 +175,7 @@ const E2ECase kCases[] = {
     // Vertical: source group above, target group below.
     {"vertical", "", "", 0.5, 0.35, 0.83, 0.63, 0.5, 0.85},
     // Horizontal: source group left, target group right.
-    {"horizontal", "HORIZ", "", 0.25, 0.60, 0.91, 0.30, 0.74, 0.70},
+    {"horizontal", "HORIZ", "", 0.25, 0.60, 0.91, 0.23, 0.74, 0.70},
     // The desktop's dark theme.
     {"vertical_dark", "", "Adwaita:dark", 0.5, 0.35, 0.83, 0.63, 0.5, 0.85},
 };
@@ -517,6 +517,101 @@ INSTANTIATE_TEST_SUITE_P(Sources, WindowIcon, ::testing::ValuesIn(kIconCases), C
 
 // ---- the window as a screen reader reads it --------------------------------
 
+// One session bus, and with it one accessibility bus, for the whole
+// process: AT-SPI in this process connects to an accessibility bus once
+// and cannot be moved to another, so every case here reads the same one.
+// The programs are given its address; the suite's own environment keeps
+// its session bus (the other cases' programs run without this one).
+SessionBus &SuiteBus()
+{
+    // The variables the bus and the services it starts take from the
+    // process: without a display the accessibility bus outlives each
+    // case's display (the programs find it through the session bus), and
+    // its socket lies in a runtime folder of its own, not in the first
+    // case's, which goes with that case.
+    struct Suite {
+        std::string runtime;
+        SessionBus *bus = nullptr;
+        Suite()
+        {
+            char tmpl[] = "/tmp/tolkara-a11y-XXXXXX";
+            runtime = mkdtemp(tmpl) ? tmpl : "/tmp";
+            std::map<std::string, const char *> set = {{"DISPLAY", nullptr},
+                                                       {"XDG_RUNTIME_DIR", runtime.c_str()}};
+            std::map<std::string, std::string> saved;
+            std::vector<std::string> unset;
+            for (const char *name : {"DISPLAY", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS"}) {
+                if (const char *v = getenv(name))
+                    saved[name] = v;
+                else
+                    unset.push_back(name);
+            }
+            for (const auto &kv : set) {
+                if (kv.second)
+                    setenv(kv.first.c_str(), kv.second, 1);
+                else
+                    unsetenv(kv.first.c_str());
+            }
+            bus = new SessionBus;
+            for (const auto &kv : saved)
+                setenv(kv.first.c_str(), kv.second.c_str(), 1);
+            for (const auto &name : unset)
+                unsetenv(name.c_str());
+        }
+        ~Suite()
+        {
+            delete bus;
+            if (runtime != "/tmp")
+                Tool({"rm", "-rf", runtime});
+        }
+    };
+    static Suite suite;
+    return *suite.bus;
+}
+
+// Starts the program in run with args on the suite's accessibility bus;
+// "" when it runs there, else why not (the test skips with it).
+std::string StartReadable(ProgramRun &run, std::vector<std::string> args)
+{
+    if (!run.display.Ok())
+        return "Xvfb could not be started";
+    SessionBus &bus = SuiteBus();
+    std::string why = A11yUnavailable(bus);
+    if (!why.empty())
+        return why;
+    std::string a11y = bus.StartA11yBus(&why);
+    if (a11y.empty())
+        return "the accessibility bus could not be started: " + why;
+    setenv("AT_SPI_BUS_ADDRESS", a11y.c_str(), 1);
+    // The program must not be told to leave the bridge out.
+    unsetenv("NO_AT_BRIDGE");
+    run.Start(std::move(args), {{"DBUS_SESSION_BUS_ADDRESS", bus.Address()}});
+    if (atspi_init() < 0 || !atspi_get_a11y_bus())
+        return "the accessibility bus runs, but cannot be reached";
+    return "";
+}
+
+// The object of that role and name in the program's window, waited for;
+// a reference the caller releases, or null.
+AtspiAccessible *AwaitA11y(const char *role, const char *name)
+{
+    AtspiAccessible *found = nullptr;
+    WaitUntil(
+        [&] {
+            // AT-SPI learns of programs that came and went from the bus's
+            // signals, which its main context takes in.
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            if (AtspiAccessible *app = FindA11yApp("tolkara")) {
+                found = FindA11y(app, role, name);
+                g_object_unref(app);
+            }
+            return found != nullptr;
+        },
+        kWaitMs, 50);
+    return found;
+}
+
 // The program's whole tree, as WalkA11y reads it; empty while the program
 // is not on the accessibility bus.
 std::vector<A11yNode> WalkA11yApp(const char *name)
@@ -564,18 +659,11 @@ TEST_F(EndToEndAccessibility, AScreenReaderReadsEveryWidgetByItsText)
     // it from the environment (the launcher announces the accessibility
     // bus on that display's root window).
     ProgramRun run;
-    ASSERT_TRUE(run.display.Ok()) << "Xvfb could not be started";
-    SessionBus bus;
-    std::string why = A11yUnavailable(bus);
+    ASSERT_TRUE(run.svc.SetReply("/v2/translate", "translate_detected_en"));
+    std::string why = StartReadable(run, {});
     if (!why.empty())
         GTEST_SKIP() << why;
-    ASSERT_TRUE(run.svc.Start());
-    ASSERT_TRUE(run.svc.SetReply("/v2/translate", "translate_detected_en"));
-    // The program must not be told to leave the bridge out.
-    unsetenv("NO_AT_BRIDGE");
-    ASSERT_NO_FATAL_FAILURE(run.Start({}, {{"DBUS_SESSION_BUS_ADDRESS", bus.Address()}}));
-    ASSERT_EQ(atspi_init(), 0);
-    ASSERT_NE(atspi_get_a11y_bus(), nullptr) << "the accessibility bus runs, but cannot be reached";
+    ASSERT_FALSE(HasFailure());
 
     Click(run.id, kVertical.srcX, kVertical.srcY);
     Tool({"xdotool", "type", "--delay", "20", "Hello world"});
@@ -695,5 +783,67 @@ TEST_F(EndToEndAccessibility, AScreenReaderReadsEveryWidgetByItsText)
     EXPECT_EQ(err.find("CRITICAL"), std::string::npos) << err;
     EXPECT_EQ(err.find("WARNING"), std::string::npos) << err;
 }
+
+} // namespace
+
+namespace {
+
+// ---- room to read ------------------------------------------------------------
+
+struct RoomCase {
+    const char *name;
+    const char *layout; // LAYOUT argument, or ""
+    double srcX, srcY;  // where the source editor is, as fractions
+    int leastHeight;    // the editors' height at the first size, at least
+};
+PRINTS_AS_CASE_NAME(RoomCase)
+
+class RoomToRead : public NeedsDesktopTools, public ::testing::WithParamInterface<RoomCase> {};
+
+// The text stands 6 pixels or more from the editor's edges, and at the
+// window's first size both editors are tall enough to read a paragraph.
+TEST_P(RoomToRead, TextKeepsItsDistanceAndTheEditorsTheirHeight)
+{
+    const RoomCase &c = GetParam();
+    ProgramRun run;
+    std::vector<std::string> args;
+    if (*c.layout)
+        args.push_back(std::string("LAYOUT=") + c.layout);
+    std::string why = StartReadable(run, args);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_FALSE(HasFailure());
+    Click(run.id, c.srcX, c.srcY);
+    Tool({"xdotool", "type", "--delay", "20", "Hallo"});
+
+    for (const char *editor : {"Zu übersetzender Text", "Übersetzter Text"}) {
+        AtspiAccessible *text = AwaitA11y("text", editor);
+        ASSERT_NE(text, nullptr) << c.name << ": no editor " << editor;
+        AtspiComponent *comp = atspi_accessible_get_component_iface(text);
+        AtspiRect *box = atspi_component_get_extents(comp, ATSPI_COORD_TYPE_SCREEN, nullptr);
+        EXPECT_GE(box->height, c.leastHeight) << c.name << ": " << editor;
+        if (std::string(editor) == "Zu übersetzender Text") {
+            AtspiText *t = atspi_accessible_get_text_iface(text);
+            EXPECT_TRUE(WaitUntil([&] { return atspi_text_get_character_count(t, nullptr) == 5; }))
+                << c.name << ": the typed text did not arrive";
+            AtspiRect *first = atspi_text_get_character_extents(t, 0, ATSPI_COORD_TYPE_SCREEN, nullptr);
+            EXPECT_GE(first->x - box->x, 6) << c.name << ": left of the text";
+            EXPECT_GE(first->y - box->y, 6) << c.name << ": above the text";
+            g_free(first);
+            g_object_unref(t);
+        }
+        g_free(box);
+        g_object_unref(comp);
+        g_object_unref(text);
+    }
+    RunResult end = run.Quit();
+    EXPECT_EQ(end.exitCode, 0) << end.Describe();
+}
+
+const RoomCase kRoomCases[] = {
+    {"vertical", "", 0.5, 0.35, 100},
+    {"horizontal", "HORIZ", 0.25, 0.60, 200},
+};
+INSTANTIATE_TEST_SUITE_P(Arrangements, RoomToRead, ::testing::ValuesIn(kRoomCases), CaseName());
 
 } // namespace
