@@ -242,10 +242,12 @@ TEST_P(LinkCheck, AnUpwardCallFailsTheLinkNamingBothLayers)
     RunResult cc = RunTool(TOLKARA_CXX, {"-c", "planted.cpp", "-o", "planted.o"}, dir.string());
     ASSERT_EQ(cc.exitCode, 0) << cc.Describe();
     // As base's link check links: its library and the platform's.
-    RunResult r = RunTool("bash", {TOLKARA_SOURCE_DIR "/cmake/link_check.sh", "base", TOLKARA_LAYER_ARCHIVES, "--",
-                               TOLKARA_CXX, "planted.o", TOLKARA_BASE_ARCHIVE, TOLKARA_PLATFORM_ARCHIVE,
-                               "-o", "planted"},
-                      dir.string());
+    std::vector<std::string> link = {TOLKARA_SOURCE_DIR "/cmake/link_check.sh", "base", TOLKARA_LAYER_ARCHIVES, "--",
+                                     TOLKARA_CXX, "planted.o", TOLKARA_BASE_ARCHIVE, TOLKARA_PLATFORM_ARCHIVE,
+                                     "-o", "planted"};
+    if (*TOLKARA_PLANT_LINK_FLAG)
+        link.push_back(TOLKARA_PLANT_LINK_FLAG);
+    RunResult r = RunTool("bash", link, dir.string());
     std::error_code ec;
     fs::remove_all(dir, ec);
     if (!c.expected) {
