@@ -316,7 +316,10 @@ BPTR Input(void);
 // is looked up on PATH, a name with a '/' is taken as it stands) and the
 // program is started directly, in a process group of its own, with the
 // given handles as its standard input, output and error (a handle not
-// given, or 0, is /dev/null).  While it runs, an open window keeps
+// given, or 0, is /dev/null).  The command ends (SIGKILL, from the kernel)
+// when the program ends, however it ends, a kill -9 too: no command
+// outlives its program.  Departs from the platform: that end is tied to
+// the thread that started the command, so call it from the task's own.  While it runs, an open window keeps
 // painting and its input is held back until the command has ended (its
 // menus excepted, see WINDOW_QuitMenu).
 // The break signal (SIGBREAKF_CTRL_C: SIGINT, SIGTERM, SIGHUP, or a quit

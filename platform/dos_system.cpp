@@ -1,8 +1,9 @@
 // dos.library: SystemTags without a shell.
 //
 // The command line is split into words by the platform shell's rules
-// (DosSysSplit) and the program is started with posix_spawn, so nothing in
-// the line -- $(...), backquotes, ';', '|', '\' -- is ever read by a shell.
+// (DosSysSplit) and the program is started directly (clone and execve),
+// so nothing in the line -- $(...), backquotes, ';', '|', '\' -- is ever
+// read by a shell.
 #include "dos.h"
 #include "exec.h"
 #include "sys/dos_sys.h"
@@ -16,9 +17,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <spawn.h>
+#include <sched.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/timerfd.h>
 #include <sys/wait.h>
@@ -52,15 +54,101 @@ bool ResolveProgram(const std::string &word, std::string &path)
     return true;
 }
 
-// A descriptor for one of the child's standard streams, at 10 or above so
-// that the dup2 steps of the spawn cannot overwrite each other's source.
-// -1 means /dev/null.
+// The descriptor of a handle for one of the child's standard streams, or
+// -1 for /dev/null.  It stays the caller's.
 int StreamSource(uintptr_t handle)
 {
     BPTR h = static_cast<BPTR>(handle);
-    if (h <= 0)
+    return h <= 0 ? -1 : static_cast<int>(h - 1);
+}
+
+// What the child does between its start and the exec, prepared by the
+// parent: it runs in the parent's memory (CLONE_VM) while the parent
+// waits (CLONE_VFORK), so it allocates nothing and calls only what is
+// safe after a fork.
+struct SpawnPlan {
+    const char *path;
+    char *const *argv;
+    char *const *envp;
+    int sources[3]; // at 3 or above, -1: /dev/null
+    pid_t parent;
+    int failure; // the child's errno when a step failed, 0 when it ran
+};
+
+int SpawnChild(void *arg)
+{
+    SpawnPlan *p = static_cast<SpawnPlan *>(arg);
+    // Ended with the program, however it ends (a kill -9 too): a curl whose
+    // program is gone must not run on to its time limit.  A parent that
+    // died before this line is told by getppid(): the child is someone
+    // else's then, and starts nothing.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != p->parent) {
+        p->failure = ESRCH;
+        _exit(127);
+    }
+    // Its own process group: a break ends the command's whole group.
+    if (setpgid(0, 0) != 0) {
+        p->failure = errno;
+        _exit(127);
+    }
+    for (int i = 0; i < 3; i++) {
+        int fd = p->sources[i];
+        if (fd < 0 && (fd = open("/dev/null", i == 0 ? O_RDONLY : O_WRONLY)) < 0) {
+            p->failure = errno;
+            _exit(127);
+        }
+        if (dup2(fd, i) != i) {
+            p->failure = errno;
+            _exit(127);
+        }
+    }
+    // Nothing but the three streams reaches the program, not even a
+    // descriptor this process inherited without close-on-exec.
+    close_range(3, ~0U, 0);
+    // Default handling of every signal, nothing blocked: the program
+    // inherits neither our break handlers nor what we ignore or block.
+    struct sigaction dfl;
+    memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < 32; sig++)
+        if (sig != SIGKILL && sig != SIGSTOP)
+            sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(p->path, p->argv, p->envp);
+    p->failure = errno;
+    _exit(127);
+}
+
+// Starts the plan's program: its pid, or -1 with the reason in errno.
+pid_t Spawn(SpawnPlan &plan)
+{
+    // The child's stack; the parent waits on it until the exec.
+    const size_t kStack = 64 * 1024;
+    char *stack = static_cast<char *>(malloc(kStack));
+    if (!stack)
         return -1;
-    return fcntl(static_cast<int>(h - 1), F_DUPFD_CLOEXEC, 10);
+    plan.parent = getpid();
+    plan.failure = 0;
+    // No handler of ours may run in the child before its exec: every
+    // signal is held back around the start (the child clears its mask).
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    pid_t pid = clone(SpawnChild, stack + kStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
+    int err = errno;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    free(stack);
+    if (pid > 0 && plan.failure) {
+        // The exec failed: the child has ended; reaped here.
+        err = plan.failure;
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        pid = -1;
+    }
+    errno = err;
+    return pid;
 }
 
 // Our environment for the child, less the variable named drop (null or
@@ -373,69 +461,42 @@ LONG SystemTagList(CONST_STRPTR command, const TagItem *tags)
     argv.push_back(nullptr);
 
     const Tag streamTags[3] = {SYS_Input, SYS_Output, SYS_Error};
-    int sources[3];
+    SpawnPlan plan;
     for (int i = 0; i < 3; i++)
-        sources[i] = StreamSource(GetTagData(streamTags[i], 0, tags));
+        plan.sources[i] = StreamSource(GetTagData(streamTags[i], 0, tags));
     const char *inputText = reinterpret_cast<const char *>(GetTagData(SYS_InputText, 0, tags));
     size_t inputLen = 0;
-    int feed = -1;
+    int feed = -1, pipeIn = -1;
     size_t fed = 0;
     if (inputText) {
         LONG given = static_cast<LONG>(GetTagData(SYS_InputLength, ~0UL, tags));
         inputLen = given >= 0 ? static_cast<size_t>(given) : strlen(inputText);
-        if (sources[0] >= 0)
-            close(sources[0]);
-        // At 10 or above, as StreamSource's.
-        int in = InputPipe(inputText, inputLen, &feed, &fed);
-        sources[0] = in >= 0 ? fcntl(in, F_DUPFD_CLOEXEC, 10) : -1;
-        if (in >= 0)
-            close(in);
-        if (sources[0] < 0) {
-            if (feed >= 0)
-                close(feed);
-            for (int fd : sources)
-                if (fd >= 0)
-                    close(fd);
+        pipeIn = plan.sources[0] = InputPipe(inputText, inputLen, &feed, &fed);
+        if (pipeIn < 0) {
             DosSysSetIoErr(ERROR_NO_FREE_STORE);
             return -1;
         }
     }
-
-    posix_spawn_file_actions_t fa;
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawnattr_init(&attr);
-    for (int i = 0; i < 3; i++) {
-        if (sources[i] >= 0)
-            posix_spawn_file_actions_adddup2(&fa, sources[i], i);
-        else
-            posix_spawn_file_actions_addopen(&fa, i, "/dev/null", i == 0 ? O_RDONLY : O_WRONLY, 0);
-    }
-    // Nothing but the three streams reaches the child, not even a
-    // descriptor this process inherited without close-on-exec.
-    posix_spawn_file_actions_addclosefrom_np(&fa, 3);
-    // Its own process group, default signal handling, nothing blocked: the
-    // child inherits neither our break handlers nor our mask.
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
-                                        POSIX_SPAWN_SETSIGMASK);
+    // A source among the standard descriptors could be overwritten by the
+    // child's own steps: such a one is handed on as a copy above them.
+    int copies[3] = {-1, -1, -1};
+    for (int i = 0; i < 3; i++)
+        if (plan.sources[i] >= 0 && plan.sources[i] < 3)
+            plan.sources[i] = copies[i] = fcntl(plan.sources[i], F_DUPFD_CLOEXEC, 3);
 
     std::vector<char *> envp = ChildEnvironment(
         reinterpret_cast<const char *>(GetTagData(SYS_DropVar, 0, tags)));
-
-    pid_t pid = -1;
-    int err = posix_spawn(&pid, program.c_str(), &fa, &attr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&fa);
-    posix_spawnattr_destroy(&attr);
-    for (int fd : sources)
+    plan.path = program.c_str();
+    plan.argv = argv.data();
+    plan.envp = envp.data();
+    pid_t pid = Spawn(plan);
+    int err = errno;
+    for (int fd : copies)
         if (fd >= 0)
             close(fd);
-    if (err != 0) {
+    if (pipeIn >= 0)
+        close(pipeIn);
+    if (pid < 0) {
         if (feed >= 0)
             close(feed);
         DosSysSetIoErr(DosSysErrnoCode(err));

@@ -167,4 +167,51 @@ TEST_P(BreakTest, EndsCurlAndTheProgramWithinASecond)
 
 INSTANTIATE_TEST_SUITE_P(Requests, BreakTest, ::testing::ValuesIn(kBreakCases), CaseName());
 
+// The program killed outright (kill -9: no handler runs, nothing of it
+// ends curl in order) while its curl waits for a late reply: that curl
+// ends within a second all the same, as the kernel ends it with its
+// program.  Ten trials, as a race between the kill and the start shows
+// only now and then.
+TEST(OrphanTest, CurlEndsWithinASecondOfItsProgramsKill)
+{
+    TempEnv env;
+    FakeService &fake = SharedFakeService();
+    ASSERT_TRUE(fake.Start() && fake.Reset());
+    ASSERT_TRUE(fake.SetReply("/v2/usage", "answer_late"));
+    std::string bin = env.Root() + "/bin";
+    mkdir(bin.c_str(), 0700);
+    const std::string pidFile = env.Root() + "/curl-pid";
+    env.WriteFile(bin + "/curl", "#!/bin/sh\necho $$ > '" + pidFile + "'\nexec /usr/bin/curl \"$@\"\n",
+                  0700);
+    RunOptions o;
+    o.args = {"COUNT", "SERVER=" + fake.BaseUrl(), "AUTH_KEY=abc:fx"};
+    o.setEnv = {{"PATH", bin + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")}};
+    o.unsetEnv = {"DISPLAY"};
+    o.timeoutMs = 20000;
+    for (int trial = 1; trial <= 10; trial++) {
+        unlink(pidFile.c_str());
+        fake.Clear();
+        Subprocess prog;
+        ASSERT_TRUE(prog.Start(o)) << "trial " << trial;
+        ASSERT_TRUE(WaitUntil([&] { return !fake.RequestsTo("/v2/usage").empty(); }))
+            << "trial " << trial << ": the request never came";
+        pid_t curl = static_cast<pid_t>(std::atoi(TempEnv::ReadFile(pidFile).c_str()));
+        ASSERT_GT(curl, 0) << "trial " << trial;
+        ASSERT_EQ(kill(prog.Pid(), SIGKILL), 0);
+        RunResult r = prog.Wait();
+        ASSERT_EQ(r.termSignal, SIGKILL) << "trial " << trial << ": " << r.Describe();
+        // The second is what is checked here.
+        bool ended = WaitUntil(
+            [&] {
+                char state = ProcessState(curl);
+                return state == 'Z' || state == 'X';
+            },
+            1000);
+        EXPECT_TRUE(ended) << "trial " << trial << ": curl " << curl
+                           << " runs on a second after its program's kill";
+        if (!ended)
+            kill(curl, SIGKILL);
+    }
+}
+
 } // namespace

@@ -10,10 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
+#include <fstream>
+#include <sys/stat.h>
 #include <poll.h>
 #include <thread>
 #include <string>
@@ -366,7 +369,7 @@ TEST_F(System, AnAsynchronousCommandIsWaitedForWithTheWindowsWaiter)
 // the task's own Wait, blocking or through the window's waiter (which is
 // handed the command's end to wait for), and no thread runs for it.  Its
 // input came through SYS_InputText.
-int g_endWaits = 0;
+std::atomic<int> g_endWaits{0};
 void WaitForEnds(int fd)
 {
     g_endWaits++;
@@ -406,23 +409,30 @@ TEST_P(SystemEndBit, IsRaisedInTheTasksOwnWaitWithoutAThread)
     g_endWaits = 0;
     LONG bit = AllocSignal(-1);
     ASSERT_GE(bit, 0);
+    // The command ends only when the gate opens, once the wait has begun.
+    const std::string gate = env.Root() + "/gate";
+    ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
     const int before = Threads();
-    LONG n = SystemTags("sh -c \"read line; [ *\"$line*\" = go ] && exit 5; exit 1\"",
+    LONG n = SystemTags("sh -c \"read line; read go < gate; [ *\"$line*\" = go ] && exit 5; "
+                        "exit 1\"",
                         SYS_InputText, "go\n", SYS_Asynch, TRUE, NP_NotifyOnDeathSignalBit, bit,
                         TAG_DONE);
     ASSERT_GT(n, 0) << c.name;
     EXPECT_EQ(Threads(), before) << c.name << ": a thread runs for the command's end";
     if (c.window)
         ExecSysSetWaiter(&waiter);
-    // Should the bit never come, the deadline stops the wait.
-    bool done = false;
-    std::thread deadline([&] {
-        if (!WaitUntil([&] { return done; }))
+    // Opens the gate (in the window's case once its waiter waits); should
+    // the bit never come, the deadline stops the wait.
+    std::atomic<bool> done{false};
+    std::thread helper([&] {
+        WaitUntil([&] { return !c.window || g_endWaits > 0; });
+        std::ofstream(gate) << "go\n";
+        if (!WaitUntil([&] { return done.load(); }))
             ExecSysRaise(SIGBREAKF_CTRL_D);
     });
     ULONG got = Wait((1UL << bit) | SIGBREAKF_CTRL_D);
     done = true;
-    deadline.join();
+    helper.join();
     EXPECT_EQ(got, 1UL << bit) << c.name;
     EXPECT_EQ(WaitCommand(n), 5) << c.name;
     if (c.window)
