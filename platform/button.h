@@ -20,7 +20,8 @@ Class *BUTTON_GetClass(void);
 // past its first 100 ms) it is insensitive with a spinner beside it, both
 // undone when the command ends; a click on it, its GA_ActivateKey, or
 // Space or Return on it made meanwhile are dropped, not handed on after
-// the command as other input is.  The spinner takes no room otherwise.
+// the command as other input is.  The spinner's room is kept, unseen,
+// while nothing runs, so the button and its row never move.
 #define BUTTON_BusyLock (BUTTON_Dummy + 200)
 
 #define BCJ_LEFT 0

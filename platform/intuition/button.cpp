@@ -45,12 +45,13 @@ struct ButtonObject : Object {
         UpdateSensitive();
         if (!spinner)
             return;
+        // Seen or not, it keeps its room: the button and its row stay put.
         if (on) {
-            gtk_widget_show(spinner);
+            gtk_widget_set_opacity(spinner, 1.0);
             gtk_spinner_start(GTK_SPINNER(spinner));
         } else {
             gtk_spinner_stop(GTK_SPINNER(spinner));
-            gtk_widget_hide(spinner);
+            gtk_widget_set_opacity(spinner, 0.0);
         }
     }
     GtkWidget *TipWidget() override { return main; }
@@ -140,15 +141,16 @@ Object *MakeButton(IClass *cl, const TagItem *tags)
         b->main = gtk_button_new();
         g_signal_connect(b->main, "clicked", G_CALLBACK(OnClicked), b);
         if (GetTagData(BUTTON_BusyLock, FALSE, tags)) {
-            // The spinner stands right of the button and is left out of
-            // show_all, so it takes room only while it shows.
+            // The spinner stands right of the button and always takes its
+            // room, unseen while nothing runs, so that nothing in the row
+            // moves when it turns.
             GtkWidget *box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
             gtk_box_pack_start(GTK_BOX(box), b->main, TRUE, TRUE, 0);
             gtk_style_context_add_provider(gtk_widget_get_style_context(b->main),
                                            GTK_STYLE_PROVIDER(InstantCss()),
                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
             b->spinner = gtk_spinner_new();
-            gtk_widget_set_no_show_all(b->spinner, TRUE);
+            gtk_widget_set_opacity(b->spinner, 0.0);
             gtk_box_pack_start(GTK_BOX(box), b->spinner, FALSE, FALSE, 0);
             b->SetOuter(box);
             IntuitionSysWatchBusy(b, true);

@@ -1394,8 +1394,29 @@ bool Spinning(GtkWidget *spinner)
 {
     gboolean active = FALSE;
     g_object_get(spinner, "active", &active, nullptr);
-    return active && gtk_widget_get_visible(spinner);
+    return active && gtk_widget_get_visible(spinner) && gtk_widget_get_opacity(spinner) > 0.5;
 }
+
+// Counts the times a widget is laid out elsewhere or at another size
+// than where it stood when this began.
+struct Moves {
+    explicit Moves(GtkWidget *w) : widget(w)
+    {
+        gtk_widget_get_allocation(w, &at);
+        id = g_signal_connect(w, "size-allocate", G_CALLBACK(OnAllocate), this);
+    }
+    ~Moves() { g_signal_handler_disconnect(widget, id); }
+    static void OnAllocate(GtkWidget *, GdkRectangle *a, gpointer data)
+    {
+        auto *m = static_cast<Moves *>(data);
+        if (a->x != m->at.x || a->y != m->at.y || a->width != m->at.width || a->height != m->at.height)
+            m->count++;
+    }
+    GtkWidget *widget;
+    GtkAllocation at;
+    gulong id;
+    int count = 0;
+};
 
 // Runs act once from inside the wait of a translate request: when the
 // fake has the request and the window holds input back.  The fake holds
@@ -1463,16 +1484,17 @@ TEST_F(GuiTest, ALongRequestShowsASpinnerAndLocksTheButtonAQuickOneShowsNothing)
     GtkWidget *button = IntuitionSysWidget(mGui.mTranslateGad);
     GtkWidget *spinner = SpinnerBeside(button);
     ASSERT_NE(spinner, nullptr) << "no spinner beside the button";
-    EXPECT_FALSE(gtk_widget_get_visible(spinner)) << "it takes no room before a request";
-    int shown = 0;
-    g_signal_connect_swapped(spinner, "show", G_CALLBACK(+[](int *n) { (*n)++; }), &shown);
+    EXPECT_FALSE(Spinning(spinner)) << "before a request";
+    // The spinner turns in its own room: the chooser and the button stay
+    // where they are, as large as they are, before, during and after.
+    Moves chooserMoves(IntuitionSysWidget(mGui.mTargetLangGad)), buttonMoves(button);
 
     // A request that ends at once (well within 100 ms): nothing to see.
     SetEditorAsUser(mGui.mSourceEditGad, "Hallo Welt");
     Press(mGui.mTranslateGad);
     mGui.HandleMsg(true);
     ASSERT_EQ(Translations().size(), 1u);
-    EXPECT_EQ(shown, 0) << "a quick request showed the spinner";
+    EXPECT_FALSE(Spinning(spinner)) << "a quick request showed the spinner";
 
     bool sensitive = true, spinning = false;
     WhileBusy during(svc, [&] {
@@ -1484,8 +1506,11 @@ TEST_F(GuiTest, ALongRequestShowsASpinnerAndLocksTheButtonAQuickOneShowsNothing)
     ASSERT_TRUE(during.done) << "the request ended before it was looked at";
     EXPECT_FALSE(sensitive) << "the button could be pressed while the request ran";
     EXPECT_TRUE(spinning) << "no spinner while the request ran";
+    PumpUntilDrawn(IntuitionSysWidget(mGui.mWinObj));
+    EXPECT_EQ(chooserMoves.count, 0) << "the chooser moved or changed its size";
+    EXPECT_EQ(buttonMoves.count, 0) << "the button moved or changed its size";
     EXPECT_TRUE(gtk_widget_is_sensitive(button)) << "afterwards";
-    EXPECT_FALSE(gtk_widget_get_visible(spinner)) << "afterwards";
+    EXPECT_FALSE(Spinning(spinner)) << "afterwards";
     EXPECT_EQ(EditorText(mGui.mTargetEditGad), "Hello world");
 }
 
