@@ -17,11 +17,11 @@ Class *BUTTON_GetClass(void);
 #define BUTTON_BevelStyle (BUTTON_Dummy + 17)   // BVS_...
 // Linux addition (BOOL, at creation, push buttons only): the button
 // belongs to the command it starts.  While a command runs (SystemTags,
-// past its first 100 ms) it is insensitive with a spinner beside it, both
+// past its first 100 ms) it is insensitive with a spinner on it, both
 // undone when the command ends; a click on it, its GA_ActivateKey, or
 // Space or Return on it made meanwhile are dropped, not handed on after
-// the command as other input is.  The spinner's room is kept, unseen,
-// while nothing runs, so the button and its row never move.
+// the command as other input is.  The spinner turns on the button in
+// place of its text, so the button and its row never move.
 #define BUTTON_BusyLock (BUTTON_Dummy + 200)
 
 #define BCJ_LEFT 0

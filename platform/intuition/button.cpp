@@ -45,13 +45,18 @@ struct ButtonObject : Object {
         UpdateSensitive();
         if (!spinner)
             return;
-        // Seen or not, it keeps its room: the button and its row stay put.
+        // The spinner turns on the button in place of its text, which
+        // keeps its room (and its name for a screen reader): the button and
+        // its row stay put.
+        GtkWidget *face = gtk_bin_get_child(GTK_BIN(main));
+        if (face)
+            gtk_widget_set_opacity(face, on ? 0.0 : 1.0);
         if (on) {
-            gtk_widget_set_opacity(spinner, 1.0);
+            gtk_widget_show(spinner);
             gtk_spinner_start(GTK_SPINNER(spinner));
         } else {
             gtk_spinner_stop(GTK_SPINNER(spinner));
-            gtk_widget_set_opacity(spinner, 0.0);
+            gtk_widget_hide(spinner);
         }
     }
     GtkWidget *TipWidget() override { return main; }
@@ -141,18 +146,22 @@ Object *MakeButton(IClass *cl, const TagItem *tags)
         b->main = gtk_button_new();
         g_signal_connect(b->main, "clicked", G_CALLBACK(OnClicked), b);
         if (GetTagData(BUTTON_BusyLock, FALSE, tags)) {
-            // The spinner stands right of the button and always takes its
-            // room, unseen while nothing runs, so that nothing in the row
-            // moves when it turns.
-            GtkWidget *box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-            gtk_box_pack_start(GTK_BOX(box), b->main, TRUE, TRUE, 0);
+            // The spinner lies over the middle of the button, left out of
+            // show_all and taking no room of its own: it shows only while
+            // the command runs, when the button is greyed and its text
+            // unseen.  Clicks pass through it to the button.
+            GtkWidget *overlay = gtk_overlay_new();
+            gtk_container_add(GTK_CONTAINER(overlay), b->main);
             gtk_style_context_add_provider(gtk_widget_get_style_context(b->main),
                                            GTK_STYLE_PROVIDER(InstantCss()),
                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
             b->spinner = gtk_spinner_new();
-            gtk_widget_set_opacity(b->spinner, 0.0);
-            gtk_box_pack_start(GTK_BOX(box), b->spinner, FALSE, FALSE, 0);
-            b->SetOuter(box);
+            gtk_widget_set_no_show_all(b->spinner, TRUE);
+            gtk_widget_set_halign(b->spinner, GTK_ALIGN_CENTER);
+            gtk_widget_set_valign(b->spinner, GTK_ALIGN_CENTER);
+            gtk_overlay_add_overlay(GTK_OVERLAY(overlay), b->spinner);
+            gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), b->spinner, TRUE);
+            b->SetOuter(overlay);
             IntuitionSysWatchBusy(b, true);
         } else {
             b->SetOuter(b->main);

@@ -1377,7 +1377,7 @@ void PutClick(GtkWidget *button)
     gdk_event_free(ev);
 }
 
-// The spinner that stands beside the button, or null.
+// The spinner that turns on the button (beside it in its parent), or null.
 GtkWidget *SpinnerBeside(GtkWidget *button)
 {
     GtkWidget *box = gtk_widget_get_parent(button);
@@ -1394,7 +1394,7 @@ bool Spinning(GtkWidget *spinner)
 {
     gboolean active = FALSE;
     g_object_get(spinner, "active", &active, nullptr);
-    return active && gtk_widget_get_visible(spinner) && gtk_widget_get_opacity(spinner) > 0.5;
+    return active && gtk_widget_get_visible(spinner);
 }
 
 // Counts the times a widget is laid out elsewhere or at another size
