@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "../base/globals.h"
+#include "../client/mytranslate.h"
 #include "../platform/application.h"
 #include "../platform/exec.h"
 #include "../platform/intuition.h"
@@ -24,6 +25,14 @@ const char kAppIdentifier[] = "Tolkara.example.org";
 const char kHandSelection[] = "SELECTION";
 const char kHandText[] = "TEXT=";
 constexpr size_t kHandTextLen = sizeof kHandText - 1;
+
+// A start's text (TEXT, the selection, a text handed over) of more bytes
+// than this is refused before it reaches the source editor: over four
+// bytes a character it has more than MAX_SOURCE_CHARS characters for
+// certain, and an editor given megabytes lays them all out (some hundred
+// bytes of memory a character, which stay).  So much of a longer text is
+// handed over, enough for the holder to refuse it the same way.
+constexpr size_t kStartTextMost = 16 * MAX_SOURCE_CHARS;
 
 } // namespace
 
@@ -59,14 +68,15 @@ bool myGui::SendToRunning()
         return false; // no window runs, or no session bus: this start opens its own
 
     // The text, when given, wins over the selection.
-    size_t n = gb_StartText ? std::strlen(gb_StartText) : 0;
+    size_t n = gb_StartText ? strnlen(gb_StartText, kStartTextMost + 1) : 0;
     size_t size = gb_StartText ? kHandTextLen + n + 1 : sizeof kHandSelection;
     char *what = static_cast<char *>(AllocVecTags(static_cast<ULONG>(size), TAG_DONE));
     if (!what)
         return false;
     if (gb_StartText) {
         std::memcpy(what, kHandText, kHandTextLen);
-        std::memcpy(what + kHandTextLen, gb_StartText, n + 1);
+        std::memcpy(what + kHandTextLen, gb_StartText, n);
+        what[kHandTextLen + n] = '\0';
     } else {
         std::memcpy(what, kHandSelection, sizeof kHandSelection);
     }
@@ -96,6 +106,13 @@ void myGui::TranslateStart(const char *text, bool selection)
     if (!text) {
         // Nothing selected, nothing copied: the editor keeps its text.
         DisplayRequester(0, _("Kein Text vorhanden zum Übersetzen !"), _("_Ok"));
+        return;
+    }
+    if (strnlen(text, kStartTextMost + 1) > kStartTextMost) {
+        // Far too long to be translated: the editor keeps its text.
+        DisposeClipVector(clip);
+        DisplayRequester(0, _("Der Text darf max. %ld Zeichen lang sein !"), _("_Ok"),
+                         static_cast<long>(MAX_SOURCE_CHARS));
         return;
     }
     SetGadgetAttrs(mSourceEditGad, mWindow, nullptr, GA_TEXTEDITOR_Contents, text, TAG_DONE);

@@ -251,7 +251,9 @@ struct RDArgs; // a parse result, opaque
 //    KEY=value, KEY="quoted value", KEY value or KEY "quoted value";
 //    "/S": a switch; a name without modifier takes a positional value.
 //  - a line that is "?" alone prints the template and ": " to standard
-//    output and reads the arguments from the next line of standard input.
+//    output and reads the arguments from the next line of standard input
+//    (nothing past it; a line of more than 16 MiB fails whole with
+//    ERROR_LINE_TOO_LONG, ERROR_BREAK when the break ends the wait).
 //  - a double-quoted item may hold blanks; inside quotes *" is a quote,
 //    *N (or *n) a line break and ** a star.
 // array has one slot per template item, pointer-sized: a /K or plain item

@@ -17,7 +17,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -239,25 +243,94 @@ int FindItem(const std::vector<TemplateItem> &items, const std::string &word)
     return -1;
 }
 
-// Reads one line from standard input, straight from the descriptor so
-// that nothing past the line is taken from a pipe.  The break signal ends
-// the wait for it: broken is set and the line is dropped.
-std::string ReadInputLine(bool &broken)
+// The longest argument line read from standard input, 16 MiB: eight times
+// what the kernel takes as one program's arguments (a line that long can
+// only come from a file or a pipe); a longer one is refused whole, never
+// cut (a cut line would mean other arguments).
+constexpr size_t kInputLineMost = 16u << 20;
+
+// How many bytes of standard input can be looked at now without taking
+// them, copied to buf (up to max): a regular file is read from its offset
+// (which stays), a pipe is copied by tee(2), which leaves its bytes in it,
+// a socket is read with MSG_PEEK.  -1: this input cannot be looked into
+// (a terminal, a device), 0: its end.
+ssize_t Peek(char *buf, size_t max, int tee[2])
+{
+    struct stat st;
+    if (fstat(0, &st) != 0)
+        return -1;
+    if (S_ISREG(st.st_mode)) {
+        off_t at = lseek(0, 0, SEEK_CUR);
+        return at < 0 ? -1 : pread(0, buf, max, at);
+    }
+    if (S_ISSOCK(st.st_mode))
+        return recv(0, buf, max, MSG_PEEK);
+    if (!S_ISFIFO(st.st_mode))
+        return -1;
+    if (tee[0] < 0 && pipe2(tee, O_CLOEXEC | O_NONBLOCK) != 0)
+        return -1;
+    // tee copies only what is in the pipe now; an empty one waits, or
+    // ends (no writer left: 0).
+    ssize_t n = ::tee(0, tee[1], max, 0);
+    if (n <= 0)
+        return n < 0 ? -1 : 0;
+    ssize_t got = read(tee[0], buf, static_cast<size_t>(n));
+    char drop[4096];
+    while (read(tee[0], drop, sizeof drop) > 0) {
+    }
+    return got;
+}
+
+// Reads one line from standard input without taking anything past it
+// (what follows may be the text a later read takes): looked into where
+// the input allows it (Peek) and then taken up to its line break in one
+// read; a terminal hands over at most a line a read anyway, any other
+// input is read byte by byte.  The break signal ends the wait for it:
+// broken is set and the line is dropped.  A line longer than
+// kInputLineMost sets tooLong and is dropped.
+std::string ReadInputLine(bool &broken, bool &tooLong)
 {
     std::string line;
-    char c;
-    broken = false;
+    char buf[65536];
+    int tee[2] = {-1, -1};
+    broken = tooLong = false;
+    // A terminal in its line mode hands over at most a line a read.
+    struct termios tio;
+    bool terminal = tcgetattr(0, &tio) == 0 && (tio.c_lflag & ICANON);
     for (;;) {
+        if (line.size() > kInputLineMost) {
+            tooLong = true;
+            line.clear();
+            break;
+        }
         if (!DosSysWaitReady(0, POLLIN)) {
             broken = true;
-            return std::string();
+            line.clear();
+            break;
         }
-        ssize_t n = read(0, &c, 1);
+        ssize_t want = terminal ? static_cast<ssize_t>(sizeof buf) : Peek(buf, sizeof buf, tee);
+        if (want > 0 && !terminal) {
+            const char *nl = static_cast<const char *>(std::memchr(buf, '\n', static_cast<size_t>(want)));
+            if (nl)
+                want = nl - buf + 1;
+        }
+        if (want < 0)
+            want = 1; // cannot look ahead: one byte at a time
+        if (want == 0)
+            break; // the end of the input
+        ssize_t n = read(0, buf, static_cast<size_t>(want));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0 || c == '\n')
+        if (n <= 0)
             break;
-        line += c;
+        const char *nl = static_cast<const char *>(std::memchr(buf, '\n', static_cast<size_t>(n)));
+        line.append(buf, nl ? static_cast<size_t>(nl - buf) : static_cast<size_t>(n));
+        if (nl)
+            break;
+    }
+    if (tee[0] >= 0) {
+        close(tee[0]);
+        close(tee[1]);
     }
     return line;
 }
@@ -296,10 +369,10 @@ struct RDArgs *ReadArgs(CONST_STRPTR tmpl, intptr_t *array, struct RDArgs *rdarg
     std::string line = GetArgStr();
     if (IsHelpLine(line)) {
         Printf("%s: ", tmpl);
-        bool broken = false;
-        line = ReadInputLine(broken);
-        if (broken) {
-            DosSysSetIoErr(ERROR_BREAK);
+        bool broken = false, tooLong = false;
+        line = ReadInputLine(broken, tooLong);
+        if (broken || tooLong) {
+            DosSysSetIoErr(broken ? ERROR_BREAK : ERROR_LINE_TOO_LONG);
             return nullptr;
         }
     }

@@ -9,6 +9,8 @@
 
 #include <signal.h>
 
+#include <cstdlib>
+
 #include <map>
 #include <sstream>
 #include <string>
@@ -386,6 +388,74 @@ TEST_F(OneWindow, LaterStartsHandTheirTextToTheRunningWindow)
     desk.QuitAll();
     EXPECT_EQ(desk.Translations().size(), sent);
 }
+
+// ---- a selection of 10 MiB ---------------------------------------------------
+
+// The peak resident set of process pid so far, in KiB (VmHWM), 0 when unknown.
+long PeakKiB(pid_t pid)
+{
+    std::string status = TempEnv::ReadFile("/proc/" + std::to_string(pid) + "/status");
+    size_t at = status.find("VmHWM:");
+    return at == std::string::npos ? 0 : std::atol(status.c_str() + at + 6);
+}
+
+struct HugeCase {
+    const char *name;
+    bool handOver; // a second start hands SELECTION to the window that runs
+};
+PRINTS_AS_CASE_NAME(HugeCase)
+
+const HugeCase kHugeCases[] = {{"OwnStart", false}, {"HandedOver", true}};
+
+class HugeSelection : public OneWindow, public ::testing::WithParamInterface<HugeCase> {};
+
+// A selection far over the limit (10 MiB) is refused with the length
+// message before it reaches the source editor, so nothing is sent and the
+// window stays far below the memory of an editor laying out 10 MiB (over
+// a gigabyte): under 100 MiB, whether the start reads the selection itself
+// or the running window does.
+TEST_P(HugeSelection, IsRefusedWithLittleMemory)
+{
+    const HugeCase &c = GetParam();
+    Desk desk;
+    ASSERT_TRUE(desk.Ready());
+    SessionBus bus;
+    if (c.handOver && bus.Address().empty())
+        GTEST_SKIP() << "no D-Bus session bus could be started";
+    Tool({"sh", "-c",
+          "head -c 10485760 /dev/zero | tr '\\0' b | xclip -i -selection primary >/dev/null 2>&1"});
+    ASSERT_TRUE(WaitUntil([] {
+        return Tool({"xclip", "-o", "-selection", "primary", "-t", "TARGETS"}).exitCode == 0;
+    })) << c.name << ": xclip did not take the selection";
+
+    std::vector<std::string> args = desk.Server();
+    Subprocess *window = nullptr;
+    if (c.handOver) {
+        window = &desk.Start(args, bus.Address());
+        ASSERT_FALSE(FindWindow(kMainTitle).empty()) << c.name;
+        args.push_back("SELECTION");
+        RunOptions o;
+        o.args = args;
+        o.setEnv["DBUS_SESSION_BUS_ADDRESS"] = bus.Address();
+        RunResult second = RunProgram(o);
+        EXPECT_EQ(second.exitCode, 0) << c.name << ": " << second.Describe();
+    } else {
+        args.push_back("SELECTION");
+        window = &desk.Start(args);
+    }
+    std::string req = FindWindow("^Tolkara$");
+    ASSERT_FALSE(req.empty()) << c.name << ": no requester refused the text";
+    long peak = PeakKiB(window->Pid());
+    EXPECT_GT(peak, 0) << c.name;
+    EXPECT_LT(peak, 100 * 1024) << c.name << ": peak " << peak << " KiB";
+    Tool({"xdotool", "windowactivate", "--sync", req});
+    Tool({"xdotool", "key", "Return"});
+    EXPECT_TRUE(WaitUntil([] { return FindWindow("^Tolkara$", 0).empty(); })) << c.name;
+    desk.QuitAll();
+    EXPECT_TRUE(desk.Translations().empty()) << c.name << ": a text was sent";
+}
+
+INSTANTIATE_TEST_SUITE_P(TenMiB, HugeSelection, ::testing::ValuesIn(kHugeCases), CaseName());
 
 // Without a session bus nothing can be handed over: the second start opens
 // its own window and translates there.

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -187,6 +190,97 @@ TEST_F(HelpLine, BadReplyFailsAndEndOfInputIsAnEmptyLine)
     EXPECT_EQ(slots[0], 0);
     FreeArgs(rd);
 }
+
+// A long reply line to "?", from each kind of input that can be looked
+// into: read whole up to 16 MiB (at the speed of the input, not a system
+// call a byte), refused whole above, and never a byte past its line break
+// taken, so that what follows stays for the program.
+struct LongLineCase {
+    const char *name;
+    char kind;    // 'p' a pipe, 'f' a file, 's' a socket
+    size_t bytes; // of the value of AUTH_KEY
+    bool taken;
+};
+PRINTS_AS_CASE_NAME(LongLineCase)
+
+const LongLineCase kLongLines[] = {
+    {"pipe_10_mib", 'p', 10u << 20, true},      {"file_10_mib", 'f', 10u << 20, true},
+    {"socket_10_mib", 's', 10u << 20, true},    {"pipe_over_16_mib", 'p', 17u << 20, false},
+    {"file_over_16_mib", 'f', 17u << 20, false}, {"socket_over_16_mib", 's', 17u << 20, false},
+};
+
+class LongLine : public ::testing::TestWithParam<LongLineCase> {
+protected:
+    int savedStdin = -1;
+    std::thread writer;
+    void TearDown() override
+    {
+        if (writer.joinable())
+            writer.join();
+        if (savedStdin >= 0) {
+            dup2(savedStdin, 0);
+            close(savedStdin);
+        }
+    }
+};
+
+TEST_P(LongLine, IsReadWholeOrRefusedAndTheRestStays)
+{
+    const LongLineCase &c = GetParam();
+    const std::string input = "AUTH_KEY=" + std::string(c.bytes, 'b') + " COUNT\nREST\n";
+    int fd[2] = {-1, -1};
+    if (c.kind == 'f') {
+        char path[] = "/tmp/tolkara-line-XXXXXX";
+        fd[0] = mkstemp(path);
+        ASSERT_GE(fd[0], 0);
+        unlink(path);
+        ASSERT_EQ(write(fd[0], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+        lseek(fd[0], 0, SEEK_SET);
+    } else {
+        ASSERT_EQ(c.kind == 'p' ? pipe(fd) : socketpair(AF_UNIX, SOCK_STREAM, 0, fd), 0);
+        writer = std::thread([&input, w = fd[1]] {
+            size_t done = 0;
+            while (done < input.size()) {
+                ssize_t n = write(w, input.data() + done, input.size() - done);
+                if (n <= 0)
+                    break;
+                done += static_cast<size_t>(n);
+            }
+            close(w);
+        });
+    }
+    savedStdin = dup(0);
+    dup2(fd[0], 0);
+    close(fd[0]);
+
+    SetArgStr("?");
+    intptr_t slots[kSlots] = {};
+    testing::internal::CaptureStdout();
+    RDArgs *rd = ReadArgs(kTemplate, slots, nullptr);
+    testing::internal::GetCapturedStdout();
+    if (c.taken) {
+        ASSERT_NE(rd, nullptr) << c.name;
+        EXPECT_EQ(std::strlen(reinterpret_cast<const char *>(slots[0])), c.bytes) << c.name;
+        EXPECT_EQ(slots[2], DOSTRUE) << c.name;
+        FreeArgs(rd);
+        std::string rest;
+        char buf[16];
+        for (ssize_t n; (n = read(0, buf, sizeof buf)) > 0;)
+            rest.append(buf, static_cast<size_t>(n));
+        EXPECT_EQ(rest, "REST\n") << c.name << ": what follows the line is the program's";
+    } else {
+        EXPECT_EQ(rd, nullptr) << c.name;
+        EXPECT_EQ(IoErr(), ERROR_LINE_TOO_LONG) << c.name;
+        if (rd)
+            FreeArgs(rd);
+        // The writer may still be blocked on the rest: take it off.
+        char buf[65536];
+        while (read(0, buf, sizeof buf) > 0) {
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, LongLine, ::testing::ValuesIn(kLongLines), CaseName());
 
 TEST(ArgLine, SetArgStrEndsWithLineBreakAndReturnsThePrevious)
 {
