@@ -18,12 +18,13 @@
 #include "../platform/texteditor.h"
 #include "../platform/window.h"
 
-// The one menu: "Projekt" with About (item 0), the key (1), a bar (2),
-// Quit (3); mygui.h names their menu numbers.
+// The one menu: "Projekt" with About (item 0), the key (1), a document
+// (2), a bar (3), Quit (4); mygui.h names their menu numbers.
 static struct NewMenu mMenuDescribe[] = {
     {NM_TITLE, N_("Projekt"), nullptr, 0, 0, nullptr},
     {NM_ITEM, N_("Über ..."), "?", 0, 0, nullptr},
     {NM_ITEM, N_("Schlüssel ..."), nullptr, 0, 0, nullptr},
+    {NM_ITEM, N_("Dokument übersetzen ..."), "O", 0, 0, nullptr},
     {NM_ITEM, NM_BARLABEL, nullptr, 0, 0, nullptr},
     {NM_ITEM, N_("Beenden"), "Q", 0, 0, nullptr},
     {NM_END, nullptr, nullptr, 0, 0, nullptr},
@@ -179,6 +180,13 @@ bool myGui::CreateAllObjects()
         LAYOUT_AddChild, sourceGroup,
         LAYOUT_AddChild, targetGroup,
         TAG_DONE);
+    // The document row stands under both groups, in either arrangement.
+    Object *rootLayout = NewObject(LAYOUT_GetClass(), nullptr,
+        LAYOUT_Orientation, LAYOUT_ORIENT_VERT,
+        LAYOUT_AddChild, mLayoutObj,
+        LAYOUT_AddChild, CreateDocumentRow(),
+        CHILD_WeightedHeight, 0,
+        TAG_DONE);
 
     // The size of the last run's window, unless none was kept.
     ULONG keptW = 0, keptH = 0;
@@ -201,11 +209,17 @@ bool myGui::CreateAllObjects()
         WINDOW_NewMenu, ShownMenu(),
         WINDOW_QuitMenu, MENU_QUIT, // "Beenden" ends a running request too
         WINDOW_EscapeStops, TRUE,   // Escape ends a running request only
-        WINDOW_Layout, mLayoutObj,
+        WINDOW_AppWindow, TRUE,     // a file dropped on it is translated
+        WINDOW_Layout, rootLayout,
         WINDOW_IDCMPHook, &mHook,
         WINDOW_IDCMPHookBits, IDCMP_IDCMPUPDATE,
         TAG_DONE);
 
+    if (mWinObj) {
+        uintptr_t port = 0;
+        GetAttr(WINDOW_AppPort, mWinObj, &port);
+        mDropPort = reinterpret_cast<struct MsgPort *>(port);
+    }
     return mWinObj != nullptr;
 }
 
@@ -217,6 +231,10 @@ void myGui::DestroyAllObjects()
     mTrans.ErmittleSprachenAbbrechen();
     FreeSignal(mLangSig);
     mLangSig = -1;
+    mTrans.DokumentAbbrechen();
+    FreeSignal(mDocSig);
+    mDocSig = -1;
+    mDropPort = nullptr; // the window's own
     if (mWinObj)
         DisposeObject(mWinObj);
     mWinObj = nullptr;

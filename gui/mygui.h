@@ -12,13 +12,20 @@ constexpr ULONG GID_TARGET_SCROLL = 3; // the target editor's scroller
 constexpr ULONG GID_TARGET_EDIT = 4;   // the target editor
 constexpr ULONG GID_TARGET_LANG = 5;   // the target-language chooser
 constexpr ULONG GID_TRANSLATE = 6;     // the translate button
+// The document row (mygui_document.cpp).
+constexpr ULONG GID_DOC_GAUGE = 7;  // its progress
+constexpr ULONG GID_DOC_CANCEL = 8; // "Abbrechen"
+constexpr ULONG GID_DOC_RESULT = 9; // the line that says where it went
+constexpr ULONG GID_DOC_OPEN = 10;  // "Öffnen"
+constexpr ULONG GID_DOC_FOLDER = 11; // "Ordner öffnen"
 
 // The menu numbers WMHI_MENUPICK reports for the items of mMenuDescribe
 // (mygui.cpp): menu 0 "Projekt", item 0 "Über ...", item 1 "Schlüssel
-// ...", item 3 "Beenden".
-#define MENU_ABOUT FULLMENUNUM(0, 0, NOSUB) // 0xF800
-#define MENU_KEY FULLMENUNUM(0, 1, NOSUB)   // 0xF820
-#define MENU_QUIT FULLMENUNUM(0, 3, NOSUB)  // 0xF860
+// ...", item 2 "Dokument übersetzen ...", item 4 "Beenden".
+#define MENU_ABOUT FULLMENUNUM(0, 0, NOSUB)    // 0xF800
+#define MENU_KEY FULLMENUNUM(0, 1, NOSUB)      // 0xF820
+#define MENU_DOCUMENT FULLMENUNUM(0, 2, NOSUB) // 0xF840
+#define MENU_QUIT FULLMENUNUM(0, 4, NOSUB)     // 0xF880
 
 class myGui {
 public:
@@ -54,6 +61,24 @@ public:
     // The signals run() waits for besides the window's and the break.
     ULONG LanguageSignal() const;
 
+    // A whole document (mygui_document.cpp).  CreateDocumentRow builds the
+    // row under the two groups (hidden until a document is on its way);
+    // AskDocument shows the file requester, HandleDrops takes a file
+    // dropped on the window; either starts the flow with the window's
+    // target language.  DocumentStep goes on when a step has ended
+    // (mDocSig), CancelDocument ends the flow (its button, Escape, the
+    // end of the run); OpenDocumentResult opens the translation or its
+    // folder.
+    struct Object *CreateDocumentRow();
+    void AskDocument();
+    void HandleDrops();
+    void StartDocument(const char *path);
+    void DocumentStep();
+    void CancelDocument();
+    void ShowDocument();
+    void OpenDocumentResult(bool folder);
+    ULONG DocumentSignal() const;
+
     struct Hook mHook;
     ULONG mOrientation;
     struct Object *mModelObj;
@@ -79,6 +104,17 @@ public:
     // none was free: the list is then waited for once the window is open.
     LONG mLangSig = -1;
     bool mLangPicked = false; // the user has picked a target language
+    // The document row and its flow's signal bit (-1: none).
+    struct Object *mDocGroup = nullptr;
+    struct Object *mDocRunRow = nullptr;
+    struct Object *mDocEndRow = nullptr;
+    struct Object *mDocGauge = nullptr;
+    struct Object *mDocCancelGad = nullptr;
+    struct Object *mDocResultGad = nullptr;
+    struct Object *mDocOpenGad = nullptr;
+    struct Object *mDocFolderGad = nullptr;
+    LONG mDocSig = -1;
+    struct MsgPort *mDropPort = nullptr; // files dropped on the window
 };
 
 // The window's IDCMP hook: the hook's h_Data is the myGui it belongs to.

@@ -49,11 +49,17 @@ int myGui::run(unsigned long orientation)
             startPending = false;
         }
         bool running = true;
+        ULONG drops = mDropPort ? 1UL << mDropPort->mp_SigBit : 0;
         while (running) {
             ULONG lang = LanguageSignal();
-            ULONG got = Wait(mSigMask | mAppSigMask | SIGBREAKF_CTRL_C | lang);
+            ULONG doc = DocumentSignal();
+            ULONG got = Wait(mSigMask | mAppSigMask | SIGBREAKF_CTRL_C | lang | doc | drops);
+            if ((got & doc) && !(got & SIGBREAKF_CTRL_C))
+                DocumentStep();
             if (got & mSigMask)
                 running = HandleMsg(running);
+            if ((got & drops) && running)
+                HandleDrops();
             if ((got & mAppSigMask) && running)
                 HandleAppMsgs();
             if ((got & lang) && !(got & SIGBREAKF_CTRL_C)) {
@@ -65,8 +71,9 @@ int myGui::run(unsigned long orientation)
             if (got & SIGBREAKF_CTRL_C)
                 running = false;
         }
-        // Quitting never waits for the list.
+        // Quitting never waits for the list, nor for a document.
         mTrans.ErmittleSprachenAbbrechen();
+        mTrans.DokumentAbbrechen();
         // Later starts open their own window from now on.
         UnregisterApplication(mAppID, TAG_DONE);
         mAppID = 0;
@@ -178,6 +185,9 @@ bool myGui::HandleMsg(bool running)
             case MENU_KEY:
                 AskKeyFromMenu();
                 break;
+            case MENU_DOCUMENT:
+                AskDocument();
+                break;
             case MENU_QUIT:
                 running = false;
                 break;
@@ -194,7 +204,18 @@ bool myGui::HandleMsg(bool running)
             case GID_TRANSLATE:
                 DoTranslate();
                 break;
+            case GID_DOC_CANCEL:
+                CancelDocument();
+                break;
+            case GID_DOC_OPEN:
+            case GID_DOC_FOLDER:
+                OpenDocumentResult((result & WMHI_GADGETMASK) == GID_DOC_FOLDER);
+                break;
             }
+            break;
+        case WMHI_VANILLAKEY:
+            if ((result & WMHI_KEYMASK) == 27) // Escape ends a document on its way
+                CancelDocument();
             break;
         }
     }

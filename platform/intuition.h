@@ -56,6 +56,9 @@ struct IntuiMessage {
 // ---- gadget attributes shared by the gadget classes --------------------
 #define GA_Dummy (TAG_USER + 0x30000)
 #define GA_Disabled (GA_Dummy + 14)
+// BOOL: the gadget (or group) takes no room and is not shown; FALSE
+// shows it again.
+#define GA_Hidden (GA_Dummy + 50)
 #define GA_ID (GA_Dummy + 15)       // UWORD, carried by its events
 #define GA_RelVerify (GA_Dummy + 22) // BOOL, report a release (GADGETUP)
 #define GA_Text (GA_Dummy + 30)     // CONST_STRPTR, copied

@@ -19,6 +19,9 @@
 // icon of the binary's name, else <name>.svg beside the binary or in
 // ../share/icons/hicolor/scalable/apps/.
 // item of an open menu.  The texts themselves stay as given.
+// With IDCMP_VANILLAKEY in WA_IDCMP, Escape pressed while no command runs
+// (and not taken by an open menu, list or pop-up) is reported as
+// WMHI_VANILLAKEY with the code 27; other keys are not.
 // WM_HANDLEINPUT takes in the whole batch of input that has arrived: when
 // its queue is empty it first lets the window system handle every event
 // that is pending, so a close request and a press that came together are
@@ -56,6 +59,14 @@ Class *WINDOW_GetClass(void);
 // SetAttrs on the window object, before or after it is open.
 #define WINDOW_InfoText (WINDOW_Dummy + 202)
 
+// BOOL: the window takes files dropped on it (from the file manager);
+// each drop arrives at WINDOW_AppPort as one AppMessage (wb.h).
+#define WINDOW_AppWindow (WINDOW_Dummy + 40)
+// get: struct MsgPort *, the port of the dropped files.  Departs from the
+// platform, where the program makes the port and gives it: here the
+// window makes it (the program makes no ports) and hands it out; its
+// messages go with the window.
+#define WINDOW_AppPort (WINDOW_Dummy + 41)
 #define WPOS_CENTERSCREEN 1
 
 // Methods.

@@ -17,11 +17,7 @@
 #pragma once
 
 #include "types.h"
-
-struct WBArg {
-    BPTR wa_Lock;  // lock of the folder the object is in
-    STRPTR wa_Name; // its name in that folder
-};
+#include "wb.h" // struct WBArg
 
 struct WBStartup {
     LONG sm_NumArgs;

@@ -25,8 +25,10 @@
 #include <string>
 
 #include "../application.h"
+#include "../asl.h"
 #include "../button.h"
 #include "../chooser.h"
+#include "../fuelgauge.h"
 #include "../label.h"
 #include "../layout.h"
 #include "../requester.h"
@@ -35,6 +37,7 @@
 #include "../sys/intuition_module.h"
 #include "../texteditor.h"
 #include "../textclip.h"
+#include "../wb.h"
 #include "../window.h"
 
 // In the program binary a class is only a name for one of the module's

@@ -155,6 +155,17 @@ bool Object::SetAll(const TagItem *tags, bool init)
         case GA_RelVerify:
             relVerify = t->ti_Data != 0;
             break;
+        case GA_Hidden:
+            // Not shown by the window's show_all either, while hidden.
+            if (outer) {
+                gtk_widget_set_no_show_all(outer, t->ti_Data != 0);
+                if (t->ti_Data)
+                    gtk_widget_hide(outer);
+                else
+                    gtk_widget_show_all(outer);
+            }
+            changed = true;
+            break;
         case GA_HintInfo: {
             const char *hint = reinterpret_cast<const char *>(t->ti_Data);
             if (GtkWidget *tipped = TipWidget())

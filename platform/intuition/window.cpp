@@ -3,6 +3,7 @@
 
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <gtk/gtk-a11y.h>
 
 #include "../exec.h"
+#include "../wb.h"
 #include "../sys/exec_sys.h"
 #include "../sys/gdk_backends.h"
 #include "../sys/intuition_sys.h"
@@ -21,6 +23,54 @@ gboolean OnDelete(GtkWidget *, GdkEvent *, gpointer data)
 {
     static_cast<WindowObject *>(data)->Queue(WMHI_CLOSEWINDOW);
     return TRUE; // the object closes the window itself (WM_CLOSE)
+}
+
+// Escape that no widget of the window took (connected after GTK's own
+// handling), for a window that asked for plain keys.
+gboolean OnKeyAfter(GtkWidget *, GdkEventKey *ev, gpointer data)
+{
+    auto *w = static_cast<WindowObject *>(data);
+    if (ev->keyval != GDK_KEY_Escape || !(w->idcmp & IDCMP_VANILLAKEY))
+        return FALSE;
+    w->Queue(WMHI_VANILLAKEY | 27);
+    return TRUE;
+}
+
+// Files dropped on an AppWindow: one AppMessage for the drop, its names
+// (whole Linux paths) in the same block of memory.
+void OnDrop(GtkWidget *, GdkDragContext *ctx, gint, gint, GtkSelectionData *data, guint, guint time,
+            gpointer user)
+{
+    auto *w = static_cast<WindowObject *>(user);
+    gchar **uris = gtk_selection_data_get_uris(data);
+    std::vector<std::string> paths;
+    for (gchar **u = uris; u && *u; u++) {
+        if (gchar *path = g_filename_from_uri(*u, nullptr, nullptr)) {
+            paths.emplace_back(path);
+            g_free(path);
+        }
+    }
+    g_strfreev(uris);
+    gtk_drag_finish(ctx, !paths.empty(), FALSE, time);
+    if (paths.empty())
+        return;
+    size_t size = sizeof(AppMessage) + paths.size() * sizeof(WBArg);
+    for (const std::string &p : paths)
+        size += p.size() + 1;
+    auto *m = static_cast<AppMessage *>(std::calloc(1, size));
+    if (!m)
+        return; // memory is short: the drop is dropped
+    m->am_Message.mn_Length = static_cast<UWORD>(size > 0xFFFF ? 0xFFFF : size);
+    m->am_Type = AMTYPE_APPWINDOW;
+    m->am_NumArgs = static_cast<LONG>(paths.size());
+    m->am_ArgList = reinterpret_cast<WBArg *>(m + 1);
+    char *names = reinterpret_cast<char *>(m->am_ArgList + paths.size());
+    for (size_t i = 0; i < paths.size(); i++) {
+        std::memcpy(names, paths[i].c_str(), paths[i].size() + 1);
+        m->am_ArgList[i].wa_Name = names;
+        names += paths[i].size() + 1;
+    }
+    ExecSysPutMsg(&w->appPort, &m->am_Message);
 }
 
 struct MenuPick {
@@ -212,6 +262,17 @@ struct WindowImpl : WindowObject {
         case WA_InnerWidth: innerWidth = static_cast<int>(data); return false;
         case WA_InnerHeight: innerHeight = static_cast<int>(data); return false;
         case WINDOW_EscapeStops: escapeStops = data != 0; return false;
+        case WA_IDCMP: idcmp = static_cast<ULONG>(data); return false;
+        case WINDOW_AppWindow:
+            if (data && !appSig) {
+                appSig = ExecSysAllocSignal();
+                appPort.mp_SigBit = static_cast<UBYTE>(appSig ? __builtin_ctz(appSig) : 0);
+                static const GtkTargetEntry uriList = {const_cast<gchar *>("text/uri-list"), 0, 0};
+                gtk_drag_dest_set(main, GTK_DEST_DEFAULT_ALL, &uriList, 1, GDK_ACTION_COPY);
+                g_signal_connect(main, "drag-data-received", G_CALLBACK(OnDrop),
+                                 static_cast<WindowObject *>(this));
+            }
+            return false;
         case WINDOW_InfoText: return SetInfoText(s);
         default: return false;
         }
@@ -223,6 +284,7 @@ struct WindowImpl : WindowObject {
         case WINDOW_SigMask: *out = sigBit; return true;
         case WINDOW_Window: *out = reinterpret_cast<uintptr_t>(open ? &win : nullptr); return true;
         case WINDOW_Layout: *out = reinterpret_cast<uintptr_t>(layout); return true;
+        case WINDOW_AppPort: *out = appSig ? reinterpret_cast<uintptr_t>(&appPort) : 0; return true;
         case WA_InnerWidth:
         case WA_InnerHeight:
             if (open)
@@ -385,6 +447,8 @@ Object *MakeWindow(IClass *cl, const TagItem *tags)
     w->vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(w->main), w->vbox);
     g_signal_connect(w->main, "delete-event", G_CALLBACK(OnDelete), static_cast<WindowObject *>(w));
+    g_signal_connect_after(w->main, "key-press-event", G_CALLBACK(OnKeyAfter),
+                           static_cast<WindowObject *>(w));
     w->sigBit = ExecSysAllocSignal();
     w->SetAll(tags, true);
     return w;
@@ -404,6 +468,14 @@ WindowObject::~WindowObject()
         g_object_unref(accel);
     if (sigBit)
         ExecSysFreeSignal(sigBit);
+    // Drops nobody fetched; each is one block (OnDrop).
+    for (Message *m = appPort.mp_MsgFirst; m;) {
+        Message *next = m->mn_Next;
+        std::free(m);
+        m = next;
+    }
+    if (appSig)
+        ExecSysFreeSignal(appSig);
 }
 
 void WindowObject::Queue(ULONG wmhi)

@@ -5,14 +5,17 @@
 #include "../sys/intuition_module.h"
 
 #include "../application.h"
+#include "../asl.h"
 #include "../button.h"
 #include "../chooser.h"
+#include "../fuelgauge.h"
 #include "../label.h"
 #include "../layout.h"
 #include "../requester.h"
 #include "../scroller.h"
 #include "../texteditor.h"
 #include "../textclip.h"
+#include "../wb.h"
 #include "../window.h"
 
 namespace {

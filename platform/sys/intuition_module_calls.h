@@ -67,6 +67,16 @@ INTUITION_MODULE_CALL(ULONG, GetApplicationAttrsA, (ULONG appID, const TagItem *
 INTUITION_MODULE_MAKER(BOOL, ReadClipVector, (STRPTR *text, ULONG *size), (text, size))
 INTUITION_MODULE_MAKER(BOOL, ReadPrimaryClipVector, (STRPTR *text, ULONG *size), (text, size))
 
+// asl.library (GtkFileChooserNative) and workbench.library's opening of
+// files (GIO), for a window that exists.
+INTUITION_MODULE_CALL(APTR, AllocAslRequest, (ULONG type, const TagItem *tags), (type, tags),
+                      true)
+INTUITION_MODULE_CALL(BOOL, AslRequest, (APTR requester, const TagItem *tags),
+                      (requester, tags), requester)
+INTUITION_MODULE_CALL(void, FreeAslRequest, (APTR requester), (requester), requester)
+INTUITION_MODULE_CALL(BOOL, OpenWorkbenchObjectA, (CONST_STRPTR name, const TagItem *tags),
+                      (name, tags), name)
+
 INTUITION_MODULE_CLASS(WINDOW)
 INTUITION_MODULE_CLASS(LAYOUT)
 INTUITION_MODULE_CLASS(BUTTON)
@@ -75,6 +85,7 @@ INTUITION_MODULE_CLASS(SCROLLER)
 INTUITION_MODULE_CLASS(TEXTEDITOR)
 INTUITION_MODULE_CLASS(LABEL)
 INTUITION_MODULE_CLASS(REQUESTER)
+INTUITION_MODULE_CLASS(FUELGAUGE)
 
 #undef INTUITION_MODULE_MAKER
 #undef INTUITION_MODULE_CALL

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../intuition.h"
+#include "../exec.h"
 #include "../window.h"
 
 struct WindowObject;
@@ -113,6 +114,10 @@ struct WindowObject : Object {
     // held back.
     std::vector<guint> commandKeys;
     ULONG sigBit = 0;
+    // WINDOW_AppWindow: the port of the dropped files and its signal.
+    MsgPort appPort{};
+    ULONG appSig = 0;
+    ULONG idcmp = 0; // WA_IDCMP
     bool open = false;
     std::string title, screenTitle;
     Window win{this};

@@ -31,20 +31,6 @@ const char kKey[] = "k3y\"doc\\key:fx";
 const char kDocId[] = "04DE5AD98A02647D83285A36021911C6";
 const char kDocKey[] = "0CB0054F1C132C1625B392EADDA41CB754A742822F6877173029A6C487E7F60A";
 
-std::set<std::string> Names(const std::string &dir)
-{
-    std::set<std::string> out;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (struct dirent *e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n != "." && n != "..")
-                out.insert(n);
-        }
-        closedir(d);
-    }
-    return out;
-}
-
 class DocumentTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -162,7 +148,7 @@ TEST_P(SavedTest, UploadsTheFileAndSavesTheTranslationBesideIt)
     std::string result = docs + "/" + c.expected;
     EXPECT_EQ(std::string(client.mDocResult), result);
     EXPECT_EQ(TempEnv::ReadFile(result), std::string("DE:") + c.content);
-    EXPECT_EQ(Names(docs), (std::set<std::string>{c.file, c.expected}));
+    EXPECT_EQ(TempEnv::Names(docs), (std::set<std::string>{c.file, c.expected}));
     if (std::string(c.status) == "document_status_progress") {
         EXPECT_TRUE(Saw(DOC_QUEUED));
         EXPECT_TRUE(Saw(DOC_TRANSLATING));
@@ -228,7 +214,7 @@ TEST_F(DocumentTest, StatusAndResultAreAskedWithTheDocumentsKeyAndTheKeyTravelsO
     EXPECT_EQ(args.find(kDocKey), std::string::npos);
     EXPECT_EQ(args.find("Brief.txt"), std::string::npos);
     for (const std::string &dir : {env.TDir(), docs}) {
-        for (const std::string &n : Names(dir)) {
+        for (const std::string &n : TempEnv::Names(dir)) {
             std::string text = TempEnv::ReadFile(dir + "/" + n);
             EXPECT_EQ(text.find("k3y"), std::string::npos) << n;
             EXPECT_EQ(text.find(kDocKey), std::string::npos) << n;
@@ -262,8 +248,8 @@ TEST_F(DocumentTest, OutNamesTheFileOrTheFolder)
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     ASSERT_EQ(Run(path, folder.c_str()), DOC_DONE) << client.mDocWhy;
     EXPECT_EQ(std::string(client.mDocResult), folder + "/Brief (DE).txt");
-    EXPECT_EQ(Names(folder), std::set<std::string>{"Brief (DE).txt"});
-    EXPECT_EQ(Names(docs), std::set<std::string>{"Brief.txt"});
+    EXPECT_EQ(TempEnv::Names(folder), std::set<std::string>{"Brief (DE).txt"});
+    EXPECT_EQ(TempEnv::Names(docs), std::set<std::string>{"Brief.txt"});
 }
 
 TEST_F(DocumentTest, RelativePathsAreTheCurrentFoldersFiles)
@@ -368,11 +354,11 @@ TEST_P(FailTest, SaysWhyAndLeavesNothingBehind)
     }
     if (c.path)
         ASSERT_TRUE(fake.SetReply(c.path, c.fixture));
-    std::set<std::string> before = Names(docs);
+    std::set<std::string> before = TempEnv::Names(docs);
 
     ASSERT_EQ(Run(path), DOC_FAILED);
     EXPECT_NE(std::string(client.mDocWhy).find(c.words), std::string::npos) << client.mDocWhy;
-    EXPECT_EQ(Names(docs), before);
+    EXPECT_EQ(TempEnv::Names(docs), before);
     EXPECT_EQ(fake.RequestsTo("/v2/document").size(), c.uploads ? 1u : 0u);
     EXPECT_FALSE(client.DokumentLaeuft());
 }
@@ -441,7 +427,7 @@ TEST_P(CancelTest, EndsWithinASecondAndLeavesNothingBehind)
     EXPECT_LT(ms, 1000);
     EXPECT_EQ(client.mDocPhase, DOC_CANCELLED);
     EXPECT_FALSE(client.DokumentLaeuft());
-    EXPECT_EQ(Names(docs), std::set<std::string>{"Brief.txt"});
+    EXPECT_EQ(TempEnv::Names(docs), std::set<std::string>{"Brief.txt"});
     char words[200];
     client.DokumentZustand(words, sizeof words);
     EXPECT_NE(std::string(words).find("der Dienst kann das Dokument trotzdem berechnen"),

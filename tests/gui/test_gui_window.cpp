@@ -354,9 +354,11 @@ TEST_F(GuiTest, TextsMenuAndEditorsAsBuilt)
     EXPECT_EQ(ShownText(title), "Projekt");
     EXPECT_EQ(MnemonicKey(title), guint(GDK_KEY_p)) << "Alt+P opens it";
     GList *items = gtk_container_get_children(GTK_CONTAINER(gtk_menu_item_get_submenu(title)));
-    ASSERT_EQ(g_list_length(items), 4u);
-    struct { int index; const char *label; guint key; } want[] = {{0, "Über ...", GDK_KEY_question},
-                                                                  {3, "Beenden", GDK_KEY_q}};
+    ASSERT_EQ(g_list_length(items), 5u);
+    struct { int index; const char *label; guint key; } want[] = {
+        {0, "Über ...", GDK_KEY_question},
+        {2, "Dokument übersetzen ...", GDK_KEY_o},
+        {4, "Beenden", GDK_KEY_q}};
     for (auto &w : want) {
         GtkWidget *item = GTK_WIDGET(g_list_nth_data(items, w.index));
         EXPECT_EQ(ShownText(GTK_MENU_ITEM(item)), w.label);
@@ -371,18 +373,19 @@ TEST_F(GuiTest, TextsMenuAndEditorsAsBuilt)
         EXPECT_EQ(k->accel_key, w.key) << w.label;
         EXPECT_EQ(k->accel_mods, GDK_CONTROL_MASK) << w.label;
     }
-    // "Schlüssel ..." between them, chosen by its own letter; no command key.
+    // "Schlüssel ..." after "Über ...", chosen by its own letter; no command key.
     GtkMenuItem *key = GTK_MENU_ITEM(g_list_nth_data(items, 1));
     EXPECT_EQ(ShownText(key), "Schlüssel ...");
     GList *keyClosures = gtk_widget_list_accel_closures(GTK_WIDGET(key));
     EXPECT_EQ(g_list_length(keyClosures), 0u);
     g_list_free(keyClosures);
     std::vector<guint> letters;
-    for (int i : {0, 1, 3})
+    for (int i : {0, 1, 2, 4})
         letters.push_back(MnemonicKey(GTK_MENU_ITEM(g_list_nth_data(items, i))));
-    EXPECT_EQ(letters, (std::vector<guint>{gdk_unicode_to_keyval(0xFC), GDK_KEY_s, GDK_KEY_b}))
-        << "Ü, S, B";
-    EXPECT_TRUE(GTK_IS_SEPARATOR_MENU_ITEM(g_list_nth_data(items, 2)));
+    EXPECT_EQ(letters,
+              (std::vector<guint>{gdk_unicode_to_keyval(0xFC), GDK_KEY_s, GDK_KEY_d, GDK_KEY_b}))
+        << "Ü, S, D, B";
+    EXPECT_TRUE(GTK_IS_SEPARATOR_MENU_ITEM(g_list_nth_data(items, 3)));
     // The menu as it opens: every item shown, the bar above "Beenden".
     GtkWidget *menu = gtk_menu_item_get_submenu(title);
     GdkEvent *click = gdk_event_new(GDK_BUTTON_PRESS);
@@ -397,11 +400,11 @@ TEST_F(GuiTest, TextsMenuAndEditorsAsBuilt)
         EXPECT_TRUE(gtk_widget_get_mapped(GTK_WIDGET(l->data))) << G_OBJECT_TYPE_NAME(l->data) << " not shown";
     // The bar stands apart from the items: the theme's line alone, 1 pixel
     // with no room around it, is not seen.
-    GtkWidget *bar = GTK_WIDGET(g_list_nth_data(items, 2));
+    GtkWidget *bar = GTK_WIDGET(g_list_nth_data(items, 3));
     GtkAllocation above, line, below;
-    gtk_widget_get_allocation(GTK_WIDGET(g_list_nth_data(items, 1)), &above);
+    gtk_widget_get_allocation(GTK_WIDGET(g_list_nth_data(items, 2)), &above);
     gtk_widget_get_allocation(bar, &line);
-    gtk_widget_get_allocation(GTK_WIDGET(g_list_nth_data(items, 3)), &below);
+    gtk_widget_get_allocation(GTK_WIDGET(g_list_nth_data(items, 4)), &below);
     EXPECT_GE(line.y - (above.y + above.height), 6) << "room above the bar";
     EXPECT_GE(below.y - (line.y + line.height), 6) << "room below the bar";
     gtk_menu_popdown(GTK_MENU(menu));
@@ -1058,7 +1061,7 @@ TEST_F(GuiTest, CloseGadgetAndBeendenEndTheRun)
     GList *titles = gtk_container_get_children(GTK_CONTAINER(bar));
     GList *items = gtk_container_get_children(
         GTK_CONTAINER(gtk_menu_item_get_submenu(GTK_MENU_ITEM(titles->data))));
-    gtk_menu_item_activate(GTK_MENU_ITEM(g_list_nth_data(items, 3)));
+    gtk_menu_item_activate(GTK_MENU_ITEM(g_list_nth_data(items, 4)));
     g_list_free(items);
     g_list_free(titles);
     EXPECT_FALSE(mGui.HandleMsg(true)) << "Beenden";
@@ -1117,7 +1120,7 @@ TEST_F(GuiTest, AScreenReaderChoosesMenuItemsWithTheMenuClosed)
     GtkWidget *menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(titles->data));
     g_list_free(titles);
     GList *items = gtk_container_get_children(GTK_CONTAINER(menu));
-    GtkWidget *about = GTK_WIDGET(g_list_nth_data(items, 0)), *quit = GTK_WIDGET(g_list_nth_data(items, 3));
+    GtkWidget *about = GTK_WIDGET(g_list_nth_data(items, 0)), *quit = GTK_WIDGET(g_list_nth_data(items, 4));
     g_list_free(items);
     ASSERT_FALSE(gtk_widget_get_mapped(menu));
 
@@ -1295,7 +1298,7 @@ gboolean QuitStep(gpointer data)
         GList *titles = gtk_container_get_children(GTK_CONTAINER(IntuitionSysMenuBar(mGui.mWinObj)));
         GList *items = gtk_container_get_children(
             GTK_CONTAINER(gtk_menu_item_get_submenu(GTK_MENU_ITEM(titles->data))));
-        gtk_menu_item_activate(GTK_MENU_ITEM(g_list_nth_data(items, 3)));
+        gtk_menu_item_activate(GTK_MENU_ITEM(g_list_nth_data(items, 4)));
         g_list_free(items);
         g_list_free(titles);
         break;

@@ -1,5 +1,7 @@
 #include "tempenv.h"
 
+#include <dirent.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -146,4 +148,18 @@ ScopedCwd::~ScopedCwd()
     if (!previous_.empty()) {
         EXPECT_EQ(chdir(previous_.c_str()), 0) << previous_;
     }
+}
+
+std::set<std::string> TempEnv::Names(const std::string &dir)
+{
+    std::set<std::string> out;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (struct dirent *e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n != "." && n != "..")
+                out.insert(n);
+        }
+        closedir(d);
+    }
+    return out;
 }

@@ -6,6 +6,7 @@
 // other tests running in parallel.
 #pragma once
 
+#include <set>
 #include <string>
 #include <sys/types.h>
 
@@ -26,6 +27,8 @@ public:
     void WriteFile(const std::string &path, const std::string &content, mode_t mode = 0600);
     static std::string ReadFile(const std::string &path); // "" when missing
     static bool Exists(const std::string &path);
+    // The names in a folder ("." and ".." left out); empty when it cannot be read.
+    static std::set<std::string> Names(const std::string &dir);
 
 private:
     struct Saved {

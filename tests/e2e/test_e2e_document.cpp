@@ -1,0 +1,194 @@
+// A whole document from the window, as a person does it: the real program
+// on a display of its own with the fake service behind it, "Dokument
+// übersetzen ..." chosen with real key presses (Alt+P, D), the file typed
+// into the desktop's file chooser, and the progress, the cancel and the
+// result line read over the accessibility bus as a screen reader reads
+// them.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/a11y.h"
+#include "support/fake_service.h"
+#include "support/run_program.h"
+#include "support/tempenv.h"
+#include "support/xsession.h"
+
+namespace {
+
+std::string ScreenshotDir()
+{
+    const char *d = getenv("TOLKARA_SCREENSHOT_DIR");
+    std::string bin = TOLKARA_BIN;
+    std::string dir = d && *d ? d : bin.substr(0, bin.rfind('/')) + "/screenshots";
+    mkdir(dir.c_str(), 0755);
+    return dir;
+}
+
+class DocumentWindow : public ProgramOnDisplay {
+protected:
+    void SetUp() override
+    {
+        ProgramOnDisplay::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (!OnPath("import"))
+            GTEST_SKIP() << "import (ImageMagick) is not installed";
+        env.WriteFile(env.ConfigDir() + "/AUTH_KEY", "0123-e2e-key:fx");
+        docs = env.Root() + "/Dokumente";
+        ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
+    }
+
+    void Keys(std::vector<std::string> keys)
+    {
+        std::vector<std::string> args = {"xdotool", "key", "--delay", "60"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        Tool(args);
+    }
+    void Type(const std::string &text) { Tool({"xdotool", "type", "--delay", "20", text}); }
+
+    // "Dokument übersetzen ..." from the menu by its keys, the file's path
+    // typed into the chooser's location (Ctrl+L) and taken with Return.
+    void PickDocument(const std::string &path)
+    {
+        ASSERT_FALSE(FocusMainWindow(&prog).empty()) << "the main window lost the focus";
+        Keys({"alt+p"});
+        ASSERT_TRUE(WaitForPopup(kMenu, true)) << "Alt+P did not open the menu";
+        Keys({"d"});
+        std::string chooser = FindWindow("^Dokument übersetzen$");
+        ASSERT_FALSE(chooser.empty()) << "the file chooser did not open";
+        Tool({"xdotool", "windowfocus", "--sync", chooser});
+        Keys({"ctrl+l"});
+        Type(path);
+        // The location's completion may take the first Return: Return
+        // until the chooser has gone.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                if (VisibleWindows("^Dokument übersetzen$").empty())
+                    return true;
+                Keys({"Return"});
+                return false;
+            },
+            kWaitMs, 300))
+            << "the chooser did not take the file";
+    }
+
+    // The program's objects of that role, read until one is named want.
+    bool SeeNamed(const std::string &role, const std::string &want, std::string *tree = nullptr)
+    {
+        std::vector<A11yNode> nodes;
+        bool seen = WaitUntil(
+            [&] {
+                nodes.clear();
+                if (AtspiAccessible *app = FindA11yApp("tolkara")) {
+                    WalkA11y(app, 0, nodes);
+                    g_object_unref(app);
+                }
+                return Has(NamesOfRole(nodes, role), want);
+            },
+            kWaitMs, 100);
+        if (tree)
+            *tree = A11yTree(nodes);
+        return seen;
+    }
+
+    Subprocess prog;
+    std::string id, docs;
+};
+
+TEST_F(DocumentWindow, ATextAndAnHtmlFileFromTheMenuWithProgressCancelAndResult)
+{
+    SessionBus bus;
+    std::string why = A11yUnavailable(bus);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    unsetenv("NO_AT_BRIDGE");
+    ASSERT_TRUE(svc.SetReply("/v2/document/{id}", "document_status_translating"));
+    env.WriteFile(docs + "/Brief.txt", "Hallo Welt\n");
+    env.WriteFile(docs + "/seite.html", "<p>Hallo</p>\n");
+
+    RunOptions o;
+    o.args = {"SERVER=" + svc.BaseUrl()};
+    o.setEnv["DBUS_SESSION_BUS_ADDRESS"] = bus.Address();
+    o.setEnv["GSETTINGS_BACKEND"] = "memory"; // the chooser's settings stay in the run
+    o.timeoutMs = 120000;
+    ASSERT_TRUE(StartWithWindow(prog, o, &id));
+    ASSERT_EQ(atspi_init(), 0);
+
+    // The text file: the service keeps translating, so the bar shows its
+    // estimate.  The editors and the button stay usable meanwhile.
+    ASSERT_NO_FATAL_FAILURE(PickDocument(docs + "/Brief.txt"));
+    std::string tree;
+    ASSERT_TRUE(SeeNamed("progress bar", "Wird übersetzt … noch 12 s", &tree)) << tree;
+    Tool({"import", "-window", id, ScreenshotDir() + "/document-progress.png"});
+    ASSERT_FALSE(FocusMainWindow(&prog).empty());
+    Keys({"ctrl+Home"});
+    Type("Guten Tag");
+    Keys({"ctrl+Return"});
+    ASSERT_TRUE(svc.WaitForRequests("/v2/translate", 1)) << "the translate button was held back";
+    auto up = svc.RequestsTo("/v2/document");
+    ASSERT_EQ(up.size(), 1u);
+    EXPECT_EQ(up[0].form["file"], std::vector<std::string>{"Hallo Welt\n"});
+    EXPECT_EQ(up[0].form["target_lang"], std::vector<std::string>{"AF"}) << "the chooser's language";
+
+    // Escape ends it at once and says that the service may count it.
+    auto t0 = std::chrono::steady_clock::now();
+    Keys({"Escape"});
+    ASSERT_TRUE(SeeNamed("label", "Abgebrochen; der Dienst kann das Dokument trotzdem berechnen.",
+                         &tree))
+        << tree;
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - t0)
+                  .count(),
+              5000);
+    EXPECT_EQ(TempEnv::Names(docs), (std::set<std::string>{"Brief.txt", "seite.html"}));
+
+    // The HTML file goes through queued and translating to done; the line
+    // says where the translation went, with the buttons to open it.
+    ASSERT_TRUE(svc.SetReply("/v2/document/{id}", "document_status_progress"));
+    ASSERT_NO_FATAL_FAILURE(PickDocument(docs + "/seite.html"));
+    std::string result = docs + "/seite (AF).html";
+    ASSERT_TRUE(SeeNamed("label", "Übersetzt: " + result, &tree)) << tree;
+    EXPECT_EQ(TempEnv::ReadFile(result), "AF:<p>Hallo</p>\n");
+    EXPECT_EQ(TempEnv::Names(docs), (std::set<std::string>{"Brief.txt", "seite.html", "seite (AF).html"}));
+    EXPECT_TRUE(SeeNamed("push button", "Öffnen", &tree)) << tree;
+    EXPECT_TRUE(SeeNamed("push button", "Ordner öffnen", &tree)) << tree;
+
+    ASSERT_FALSE(FocusMainWindow(&prog).empty());
+    Keys({"ctrl+q"});
+    RunResult end = prog.Wait();
+    EXPECT_EQ(end.exitCode, 0) << end.Describe();
+}
+
+// SIGTERM while a document is on its way ends the program within a second,
+// and nothing of the document is left.
+TEST_F(DocumentWindow, SigtermDuringTheFlowEndsItWithinASecond)
+{
+    ASSERT_TRUE(svc.SetReply("/v2/document/{id}/result", "no_answer"));
+    env.WriteFile(docs + "/Brief.txt", "Hallo\n");
+    RunOptions o;
+    o.args = {"SERVER=" + svc.BaseUrl()};
+    o.setEnv["GSETTINGS_BACKEND"] = "memory";
+    o.timeoutMs = 60000;
+    ASSERT_TRUE(StartWithWindow(prog, o, &id));
+    ASSERT_NO_FATAL_FAILURE(PickDocument(docs + "/Brief.txt"));
+    ASSERT_TRUE(svc.WaitForRequests("/v2/document/04DE5AD98A02647D83285A36021911C6/result", 1));
+    auto t0 = std::chrono::steady_clock::now();
+    kill(prog.Pid(), SIGTERM);
+    RunResult end = prog.Wait();
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - t0)
+                  .count();
+    EXPECT_LT(ms, 1000) << end.Describe();
+    EXPECT_EQ(TempEnv::Names(docs), std::set<std::string>{"Brief.txt"});
+}
+
+} // namespace
