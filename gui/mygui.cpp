@@ -130,11 +130,17 @@ bool myGui::CreateAllObjects()
         BUTTON_BusyLock, TRUE, // a spinner while it runs; presses meanwhile dropped
         TAG_DONE);
 
+    mCountLabel = NewObject(LABEL_GetClass(), nullptr,
+        LABEL_Justification, LJ_RIGHT,
+        TAG_DONE);
+    ShowCount(0);
+
     Object *detectedRow = NewObject(LAYOUT_GetClass(), nullptr,
         LAYOUT_Orientation, LAYOUT_ORIENT_HORIZ,
         LAYOUT_AddChild, mDetectedLangGad,
         CHILD_Label, NewObject(LABEL_GetClass(), nullptr,
                                LABEL_Text, _("Quellsprache (erkannt):"), TAG_DONE),
+        LAYOUT_AddImage, mCountLabel,
         TAG_DONE);
     Object *sourceRow = NewObject(LAYOUT_GetClass(), nullptr,
         LAYOUT_Orientation, LAYOUT_ORIENT_HORIZ,

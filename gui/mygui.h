@@ -38,6 +38,8 @@ public:
     void CloseWin();
     bool HandleMsg(bool running);
     void SourceChanged();
+    // The counter after the source text of that many characters.
+    void ShowCount(size_t chars);
     void DoTranslate();
     void AskKeyFromMenu();
 
@@ -93,6 +95,9 @@ public:
     struct Object *mTargetEditGad;
     struct Object *mTargetLangGad;
     struct Object *mTranslateGad;
+    // Beside the detected language: how many characters the source holds
+    // of the MAX_SOURCE_CHARS one translation takes (label.image).
+    struct Object *mCountLabel;
     // The registration with the desktop (application.h): its number (0:
     // none), its message port and that port's signal.
     ULONG mAppID;

@@ -8,6 +8,7 @@
 #include "../platform/chooser.h"
 #include "../platform/dos.h"
 #include "../platform/exec.h"
+#include "../platform/label.h"
 #include "../platform/texteditor.h"
 #include "../platform/utility.h"
 #include "../platform/window.h"
@@ -250,7 +251,20 @@ void myGui::SourceChanged()
         DoGadgetMethod(mSourceEditGad, mWindow, nullptr, GM_TEXTEDITOR_ExportText, 0));
     if (!text || text[0] == '\0')
         SetGadgetAttrs(mDetectedLangGad, mWindow, nullptr, GA_Text, "", TAG_DONE);
+    // Counted as DoTranslate counts before it refuses a text.
+    ShowCount(text ? Utf8Chars(text) : 0);
     FreeVec(text);
+}
+
+void myGui::ShowCount(size_t chars)
+{
+    char line[48];
+    SNPrintf(line, sizeof line, _("%lu / %lu"), static_cast<unsigned long>(chars),
+             static_cast<unsigned long>(MAX_SOURCE_CHARS));
+    SetGadgetAttrs(mCountLabel, mWindow, nullptr,
+                   LABEL_Text, line,
+                   LABEL_Warning, chars > MAX_SOURCE_CHARS,
+                   TAG_DONE);
 }
 
 void myGui::DoTranslate()

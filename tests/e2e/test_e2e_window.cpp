@@ -847,3 +847,106 @@ const RoomCase kRoomCases[] = {
 INSTANTIATE_TEST_SUITE_P(Arrangements, RoomToRead, ::testing::ValuesIn(kRoomCases), CaseName());
 
 } // namespace
+
+namespace {
+
+// ---- the counter ---------------------------------------------------------------
+
+// The counter's name on the accessibility bus ("N / 5000"), and its text
+// colour as a screen reader gets it (the fg-color attribute), "" when
+// there is no counter.
+struct Counter {
+    std::string text, colour;
+};
+Counter ReadCounter()
+{
+    Counter c;
+    if (AtspiAccessible *app = FindA11yApp("tolkara")) {
+        std::vector<A11yNode> nodes;
+        WalkA11y(app, 0, nodes);
+        for (const auto &n : nodes)
+            if (n.role == "label" && n.name.find(" / 5000") != std::string::npos)
+                c.text = n.name;
+        if (!c.text.empty())
+            if (AtspiAccessible *label = FindA11y(app, "label", c.text)) {
+                if (AtspiText *t = atspi_accessible_get_text_iface(label)) {
+                    if (GHashTable *attrs = atspi_text_get_default_attributes(t, nullptr)) {
+                        const char *fg = static_cast<const char *>(g_hash_table_lookup(attrs, "fg-color"));
+                        c.colour = fg ? fg : "";
+                        g_hash_table_unref(attrs);
+                    }
+                    g_object_unref(t);
+                }
+                g_object_unref(label);
+            }
+        g_object_unref(app);
+    }
+    return c;
+}
+
+struct CountCase {
+    const char *name;
+    bool paste;        // put in with Ctrl+V, else typed key by key
+    std::string text;  // what goes in
+    const char *shown; // the counter then
+    bool warns;        // in the warning colour
+};
+PRINTS_AS_CASE_NAME(CountCase)
+
+class SourceCounter : public NeedsDesktopTools, public ::testing::WithParamInterface<CountCase> {};
+
+// The counter beside the source counts characters as the 5000-character
+// rule does (an umlaut is one), follows each key and each paste at once,
+// and past 5000 turns to the theme's warning colour.
+TEST_P(SourceCounter, CountsAsTheLimitCountsAndWarnsPastIt)
+{
+    const CountCase &c = GetParam();
+    ProgramRun run;
+    std::string why = StartReadable(run, {});
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_FALSE(HasFailure());
+    Counter before;
+    EXPECT_TRUE(WaitUntil([&] { return (before = ReadCounter()).text == "0 / 5000"; }))
+        << c.name << ": the empty source reads \"" << before.text << "\"";
+
+    Click(run.id, kVertical.srcX, kVertical.srcY);
+    if (c.paste) {
+        ASSERT_TRUE(SetClipboard(c.text));
+        Tool({"xdotool", "key", "ctrl+v"});
+    } else {
+        Tool({"xdotool", "type", "--delay", "20", c.text});
+    }
+    Counter after;
+    EXPECT_TRUE(WaitUntil([&] { return (after = ReadCounter()).text == c.shown; }))
+        << c.name << ": reads \"" << after.text << "\"";
+    EXPECT_FALSE(after.colour.empty()) << c.name;
+    EXPECT_EQ(after.colour != before.colour, c.warns)
+        << c.name << ": " << before.colour << " then " << after.colour;
+
+    // Emptied again, it counts nothing and warns no more.
+    Tool({"xdotool", "key", "ctrl+a", "BackSpace"});
+    Counter empty;
+    EXPECT_TRUE(WaitUntil([&] { return (empty = ReadCounter()).text == "0 / 5000"; }))
+        << c.name << ": emptied, reads \"" << empty.text << "\"";
+    EXPECT_EQ(empty.colour, before.colour) << c.name;
+    RunResult end = run.Quit();
+    EXPECT_EQ(end.exitCode, 0) << end.Describe();
+}
+
+std::string Repeat(const std::string &s, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; i++)
+        out += s;
+    return out;
+}
+
+const CountCase kCountCases[] = {
+    {"typed_umlauts", false, "Grüße", "5 / 5000", false},
+    {"pasted_5000", true, Repeat("ä", 5000), "5000 / 5000", false},
+    {"pasted_5001", true, Repeat("ä", 5001), "5001 / 5000", true},
+};
+INSTANTIATE_TEST_SUITE_P(Texts, SourceCounter, ::testing::ValuesIn(kCountCases), CaseName());
+
+} // namespace
