@@ -2,6 +2,7 @@
 // a text display that cannot be pressed.
 #include "../button.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -16,22 +17,90 @@ namespace {
 // shown, at every press that took long enough to grey it.  So a button
 // that shows its command's run changes state at once: this rule, for it
 // alone, turns the theme's transitions off.
+GtkCssProvider *StyleRule(const char *rule)
+{
+    GtkCssProvider *css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, rule, -1, nullptr);
+    return css;
+}
 GtkCssProvider *InstantCss()
 {
-    static GtkCssProvider *css = nullptr;
-    if (!css) {
-        css = gtk_css_provider_new();
-        gtk_css_provider_load_from_data(css, "button { transition: none; }", -1, nullptr);
-    }
+    static GtkCssProvider *css = StyleRule("button { transition: none; }");
     return css;
 }
 
+// The spinner beside such a button turns in steps of its own, twelve a
+// second (a whole turn a second, as the theme's spinner turns), drawn from
+// the theme's spinner icon by a timer, and this rule turns the theme's
+// animation off.  That animation asks GTK for a frame every 17 ms, and GTK
+// paints a window at most once a frame: a result that came while it ran
+// waited up to a frame for its paint (through a 50 ms link 7 to 19 ms
+// after curl's end).  A step every 83 ms leaves the frame clock idle most
+// of the time, so the result is painted as soon as it is set.
+GtkCssProvider *StillSpinnerCss()
+{
+    static GtkCssProvider *css = StyleRule("spinner { animation: none; transition: none; }");
+    return css;
+}
+constexpr int kSpinnerSteps = 12;
+
 struct ButtonObject : Object {
     using Object::Object;
+    ~ButtonObject() override { StopTurning(); }
     bool readOnly = false;
     bool disabled = false, busy = false;
     GtkWidget *frame = nullptr;   // read-only display only
     GtkWidget *spinner = nullptr; // BUTTON_BusyLock only; owned by outer
+    guint turnTimer = 0;          // the spinner's steps while it shows
+    int turnStep = 0;             // 0 .. kSpinnerSteps-1
+    GdkPixbuf *turnIcon = nullptr; // the theme's spinner icon, for its size
+
+    static gboolean Turn(gpointer data)
+    {
+        auto *b = static_cast<ButtonObject *>(data);
+        b->turnStep = (b->turnStep + 1) % kSpinnerSteps;
+        gtk_widget_queue_draw(b->spinner);
+        return G_SOURCE_CONTINUE;
+    }
+    void StopTurning()
+    {
+        if (turnTimer)
+            g_source_remove(turnTimer);
+        turnTimer = 0;
+        if (turnIcon)
+            g_object_unref(turnIcon);
+        turnIcon = nullptr;
+    }
+    // Draws the spinner at its step, in place of GTK's own drawing.
+    static gboolean DrawStep(GtkWidget *w, cairo_t *cr, gpointer data)
+    {
+        auto *b = static_cast<ButtonObject *>(data);
+        const int width = gtk_widget_get_allocated_width(w), height = gtk_widget_get_allocated_height(w);
+        const int size = std::max(1, std::min(width, height));
+        if (!b->turnIcon || gdk_pixbuf_get_width(b->turnIcon) != size) {
+            if (b->turnIcon)
+                g_object_unref(b->turnIcon);
+            b->turnIcon = nullptr;
+            GtkIconInfo *info = gtk_icon_theme_lookup_icon(gtk_icon_theme_get_default(),
+                                                           "process-working-symbolic", std::min(size, 16),
+                                                           GTK_ICON_LOOKUP_FORCE_SIZE);
+            if (info) {
+                b->turnIcon = gtk_icon_info_load_symbolic_for_context(info, gtk_widget_get_style_context(w),
+                                                                      nullptr, nullptr);
+                g_object_unref(info);
+            }
+        }
+        if (b->turnIcon) {
+            const int iw = gdk_pixbuf_get_width(b->turnIcon), ih = gdk_pixbuf_get_height(b->turnIcon);
+            cairo_save(cr);
+            cairo_translate(cr, width / 2.0, height / 2.0);
+            cairo_rotate(cr, 2 * G_PI * b->turnStep / kSpinnerSteps);
+            gdk_cairo_set_source_pixbuf(cr, b->turnIcon, -iw / 2.0, -ih / 2.0);
+            cairo_paint(cr);
+            cairo_restore(cr);
+        }
+        return TRUE; // GTK's own drawing would use the theme's animation
+    }
 
     // GA_Disabled greys the whole gadget; while busy only the button
     // itself, beside its spinner.
@@ -54,7 +123,11 @@ struct ButtonObject : Object {
         if (on) {
             gtk_widget_show(spinner);
             gtk_spinner_start(GTK_SPINNER(spinner));
+            turnStep = 0;
+            if (!turnTimer)
+                turnTimer = g_timeout_add(1000 / kSpinnerSteps, Turn, this);
         } else {
+            StopTurning();
             gtk_spinner_stop(GTK_SPINNER(spinner));
             gtk_widget_hide(spinner);
         }
@@ -156,6 +229,10 @@ Object *MakeButton(IClass *cl, const TagItem *tags)
                                            GTK_STYLE_PROVIDER(InstantCss()),
                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
             b->spinner = gtk_spinner_new();
+            gtk_style_context_add_provider(gtk_widget_get_style_context(b->spinner),
+                                           GTK_STYLE_PROVIDER(StillSpinnerCss()),
+                                           GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+            g_signal_connect(b->spinner, "draw", G_CALLBACK(ButtonObject::DrawStep), b);
             gtk_widget_set_no_show_all(b->spinner, TRUE);
             gtk_widget_set_halign(b->spinner, GTK_ALIGN_CENTER);
             gtk_widget_set_valign(b->spinner, GTK_ALIGN_CENTER);

@@ -1517,6 +1517,44 @@ TEST_F(GuiTest, ALongRequestShowsASpinnerAndLocksTheButtonAQuickOneShowsNothing)
     EXPECT_EQ(EditorText(mGui.mTargetEditGad), "Hello world");
 }
 
+// The spinner turns by steps of its own while a request runs: the window
+// is painted again for them, but nothing asks GTK for a frame at every
+// refresh (an animation of the theme would, and a result coming meanwhile
+// would wait for the next of those frames to be painted).
+TEST_F(GuiTest, TheSpinnerTurnsWithoutAFrameAtEveryRefresh)
+{
+    Build(1);
+    GtkWidget *button = IntuitionSysWidget(mGui.mTranslateGad);
+    GtkWidget *spinner = SpinnerBeside(button);
+    ASSERT_NE(spinner, nullptr) << "no spinner beside the button";
+    GdkFrameClock *clock = gtk_widget_get_frame_clock(gtk_widget_get_toplevel(button));
+    ASSERT_NE(clock, nullptr);
+    int updates = 0, paints = 0;
+    gulong u = g_signal_connect_swapped(clock, "update", G_CALLBACK(+[](int *n) { (*n)++; }), &updates);
+    gulong p = g_signal_connect_swapped(clock, "paint", G_CALLBACK(+[](int *n) { (*n)++; }), &paints);
+
+    bool turned = false;
+    int updatesMeanwhile = -1;
+    WhileBusy during(svc, [&] {
+        // The spinner's first frames (shown, the row laid out) past, then
+        // six more paints: its steps.
+        PumpUntil([&] { return paints >= 4; });
+        updates = 0;
+        const int from = paints;
+        turned = PumpUntil([&] { return paints >= from + 6; });
+        updatesMeanwhile = updates;
+    });
+    SetEditorAsUser(mGui.mSourceEditGad, "Hallo Welt");
+    Press(mGui.mTranslateGad);
+    mGui.HandleMsg(true);
+    g_signal_handler_disconnect(clock, u);
+    g_signal_handler_disconnect(clock, p);
+    ASSERT_TRUE(during.done) << "the request ended before it was looked at";
+    EXPECT_TRUE(turned) << "the spinner was not painted again while it showed";
+    EXPECT_EQ(updatesMeanwhile, 0) << "an animation asked for frames while the spinner turned";
+    EXPECT_EQ(EditorText(mGui.mTargetEditGad), "Hello world");
+}
+
 // One press while a request runs, of any kind: it is dropped, and only
 // the first request is sent.  Typing made meanwhile is kept.
 enum PressKind { CTRL_RETURN, CTRL_KP_ENTER, CLICK, SPACE_ON_BUTTON, RETURN_ON_BUTTON };
