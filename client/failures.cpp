@@ -2,6 +2,7 @@
 // user.
 #include "failures.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <jansson.h>
@@ -99,6 +100,15 @@ void FailureDetails(const char *reply, ULONG len, char *out, ULONG size, LONG cu
         Utf8CopyWhole(out, size, none, strlen(none));
         return;
     }
+    if (curlCode == CURL_CODE_NOT_RUN) {
+        // The program's own words, why it sent nothing: whole, without the
+        // line break at their end (each caller ends its own line).
+        size_t n = strnlen(reply, len);
+        while (n > 0 && (reply[n - 1] == '\n' || reply[n - 1] == '\r'))
+            n--;
+        Utf8CopyWhole(out, size, reply, n);
+        return;
+    }
     // The service's message, when the body is JSON that has one.  curl's
     // line may follow the body, so the parse stops at the body's end.
     const char *message = nullptr;
@@ -134,13 +144,30 @@ void FailureDetails(const char *reply, ULONG len, char *out, ULONG size, LONG cu
         return;
     }
     const char *words = message ? MessageMeaning(message) : nullptr;
-    if (words && status)
-        SNPrintf(line, static_cast<ULONG>(room), _("%s\n%s\n(HTTP-Status %ld: %s)"), words,
-                 message, status, StatusMeaning(status));
-    else if (message && status)
-        SNPrintf(line, static_cast<ULONG>(room), _("%s\n(HTTP-Status %ld: %s)"), message, status,
-                 StatusMeaning(status));
-    else if (message)
+    if (message && status) {
+        // The service's message may be shortened (with "…") so that what
+        // stands after it, the program's words of the status, fit out
+        // whole.
+        char *shown = static_cast<char *>(malloc(mlen + 4));
+        if (shown)
+            memcpy(shown, message, mlen + 1);
+        for (size_t keep = mlen;;) {
+            const char *m = shown ? shown : message;
+            if (words)
+                SNPrintf(line, static_cast<ULONG>(room), _("%s\n%s\n(HTTP-Status %ld: %s)"),
+                         words, m, status, StatusMeaning(status));
+            else
+                SNPrintf(line, static_cast<ULONG>(room), _("%s\n(HTTP-Status %ld: %s)"), m,
+                         status, StatusMeaning(status));
+            size_t n = strlen(line);
+            if (n < size || !shown || keep == 0)
+                break;
+            size_t excess = n - (size - 1) + 3; // and the "…"
+            keep = Utf8FitLength(shown, keep, keep > excess ? keep - excess : 0);
+            memcpy(shown + keep, "\xe2\x80\xa6", 4);
+        }
+        free(shown);
+    } else if (message)
         SNPrintf(line, static_cast<ULONG>(room), "%s", message);
     else if (status)
         SNPrintf(line, static_cast<ULONG>(room), _("HTTP-Status %ld: %s"), status,
@@ -220,10 +247,22 @@ void myTranslate::ShowFailure(const char *text)
         DisplayRequester(0, _("FEHLER:\n%s"), _("_Ok"), text);
 }
 
+// The requester's body of a failure of a class.
+static const char *const kFailureOf = N_("FEHLER:\n%s\n\n%s");
+
+ULONG myTranslate::FailureOfRoom(const char *cls, ULONG most) const
+{
+    if (mConsole)
+        return most;
+    int frame = snprintf(nullptr, 0, _(kFailureOf), cls, "");
+    ULONG room = frame >= 0 && frame < REQBODY_SIZE ? static_cast<ULONG>(REQBODY_SIZE - frame) : 1;
+    return room < most ? room : most;
+}
+
 void myTranslate::ShowFailureOf(const char *cls, const char *text)
 {
     if (mConsole)
         FPrintf(ConsoleStream(), _("FEHLER: %s\n%s\n"), cls, text);
     else
-        DisplayRequester(0, _("FEHLER:\n%s\n\n%s"), _("_Ok"), cls, text);
+        DisplayRequester(0, _(kFailureOf), _("_Ok"), cls, text);
 }

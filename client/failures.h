@@ -15,9 +15,14 @@
 // requested URL returned error: N") when there is one; curl's own message
 // for its other errors; "keine Antwort erhalten" for an empty reply; a
 // note with the size for a reply of binary data (NUL or control bytes);
-// else the first 200 bytes of the reply.  Cut rule: out gets at most
-// size - 1 bytes, never half a UTF-8 character.
+// else the first 200 bytes of the reply.  With CURL_CODE_NOT_RUN nothing
+// ran and the reply is the program's own refusal (what RunWithKey wrote):
+// it is taken whole, without its line break at the end.  A service's
+// message may be shortened (ending in "…") so that the status after it
+// fits whole.  Cut rule: out gets at most size - 1 bytes, never half a
+// UTF-8 character.
 #define CURL_CODE_UNKNOWN (-2)
+#define CURL_CODE_NOT_RUN (-1)
 const char *FailureClass(const char *reply, LONG curlCode = CURL_CODE_UNKNOWN);
 void FailureDetails(const char *reply, ULONG len, char *out, ULONG size,
                     LONG curlCode = CURL_CODE_UNKNOWN);

@@ -233,6 +233,10 @@ private:
     // The same with the failure's class first: "FEHLER: cls\ntext", or
     // the requester "FEHLER:\ncls\n\ntext".
     void ShowFailureOf(const char *cls, const char *text);
+    // How many bytes (with the terminator, at most most) the text of
+    // ShowFailureOf(cls, text) may take so that the requester shows it
+    // whole beside its own words; most on the console.
+    ULONG FailureOfRoom(const char *cls, ULONG most) const;
     // Whether T: can be used; when not, says why (once a run).
     bool TempUsable();
     RunOutcome CommandEnded(ResultKind kind, LONG writeError);

@@ -355,8 +355,10 @@ void myTranslate::ReportFailedReply(ULONG len)
             FreeVec(all);
         }
     }
-    char why[600];
-    FailureDetails(mTransBuf, len, why, sizeof why, mExitCode);
+    // The details get what the requester's body leaves them beside its
+    // own words, so that their end (the status) is never cut there.
+    char why[REQBODY_SIZE];
+    FailureDetails(mTransBuf, len, why, FailureOfRoom(cls, sizeof why), mExitCode);
     ShowFailureOf(cls, why);
 }
 

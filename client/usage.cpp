@@ -68,7 +68,7 @@ void myTranslate::ErmittleZeichen()
     const char *count = len ? strstr(reply, "character_count") : nullptr;
     const char *limit = len ? strstr(reply, "character_limit") : nullptr;
     if (!count || !limit) {
-        char why[512];
+        char why[1024];
         ULONG wholeLen = 0;
         char *whole = got == REPLY_SIZE ? ReadWholeReply(RESULT_USAGE, wholeLen) : nullptr;
         if (whole)

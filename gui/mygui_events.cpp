@@ -113,7 +113,7 @@ void myGui::LanguagesArrived()
         }
     }
 
-    char cause[300];
+    char cause[1024]; // the program's own refusals whole
     switch (mTrans.ErmittleSprachenEnde(cause, sizeof cause)) {
     case LANGLIST_NEW: {
         ULONG pick = ~static_cast<ULONG>(0);
@@ -133,7 +133,7 @@ void myGui::LanguagesArrived()
         break;
     }
     case LANGLIST_FAILED: {
-        char line[400];
+        char line[sizeof cause + 200];
         SNPrintf(line, sizeof line, _(kListMissing), cause);
         SetAttrs(mWinObj, WINDOW_InfoText, line, TAG_DONE);
         break;

@@ -202,6 +202,43 @@ TEST(KeyRoute, RefusedRouteSendsNothingAndSaysWhy)
     gb_AuthKey[0] = gb_Server[0] = '\0';
 }
 
+// COUNT's line for each refusal: the program's whole words behind
+// "FEHLER: ", one line, no empty line after it; nothing is sent.
+struct RefusalLineCase {
+    const char *name;
+    std::string server, key;
+    const char *text;
+};
+PRINTS_AS_CASE_NAME(RefusalLineCase)
+
+const RefusalLineCase kRefusalLines[] = {
+    {"form_refused", "http://127.0.0.1:", "abc:fx",
+     "Tolkara: SERVER muss die Form http(s)://Rechner[:Port][/Pfad] haben (Rechner: ein Name in "
+     "Kleinbuchstaben, eine IPv4-Adresse wie 127.0.0.1 oder [::1]; Port: 1 bis 65535; Pfad: "
+     "Buchstaben, Ziffern und / - _ ~ . ohne //, . oder ..); es wird nichts gesendet."},
+    {"too_long", "https://example.com/" + std::string(300, 'p'), "abc:fx",
+     "Tolkara: SERVER ist zu lang (höchstens 255 Zeichen); es wird nichts gesendet."},
+    {"key_with_control_characters", "http://127.0.0.1:9", "abc\x01:fx",
+     "Tolkara: der Schlüssel enthält Steuerzeichen und wird nicht gesendet."},
+};
+
+class RefusalLine : public ::testing::TestWithParam<RefusalLineCase> {};
+
+TEST_P(RefusalLine, IsOneWholeLine)
+{
+    const RefusalLineCase &c = GetParam();
+    TempEnv env;
+    RunOptions o;
+    o.args = {"COUNT", "SERVER=" + c.server, "AUTH_KEY=" + c.key};
+    o.unsetEnv = {"DISPLAY"};
+    o.setEnv = {{"PATH", env.Root()}}; // no curl: nothing could be sent
+    RunResult r = RunProgram(o);
+    EXPECT_EQ(r.exitCode, 20) << c.name << ": " << r.Describe();
+    EXPECT_EQ(r.out, std::string("FEHLER: ") + c.text + "\n") << c.name << ": " << r.Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusalLine, ::testing::ValuesIn(kRefusalLines), CaseName());
+
 // The real program and the real curl against two fakes: the service and
 // "another host" that must never see the key.
 class KeyLeakTest : public ::testing::Test {

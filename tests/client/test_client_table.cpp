@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "base/globals.h"
+#include "client/failures.h"
 #include "client/mytranslate.h"
 #include "json/jsonwalk.h"
 #include "platform/dos.h"
@@ -302,6 +303,56 @@ TEST(FailureDetailsTest, CutsBetweenWholeCharacters)
     FailureDetails("a", 1, out, 1);
     EXPECT_STREQ(out, "");
 }
+
+// What a failure says at the length the requester's body holds (1023
+// bytes): the program's own refusal whole and without its line break; a
+// service's long message shortened with "…" so that the status and its
+// meaning after it stay whole.
+struct DetailsCase {
+    const char *name;
+    std::string reply;
+    LONG curlCode;
+    std::string begins, ends; // what the details begin and end with
+};
+PRINTS_AS_CASE_NAME(DetailsCase)
+
+const std::string kLongMessage = "Value for 'text' " + std::string(3000, 'x') + " too long";
+const std::string kRefusal =
+    "Tolkara: SERVER muss die Form http(s)://Rechner[:Port][/Pfad] haben (Rechner: ein Name in "
+    "Kleinbuchstaben, eine IPv4-Adresse wie 127.0.0.1 oder [::1]; Port: 1 bis 65535; Pfad: "
+    "Buchstaben, Ziffern und / - _ ~ . ohne //, . oder ..); es wird nichts gesendet.";
+
+const DetailsCase kDetailsCases[] = {
+    {"own_refusal_whole", kRefusal + "\n", CURL_CODE_NOT_RUN, kRefusal, "ohne //, . oder ..); es wird nichts gesendet."},
+    {"service_message_keeps_its_status",
+     "{\"message\":\"" + kLongMessage + "\"}curl: (22) The requested URL returned error: 400", 22,
+     "Value for 'text' xxx", "x\xe2\x80\xa6\n(HTTP-Status 400: ungültige Anfrage)"},
+    {"meaning_and_message_keep_the_status",
+     "{\"message\":\"'formality' is not supported " + std::string(3000, 'y') +
+         "\"}curl: (22) The requested URL returned error: 400",
+     22, "Die Zielsprache kennt keine Förmlichkeit.\n'formality'",
+     "y\xe2\x80\xa6\n(HTTP-Status 400: ungültige Anfrage)"},
+    {"short_message_as_it_stands",
+     "{\"message\":\"Bad request\"}curl: (22) The requested URL returned error: 400", 22,
+     "Bad request\n", "Bad request\n(HTTP-Status 400: ungültige Anfrage)"},
+};
+
+class FailureDetailsCases : public ::testing::TestWithParam<DetailsCase> {};
+
+TEST_P(FailureDetailsCases, FitTheRequesterWithTheirEndWhole)
+{
+    const DetailsCase &c = GetParam();
+    char out[1024];
+    FailureDetails(c.reply.c_str(), static_cast<ULONG>(c.reply.size()), out, sizeof out, c.curlCode);
+    std::string got = out;
+    EXPECT_LT(got.size(), sizeof out) << c.name;
+    EXPECT_EQ(got.compare(0, c.begins.size(), c.begins), 0) << c.name << ": " << got;
+    ASSERT_GE(got.size(), c.ends.size()) << c.name << ": " << got;
+    EXPECT_EQ(got.substr(got.size() - c.ends.size()), c.ends) << c.name << ": " << got;
+}
+
+INSTANTIATE_TEST_SUITE_P(Details, FailureDetailsCases, ::testing::ValuesIn(kDetailsCases),
+                         CaseName());
 
 // ---- InternSetLang ---------------------------------------------------------
 
