@@ -31,6 +31,9 @@ int main(int argc, char **argv)
     case END_PRINT:
         rc = RunPrint();
         break;
+    case END_DOCUMENT:
+        rc = RunDocument(st);
+        break;
     case END_BROKEN:
         break;
     }

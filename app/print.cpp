@@ -103,13 +103,18 @@ const char *FormalityWord(const char *given)
     return nullptr;
 }
 
-} // namespace
+// The choices of a shell start resolved: the target row, the formality
+// word and the glossary.
+struct ShellChoices {
+    LONG row = -1;
+    const char *formality = "";
+    const Glossary *glossary = nullptr;
+};
 
-LONG RunPrint()
+// The key and the choices as given, judged before anything is read or
+// sent; false (20 to return) with the failure said.
+bool KeyAndChoicesGiven(ShellChoices &c)
 {
-    mTrans.mConsole = true;
-    myTranslate::mConsoleErr = true;
-
     if (gb_AuthKey[0] == '\0') {
         char path[512];
         VarFileName(AUTH_KEY_VAR, path, sizeof path);
@@ -117,23 +122,74 @@ LONG RunPrint()
         FPrintf(ErrorOutput(),
                 "Hinweis: den Schlüssel in die Datei %s schreiben oder AUTH_KEY=… angeben.\n",
                 path);
-        return 20;
+        return false;
     }
-
-    // The choices are judged before anything is read or sent.
     if (gb_GlossaryTooLong)
-        return Fail(_("GLOSSARY ist zu lang (höchstens 1024 Bytes)."));
-    const char *formality = gb_Formality[0] ? FormalityWord(gb_Formality) : "";
-    if (!formality)
-        return Fail(_("FORMALITY muss default, more, less, prefer_more oder prefer_less sein."));
-    char text[256];
+        return Fail(_("GLOSSARY ist zu lang (höchstens 1024 Bytes).")), false;
+    c.formality = gb_Formality[0] ? FormalityWord(gb_Formality) : "";
+    if (!c.formality)
+        return Fail(_("FORMALITY muss default, more, less, prefer_more oder prefer_less sein.")),
+               false;
     if (gb_FromLang[0] && !IsLanguageCode(gb_FromLang)) {
+        char text[256];
         SNPrintf(text, sizeof text, _("FROM=%s ist kein Sprachcode (etwa DE oder EN)."),
                  gb_FromLang);
-        return Fail(text);
+        return Fail(text), false;
     }
     if (gb_Glossary[0] && !gb_FromLang[0])
-        return Fail(_("ein Glossar braucht eine feste Ausgangssprache: FROM=… angeben."));
+        return Fail(_("ein Glossar braucht eine feste Ausgangssprache: FROM=… angeben.")), false;
+    return true;
+}
+
+// The target row (TO, else the start's row) and the glossary (GLOSSARY,
+// by its name or id, which must fit FROM and the target); false with the
+// failure said.
+bool ResolveChoices(ShellChoices &c)
+{
+    // The target: the kept list, and the service's when that lacks TO.
+    LoadKeptLanguages();
+    if (gb_ToLang[0]) {
+        c.row = TargetRow(gb_ToLang);
+        if (c.row < 0) {
+            mTrans.ErmittleSprachen();
+            c.row = TargetRow(gb_ToLang);
+        }
+    } else {
+        c.row = static_cast<LONG>(StartLanguageRow());
+    }
+    char cause[300];
+    if (gb_ToLang[0] && c.row < 0) {
+        UnknownTarget(gb_ToLang);
+    } else if (gb_Glossary[0] && !mTrans.ErmittleGlossare(cause, sizeof cause)) {
+        char line[400];
+        SNPrintf(line, sizeof line, _("die Glossarliste ist nicht gekommen: %s."), cause);
+        Fail(line);
+    } else if (gb_Glossary[0] && !(c.glossary = FindGlossary(gb_Glossary))) {
+        char line[1200];
+        SNPrintf(line, sizeof line, _("das Konto hat kein Glossar \"%s\"."), gb_Glossary);
+        Fail(line);
+    } else if (c.glossary && !GlossaryFits(*c.glossary, gb_FromLang, mLangIntern[c.row])) {
+        char line[1300];
+        SNPrintf(line, sizeof line, _("das Glossar \"%s\" hat keine Einträge für %s nach %s."),
+                 c.glossary->name.c_str(), gb_FromLang, mLangIntern[c.row]);
+        Fail(line);
+    } else {
+        return c.row >= 0;
+    }
+    return false;
+}
+
+} // namespace
+
+LONG RunPrint()
+{
+    mTrans.mConsole = true;
+    myTranslate::mConsoleErr = true;
+
+    // The choices are judged before anything is read or sent.
+    ShellChoices c;
+    if (!KeyAndChoicesGiven(c))
+        return 20;
 
     std::string input;
     if (gb_StartText)
@@ -148,50 +204,44 @@ LONG RunPrint()
     if (!OpenCodesets())
         return 20;
     LONG rc = 20;
-
-    // The target: the kept list, and the service's when that lacks TO.
-    LoadKeptLanguages();
-    LONG row;
-    if (gb_ToLang[0]) {
-        row = TargetRow(gb_ToLang);
-        if (row < 0) {
-            mTrans.ErmittleSprachen();
-            row = TargetRow(gb_ToLang);
-        }
-    } else {
-        row = static_cast<LONG>(StartLanguageRow());
-    }
-
-    const Glossary *glossary = nullptr;
-    char cause[300];
-    if (gb_ToLang[0] && row < 0) {
-        UnknownTarget(gb_ToLang);
-    } else if (gb_Glossary[0] && !mTrans.ErmittleGlossare(cause, sizeof cause)) {
-        char line[400];
-        SNPrintf(line, sizeof line, _("die Glossarliste ist nicht gekommen: %s."), cause);
-        Fail(line);
-    } else if (gb_Glossary[0] && !(glossary = FindGlossary(gb_Glossary))) {
-        char line[1200];
-        SNPrintf(line, sizeof line, _("das Konto hat kein Glossar \"%s\"."), gb_Glossary);
-        Fail(line);
-    } else if (glossary && !GlossaryFits(*glossary, gb_FromLang, mLangIntern[row])) {
-        char line[1300];
-        SNPrintf(line, sizeof line, _("das Glossar \"%s\" hat keine Einträge für %s nach %s."),
-                 glossary->name.c_str(), gb_FromLang, mLangIntern[row]);
-        Fail(line);
-    } else {
+    if (ResolveChoices(c)) {
         mTrans.mChoices.source = gb_FromLang;
-        mTrans.mChoices.formality = formality;
-        mTrans.mChoices.glossaryId = glossary ? glossary->id.c_str() : nullptr;
+        mTrans.mChoices.formality = c.formality;
+        mTrans.mChoices.glossaryId = c.glossary ? c.glossary->id.c_str() : nullptr;
         const char *detected = nullptr;
         const char *result =
-            mTrans.DoTranslate(input.c_str(), static_cast<LangNum>(row), detected);
+            mTrans.DoTranslate(input.c_str(), static_cast<LangNum>(c.row), detected);
         mTrans.mChoices = TranslateChoices{};
         // An empty result is a failure the request has already named.
         if (result && result[0]) {
             FPrintf(Output(), "%s\n", result);
             rc = 0;
         }
+    }
+    CloseCodesets();
+    return rc;
+}
+
+LONG RunDocument(const StartState &st)
+{
+    mTrans.mConsole = true;
+    myTranslate::mConsoleErr = true;
+    ShellChoices c;
+    if (!KeyAndChoicesGiven(c) || !OpenCodesets())
+        return 20;
+    LONG rc = 20;
+    if (ResolveChoices(c)) {
+        DocRequest req;
+        req.path = gb_Document;
+        req.out = gb_DocumentOut;
+        req.target = mLangIntern[c.row];
+        req.source = gb_FromLang;
+        req.formality = c.formality;
+        req.glossary = c.glossary ? c.glossary->id.c_str() : nullptr;
+        // The paths are the shell's: its folder is the current one meanwhile.
+        BPTR programDir = CurrentDir(st.oldDir);
+        rc = mTrans.DokumentUebersetzen(req);
+        CurrentDir(programDir);
     }
     CloseCodesets();
     return rc;

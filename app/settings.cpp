@@ -53,6 +53,10 @@ constexpr Setting kSettings[] = {
     {"GLOSSARY", nullptr, false, "/K", [](StartState &) { return gb_Glossary; }, GLOSSARY_SIZE,
      &gb_GlossaryTooLong},
     {"PRINT", nullptr, false, "/S", nullptr, 0},
+    // A whole document and where its translation goes (paths of any
+    // length, kept where the parse left them).
+    {"DOCUMENT", nullptr, false, "/K", nullptr, 0},
+    {"OUT", nullptr, false, "/K", nullptr, 0},
     {"HIDDEN_LANGUAGES", nullptr, true, nullptr, [](StartState &) { return gb_hiddenlangtxt; },
      HIDDENLANG_SIZE},
     {"DEFAULT_LANGUAGE", nullptr, true, nullptr, [](StartState &) { return gb_defaultlangtxt; },
@@ -202,6 +206,8 @@ static void TakeShellArguments(StartState &st)
     gb_StartSelection = gb_Args[SlotOf(Row("SELECTION"))] != 0;
     gb_StartText = SlotText(Row("TEXT"));
     gb_PrintOnly = gb_Args[SlotOf(Row("PRINT"))] != 0;
+    gb_Document = SlotText(Row("DOCUMENT"));
+    gb_DocumentOut = SlotText(Row("OUT"));
 }
 
 // A desktop start names what it asks for after the program itself, as
@@ -255,6 +261,8 @@ StartEnd ChooseEnd(const StartState & /*st*/)
         return END_BROKEN;
     if (gb_Args[SlotOf(Row("COUNT"))])
         return END_USAGE_QUERY; // the key is not tested first
+    if (gb_Document)
+        return END_DOCUMENT; // it says itself when the key is missing
     if (gb_PrintOnly)
         return END_PRINT; // it says itself when the key is missing
     if (gb_AuthKey[0] == '\0')
@@ -322,6 +330,7 @@ void ReleaseStart(StartState &st)
     FreeArgs(st.rdArgs);
     st.rdArgs = nullptr;
     gb_StartText = nullptr; // it lay in the parse result
+    gb_Document = gb_DocumentOut = nullptr;
     CurrentDir(st.oldDir);
     st.oldDir = 0;
 }
@@ -342,4 +351,5 @@ void ResetSettings()
     gb_StartSelection = 0;
     gb_StartText = nullptr;
     gb_PrintOnly = 0;
+    gb_Document = gb_DocumentOut = nullptr;
 }

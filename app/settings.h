@@ -54,6 +54,7 @@ enum StartEnd {
     END_MISSING_KEY, // no key: the missing-key message, exit code 20
     END_WINDOW_RUN,  // the window, exit code from myGui::run
     END_PRINT,       // PRINT: the translation on the console, 0 or 20
+    END_DOCUMENT,    // DOCUMENT: a whole document translated, 0 or 20
     END_BROKEN,      // the break signal came during the start (at the
                      // template's prompt): nothing more, exit code 20
 };
@@ -96,6 +97,15 @@ void CloseCodesets();
 // translation and a line break, and returns 0; every failure goes to the
 // error output in words and returns 20.  No window opens (app/print.cpp).
 LONG RunPrint();
+
+// DOCUMENT: translates the file as a whole (with the same choices; TO
+// defaults as for PRINT), the progress on the error output (one line
+// rewritten in place on a terminal), the result's path on the standard
+// output; 0 when it is saved, 20 otherwise, with the failure in words and
+// no result file.  OUT names the result file or its folder.  A relative
+// path is the shell's: it is read in the folder the start came from
+// (st.oldDir), not the program's.
+LONG RunDocument(const StartState &st);
 
 // Frees the parse result and makes the previous folder current again.
 void ReleaseStart(StartState &st);

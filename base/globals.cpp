@@ -17,6 +17,8 @@ bool gb_GlossaryTooLong;
 LONG gb_PrintOnly;
 LONG gb_StartSelection;
 const char *gb_StartText;
+const char *gb_Document;
+const char *gb_DocumentOut;
 
 // The leading NUL byte keeps the text out of the way of anything that
 // reads the program as a string; "$VER: " is the marker the platform's

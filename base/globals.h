@@ -51,6 +51,11 @@ extern LONG gb_PrintOnly;
 // start's parse result and stays valid until main ends.
 extern LONG gb_StartSelection;
 extern const char *gb_StartText;
+// DOCUMENT and OUT of a shell start: the file to translate whole and where
+// its translation goes, or null.  Both belong to the parse result, as
+// gb_StartText does (a path of any length).
+extern const char *gb_Document;
+extern const char *gb_DocumentOut;
 
 // Debug bits of gb_Debug.
 #define DEBUG_TRANSLATE 2

@@ -30,7 +30,7 @@ namespace {
 const char *const kMissingKey = kMissingKeyText;
 const char kTemplate[] =
     "AUTH_KEY/K,LAYOUT/K,COUNT/S,DEBUG/K,SERVER/K,SELECTION/S,TEXT/K,FROM/K,TO/K,FORMALITY/K,"
-    "GLOSSARY/K,PRINT/S: ";
+    "GLOSSARY/K,PRINT/S,DOCUMENT/K,OUT/K: ";
 const char kFallback[] = "FEHLER: Requester kann nicht erzeugt werden !\n";
 
 // TempEnv points HOME and the XDG folders of this process at a fresh tree;

@@ -352,8 +352,9 @@ TEST_P(FailTest, SaysWhyAndLeavesNothingBehind)
     case FIFO: ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); break;
     case UNREADABLE: env.WriteFile(path, "Inhalt\n", 0000); break;
     }
-    if (c.path)
+    if (c.path) {
         ASSERT_TRUE(fake.SetReply(c.path, c.fixture));
+    }
     std::set<std::string> before = TempEnv::Names(docs);
 
     ASSERT_EQ(Run(path), DOC_FAILED);
@@ -414,11 +415,12 @@ TEST_P(CancelTest, EndsWithinASecondAndLeavesNothingBehind)
         p = client.DokumentWeiter();
     }
     ASSERT_EQ(p, c.at) << client.mDocWhy;
-    if (c.at == DOC_DOWNLOADING || c.at == DOC_UPLOADING)
+    if (c.at == DOC_DOWNLOADING || c.at == DOC_UPLOADING) {
         ASSERT_TRUE(fake.WaitForRequests(
             c.at == DOC_UPLOADING ? "/v2/document"
                                   : std::string("/v2/document/") + kDocId + "/result",
             1));
+    }
     auto t0 = std::chrono::steady_clock::now();
     client.DokumentAbbrechen();
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -1,0 +1,202 @@
+// DOCUMENT: the real program translates a whole file without a window, as
+// a shell or a script starts it: the result's path on the standard output,
+// the progress on the error output, the failures in words with exit code
+// 20 and no result file, and the break.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/cases.h"
+#include "support/fake_service.h"
+#include "support/run_program.h"
+#include "support/tempenv.h"
+
+namespace {
+
+const char kTechnik[] = "def3a26b-3e84-45b3-84ae-0c0aaf3525f7";
+const char kResult[] = "/v2/document/04DE5AD98A02647D83285A36021911C6/result";
+
+struct ShellCase {
+    const char *name;
+    std::string file, content;     // in the documents folder ("" : none made)
+    std::vector<std::string> args; // besides DOCUMENT, the key and SERVER
+    std::map<std::string, std::string> replies; // path -> fixture
+    int rc;
+    std::string out;                // the standard output; "<docs>" stands for the folder
+    std::string err;                // stands in the error output
+    std::set<std::string> left;     // the documents folder afterwards
+    std::map<std::string, std::string> fields; // of the upload; empty: none sent
+};
+PRINTS_AS_CASE_NAME(ShellCase)
+
+const std::string kPlainProgress = "Wird hochgeladen\nIn der Warteschlange\nWird geladen\n";
+
+const ShellCase kCases[] = {
+    {"TextFile", "Brief.txt", "Hallo Welt\n", {"TO=DE"}, {}, 0, "<docs>/Brief (DE).txt\n",
+     kPlainProgress, {"Brief.txt", "Brief (DE).txt"}, {{"target_lang", "DE"}}},
+    {"HtmlFileThroughQueueAndEstimate", "seite.html", "<p>Hallo</p>\n", {"TO=FR"},
+     {{"/v2/document/{id}", "document_status_progress"}}, 0, "<docs>/seite (FR).html\n",
+     "Wird hochgeladen\nIn der Warteschlange\nWird übersetzt … noch 0 s\nWird geladen\n",
+     {"seite.html", "seite (FR).html"}, {{"target_lang", "FR"}}},
+    {"NameWithQuotesAndBlanks", "ein \"Brief\" v2.txt", "x", {"TO=DE"}, {}, 0,
+     "<docs>/ein \"Brief\" v2 (DE).txt\n", "", {"ein \"Brief\" v2.txt", "ein \"Brief\" v2 (DE).txt"},
+     {{"target_lang", "DE"}}},
+    {"OutNamesTheFile", "Brief.txt", "x", {"TO=DE", "OUT=<docs>/fertig.txt"}, {}, 0,
+     "<docs>/fertig.txt\n", "", {"Brief.txt", "fertig.txt"}, {{"target_lang", "DE"}}},
+    {"Choices", "Brief.txt", "x",
+     {"TO=EN-GB", "FROM=de", "FORMALITY=prefer_more", "GLOSSARY=Recht"}, {}, 0,
+     "<docs>/Brief (EN-GB).txt\n", "", {"Brief.txt", "Brief (EN-GB).txt"},
+     {{"target_lang", "EN-GB"}, {"source_lang", "de"}, {"formality", "prefer_more"},
+      {"glossary_id", "a1b2c3d4-0000-4000-8000-000000000002"}}},
+    // Failures: in the program's words, exit code 20, no result file.
+    {"FormatNotTaken", "bild.bmp", "x", {"TO=DE"}, {}, 20, "",
+     "FEHLER: Dokument nicht übersetzt: der Dienst übersetzt keine Dateien der Art „bmp“",
+     {"bild.bmp"}, {}},
+    {"FileMissing", "", "", {"TO=DE"}, {}, 20, "",
+     "FEHLER: Dokument nicht übersetzt: die Datei <docs>/Brief.txt gibt es nicht (mehr).",
+     {}, {}},
+    {"Quota", "Brief.txt", "x", {"TO=DE"}, {{"/v2/document", "document_http_456"}}, 20, "",
+     "HTTP-Status 456: Kontingent für diesen Abrechnungszeitraum aufgebraucht", {"Brief.txt"},
+     {{"target_lang", "DE"}}},
+    {"StatusError", "Brief.txt", "x", {"TO=DE"}, {{"/v2/document/{id}", "document_status_error"}},
+     20, "", "der Dienst konnte das Dokument nicht übersetzen: Source and target language are equal.",
+     {"Brief.txt"}, {{"target_lang", "DE"}}},
+    {"OutExists", "Brief.txt", "x", {"TO=DE", "OUT=<docs>/Brief.txt"}, {}, 20, "",
+     "gibt es schon; Tolkara überschreibt keine Datei", {"Brief.txt"}, {}},
+    {"UnknownTarget", "Brief.txt", "x", {"TO=XX"}, {}, 20, "",
+     "FEHLER: unbekannte Zielsprache \"XX\" (TO).", {"Brief.txt"}, {}},
+    {"GlossaryNeedsFrom", "Brief.txt", "x", {"TO=DE", std::string("GLOSSARY=") + kTechnik}, {}, 20,
+     "", "ein Glossar braucht eine feste Ausgangssprache", {"Brief.txt"}, {}},
+};
+
+std::string Placed(std::string s, const std::string &docs)
+{
+    for (size_t at; (at = s.find("<docs>")) != std::string::npos;)
+        s.replace(at, 6, docs);
+    return s;
+}
+
+class DocumentShell : public ::testing::TestWithParam<ShellCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fake.Start() && fake.Reset());
+        docs = env.Root() + "/Dokumente";
+        ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
+    }
+    RunOptions Options(const std::string &file, const std::vector<std::string> &args)
+    {
+        RunOptions o;
+        o.args = {"DOCUMENT=" + docs + "/" + file, "AUTH_KEY=k:fx", "SERVER=" + fake.BaseUrl()};
+        for (const std::string &a : args)
+            o.args.push_back(Placed(a, docs));
+        o.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+        return o;
+    }
+    TempEnv env;
+    FakeService &fake = SharedFakeService();
+    std::string docs;
+};
+
+TEST_P(DocumentShell, PrintsTheResultsPathOrSaysWhyNot)
+{
+    const ShellCase &c = GetParam();
+    if (!c.file.empty())
+        env.WriteFile(docs + "/" + c.file, c.content);
+    for (const auto &r : c.replies)
+        ASSERT_TRUE(fake.SetReply(r.first, r.second)) << r.second;
+    RunResult r = RunProgram(Options(c.file.empty() ? "Brief.txt" : c.file, c.args));
+    EXPECT_EQ(r.exitCode, c.rc) << r.Describe();
+    EXPECT_EQ(r.out, Placed(c.out, docs)) << r.Describe();
+    EXPECT_NE(r.err.find(Placed(c.err, docs)), std::string::npos) << r.Describe();
+    EXPECT_EQ(TempEnv::Names(docs), c.left) << r.Describe();
+    if (c.rc == 0) {
+        std::string result = Placed(c.out, docs);
+        result.pop_back();
+        auto up = fake.RequestsTo("/v2/document");
+        ASSERT_EQ(up.size(), 1u);
+        EXPECT_EQ(TempEnv::ReadFile(result), up[0].form["target_lang"][0] + ":" + c.content);
+    }
+    std::vector<RecordedRequest> up = fake.RequestsTo("/v2/document");
+    if (c.fields.empty()) {
+        EXPECT_TRUE(up.empty()) << r.Describe();
+        return;
+    }
+    ASSERT_EQ(up.size(), 1u) << r.Describe();
+    for (const auto &f : c.fields)
+        EXPECT_EQ(up[0].form[f.first], std::vector<std::string>{f.second}) << f.first;
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, DocumentShell, ::testing::ValuesIn(kCases), CaseName());
+
+class DocumentShellRun : public DocumentShell {};
+
+// A relative path is the shell's: read in the folder the start came from.
+TEST_F(DocumentShellRun, ARelativePathIsTheShellsFolders)
+{
+    env.WriteFile(docs + "/Brief.txt", "Hallo\n");
+    RunOptions o = Options("", {"TO=DE"});
+    o.args[0] = "DOCUMENT=Brief.txt";
+    o.workDir = docs;
+    RunResult r = RunProgram(o);
+    EXPECT_EQ(r.exitCode, 0) << r.Describe();
+    EXPECT_EQ(r.out, "./Brief (DE).txt\n") << r.Describe();
+    EXPECT_EQ(TempEnv::ReadFile(docs + "/Brief (DE).txt"), "DE:Hallo\n");
+}
+
+// On a terminal the progress is one line, rewritten in place.
+TEST_F(DocumentShellRun, OnATerminalTheProgressIsOneLineRewritten)
+{
+    if (!OnPath("script"))
+        GTEST_SKIP() << "script (util-linux) is not installed";
+    env.WriteFile(docs + "/Brief.txt", "Hallo\n");
+    RunOptions inner = Options("Brief.txt", {"TO=DE"});
+    std::string line = std::string("exec '") + TOLKARA_BIN + "'";
+    for (const std::string &a : inner.args)
+        line += " '" + a + "'";
+    RunOptions o;
+    o.program = "script";
+    o.args = {"-q", "-e", "-c", line, "/dev/null"};
+    o.unsetEnv = inner.unsetEnv;
+    RunResult r = RunProgram(o);
+    EXPECT_EQ(r.exitCode, 0) << r.Describe();
+    EXPECT_NE(r.out.find("\rWird hochgeladen\033[K\rIn der Warteschlange\033[K\rWird geladen\033[K\r\033[K"),
+              std::string::npos)
+        << r.Describe();
+    EXPECT_NE(r.out.find(docs + "/Brief (DE).txt"), std::string::npos) << r.Describe();
+}
+
+// SIGTERM while the translation is being fetched ends the program within
+// a second, exit code 20, and leaves no file.
+TEST_F(DocumentShellRun, SigtermEndsItWithinASecondAndLeavesNothing)
+{
+    env.WriteFile(docs + "/Brief.txt", "Hallo\n");
+    ASSERT_TRUE(fake.SetReply("/v2/document/{id}/result", "no_answer"));
+    Subprocess prog;
+    ASSERT_TRUE(prog.Start(Options("Brief.txt", {"TO=DE"})));
+    ASSERT_TRUE(fake.WaitForRequests(kResult, 1));
+    auto t0 = std::chrono::steady_clock::now();
+    kill(prog.Pid(), SIGTERM);
+    RunResult r = prog.Wait();
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - t0)
+                  .count(),
+              1000)
+        << r.Describe();
+    EXPECT_EQ(r.exitCode, 20) << r.Describe();
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Abgebrochen; der Dienst kann das Dokument trotzdem berechnen."),
+              std::string::npos)
+        << r.Describe();
+    EXPECT_EQ(TempEnv::Names(docs), std::set<std::string>{"Brief.txt"});
+}
+
+} // namespace
