@@ -27,8 +27,9 @@ static const char *const kFormRefused =
        "Pfad: Buchstaben, Ziffern und / - _ ~ . ohne //, . oder ..); es wird nichts gesendet.\n");
 static const char *const kTooLong =
     N_("Tolkara: SERVER ist zu lang (höchstens 255 Zeichen); es wird nichts gesendet.\n");
-static const char *const kNotHere = N_("Tolkara: der Schlüssel wird nur über https oder an "
-                                       "diesen Rechner (http://127.0.0.1) gesendet.\n");
+static const char *const kNotHere =
+    N_("Tolkara: der Schlüssel wird nur über https gesendet, über http nur an diesen Rechner "
+       "(127.0.0.0/8, localhost oder [::1]).\n");
 static const char *const kNoAddress = N_("Tolkara: keine Adresse des Dienstes.\n");
 static_assert(SERVER_SIZE == 256, "kTooLong names the longest SERVER");
 

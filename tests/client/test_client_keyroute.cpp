@@ -35,7 +35,7 @@ struct RouteCase {
 PRINTS_AS_CASE_NAME(RouteCase)
 
 const char kForm[] = "SERVER muss die Form http(s)://Rechner[:Port][/Pfad] haben";
-const char kNotHere[] = "nur über https oder an diesen Rechner";
+const char kNotHere[] = "über http nur an diesen Rechner (127.0.0.0/8, localhost oder [::1])";
 
 const RouteCase kRoutes[] = {
     // The plain form.
@@ -218,6 +218,9 @@ const RefusalLineCase kRefusalLines[] = {
      "Buchstaben, Ziffern und / - _ ~ . ohne //, . oder ..); es wird nichts gesendet."},
     {"too_long", "https://example.com/" + std::string(300, 'p'), "abc:fx",
      "Tolkara: SERVER ist zu lang (höchstens 255 Zeichen); es wird nichts gesendet."},
+    {"plain_http_elsewhere", "http://example.com", "abc:fx",
+     "Tolkara: der Schlüssel wird nur über https gesendet, über http nur an diesen Rechner "
+     "(127.0.0.0/8, localhost oder [::1])."},
     {"key_with_control_characters", "http://127.0.0.1:9", "abc\x01:fx",
      "Tolkara: der Schlüssel enthält Steuerzeichen und wird nicht gesendet."},
 };
