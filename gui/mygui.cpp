@@ -108,6 +108,7 @@ bool myGui::CreateAllObjects()
         GA_TEXTEDITOR_ReadOnly, TRUE,
         GA_TEXTEDITOR_VertScroller, mTargetScrollGad,
         GA_TEXTEDITOR_OpenHeight, openHeight,
+        ICA_TARGET, mModelObj, // "Kopieren" follows what it holds
         TAG_DONE);
     mTargetLangGad = NewObject(CHOOSER_GetClass(), nullptr,
         GA_ID, GID_TARGET_LANG,
@@ -140,12 +141,18 @@ bool myGui::CreateAllObjects()
         LAYOUT_AddChild, mDetectedLangGad,
         CHILD_Label, NewObject(LABEL_GetClass(), nullptr,
                                LABEL_Text, _("Quellsprache (erkannt):"), TAG_DONE),
-        LAYOUT_AddImage, mCountLabel,
         TAG_DONE);
     Object *sourceRow = NewObject(LAYOUT_GetClass(), nullptr,
         LAYOUT_Orientation, LAYOUT_ORIENT_HORIZ,
         LAYOUT_AddChild, mSourceEditGad,
         LAYOUT_AddChild, mSourceScrollGad,
+        TAG_DONE);
+    // Under each editor a row of its own, level with the other's: the
+    // counter under the source, "Kopieren" under the translation.
+    Object *countRow = NewObject(LAYOUT_GetClass(), nullptr,
+        LAYOUT_Orientation, LAYOUT_ORIENT_HORIZ,
+        LAYOUT_HorizAlignment, LALIGN_RIGHT,
+        LAYOUT_AddImage, mCountLabel,
         TAG_DONE);
     Object *sourceGroup = NewObject(LAYOUT_GetClass(), nullptr,
         LAYOUT_Orientation, LAYOUT_ORIENT_VERT,
@@ -155,6 +162,8 @@ bool myGui::CreateAllObjects()
         LAYOUT_AddChild, detectedRow,
         CHILD_WeightedHeight, 0,
         LAYOUT_AddChild, sourceRow,
+        LAYOUT_AddChild, countRow,
+        CHILD_WeightedHeight, 0,
         TAG_DONE);
     Object *langRow = NewObject(LAYOUT_GetClass(), nullptr,
         LAYOUT_Orientation, LAYOUT_ORIENT_HORIZ,
@@ -168,6 +177,18 @@ bool myGui::CreateAllObjects()
         LAYOUT_AddChild, mTargetEditGad,
         LAYOUT_AddChild, mTargetScrollGad,
         TAG_DONE);
+    mCopyGad = NewObject(BUTTON_GetClass(), nullptr,
+        GA_ID, GID_COPY,
+        GA_RelVerify, TRUE,
+        GA_Text, _("Kopieren"),
+        GA_ActivateShiftKey, "C", // Ctrl+Shift+C, from the editors too
+        GA_Disabled, TRUE, // nothing translated yet
+        TAG_DONE);
+    Object *copyRow = NewObject(LAYOUT_GetClass(), nullptr,
+        LAYOUT_Orientation, LAYOUT_ORIENT_HORIZ,
+        LAYOUT_HorizAlignment, LALIGN_RIGHT,
+        LAYOUT_AddChild, mCopyGad,
+        TAG_DONE);
     Object *targetGroup = NewObject(LAYOUT_GetClass(), nullptr,
         LAYOUT_Orientation, LAYOUT_ORIENT_VERT,
         LAYOUT_Label, _("Übersetzter Text:"),
@@ -176,6 +197,8 @@ bool myGui::CreateAllObjects()
         LAYOUT_AddChild, langRow,
         CHILD_WeightedHeight, 0,
         LAYOUT_AddChild, targetRow,
+        LAYOUT_AddChild, copyRow,
+        CHILD_WeightedHeight, 0,
         TAG_DONE);
 
     mLayoutObj = NewObject(LAYOUT_GetClass(), nullptr,

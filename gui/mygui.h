@@ -12,6 +12,7 @@ constexpr ULONG GID_TARGET_SCROLL = 3; // the target editor's scroller
 constexpr ULONG GID_TARGET_EDIT = 4;   // the target editor
 constexpr ULONG GID_TARGET_LANG = 5;   // the target-language chooser
 constexpr ULONG GID_TRANSLATE = 6;     // the translate button
+constexpr ULONG GID_COPY = 7;          // "Kopieren": the translation to the clipboard
 // The document row (mygui_document.cpp).
 constexpr ULONG GID_DOC_GAUGE = 7;  // its progress
 constexpr ULONG GID_DOC_CANCEL = 8; // "Abbrechen"
@@ -40,6 +41,10 @@ public:
     void SourceChanged();
     // The counter after the source text of that many characters.
     void ShowCount(size_t chars);
+    // The target editor's text changed: "Kopieren" follows it.
+    void TargetChanged();
+    // "Kopieren": the translation onto the desktop's clipboard.
+    void CopyTarget();
     void DoTranslate();
     void AskKeyFromMenu();
 
@@ -98,6 +103,8 @@ public:
     // Beside the detected language: how many characters the source holds
     // of the MAX_SOURCE_CHARS one translation takes (label.image).
     struct Object *mCountLabel;
+    // "Kopieren" under the target editor, usable while it holds a text.
+    struct Object *mCopyGad;
     // The registration with the desktop (application.h): its number (0:
     // none), its message port and that port's signal.
     ULONG mAppID;

@@ -10,6 +10,7 @@
 #include "../platform/exec.h"
 #include "../platform/label.h"
 #include "../platform/texteditor.h"
+#include "../platform/textclip.h"
 #include "../platform/utility.h"
 #include "../platform/window.h"
 #include "keyentry.h"
@@ -205,6 +206,9 @@ bool myGui::HandleMsg(bool running)
             case GID_TRANSLATE:
                 DoTranslate();
                 break;
+            case GID_COPY:
+                CopyTarget();
+                break;
             case GID_DOC_CANCEL:
                 CancelDocument();
                 break;
@@ -241,8 +245,29 @@ void IDCMPHookFunc(struct Hook *hook, unsigned long * /*object*/, struct IntuiMe
 {
     ULONG id = static_cast<ULONG>(
         GetTagData(GA_ID, ~0UL, static_cast<const TagItem *>(msg->IAddress)));
-    if (msg->Class == IDCMP_IDCMPUPDATE && id == GID_SOURCE_EDIT)
+    if (msg->Class != IDCMP_IDCMPUPDATE)
+        return;
+    if (id == GID_SOURCE_EDIT)
         static_cast<myGui *>(hook->h_Data)->SourceChanged();
+    else if (id == GID_TARGET_EDIT)
+        static_cast<myGui *>(hook->h_Data)->TargetChanged();
+}
+
+void myGui::TargetChanged()
+{
+    char *text = reinterpret_cast<char *>(
+        DoGadgetMethod(mTargetEditGad, mWindow, nullptr, GM_TEXTEDITOR_ExportText, 0));
+    SetGadgetAttrs(mCopyGad, mWindow, nullptr, GA_Disabled, !text || text[0] == '\0', TAG_DONE);
+    FreeVec(text);
+}
+
+void myGui::CopyTarget()
+{
+    char *text = reinterpret_cast<char *>(
+        DoGadgetMethod(mTargetEditGad, mWindow, nullptr, GM_TEXTEDITOR_ExportText, 0));
+    if (text && text[0])
+        WriteClipVector(text, static_cast<ULONG>(Strlen(text)));
+    FreeVec(text);
 }
 
 void myGui::SourceChanged()

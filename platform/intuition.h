@@ -76,6 +76,10 @@ struct IntuiMessage {
 // no key that the window's menu already uses.  This layer's own: the
 // numbers of both attributes are not the platform's.
 #define GA_ActivateKey (GA_Dummy + 71)
+// The same with Ctrl+Shift+that key (the keys a text field leaves free
+// beside Ctrl+C, Ctrl+V and the like).  An object has one key: a later
+// GA_ActivateKey or GA_ActivateShiftKey replaces it.  This layer's own.
+#define GA_ActivateShiftKey (GA_Dummy + 73)
 // CONST_STRPTR, copied: the name a screen reader reads for the gadget
 // (its accessible name) where that should differ from the text it shows;
 // null or empty is ignored.  This layer's own.

@@ -33,6 +33,11 @@ Class *LAYOUT_GetClass(void);
 #define LAYOUT_BevelStyle (LAYOUT_Dummy + 12) // BVS_...
 #define LAYOUT_AddChild (LAYOUT_Dummy + 20)   // Object *: a gadget or group
 #define LAYOUT_AddImage (LAYOUT_Dummy + 21)   // Object *: an image
+// LALIGN_...: where a row whose children do not fill it puts them.
+#define LAYOUT_HorizAlignment (LAYOUT_Dummy + 26)
+#define LALIGN_LEFT 0
+#define LALIGN_RIGHT 1
+#define LALIGN_CENTER 2
 
 // Attributes of the child added last.
 #define CHILD_Dummy (LAYOUT_Dummy + 0x100)

@@ -22,5 +22,10 @@ BOOL ReadClipVector(STRPTR *text, ULONG *size);
 // given it (a window just opened or brought to the front).
 BOOL ReadPrimaryClipVector(STRPTR *text, ULONG *size);
 
+// Puts size bytes of text (UTF-8) on the clipboard, for any program to
+// paste; the window module keeps it there while the program runs.
+// Returns FALSE when text is null or no display is open.
+BOOL WriteClipVector(CONST_STRPTR text, ULONG size);
+
 // Releases a text of the calls above; null is ignored.
 void DisposeClipVector(STRPTR text);

@@ -134,11 +134,16 @@ struct LayoutObject : Object {
                     columns.push_back(l);
             for (size_t row = 0; columns.size() > 1; row++) {
                 std::vector<GtkWidget *> cells;
-                for (LayoutObject *l : columns)
+                size_t have = 0;
+                for (LayoutObject *l : columns) {
+                    have += row < l->children.size();
                     if (row < l->children.size() && l->children[row].weightH == 0)
                         cells.push_back(l->children[row].cell);
+                }
+                if (have < columns.size())
+                    break; // the rows below stand in some columns only
                 if (cells.size() < columns.size())
-                    break;
+                    continue; // a row that grows in one of them
                 GtkSizeGroup *g = gtk_size_group_new(GTK_SIZE_GROUP_VERTICAL);
                 for (GtkWidget *w : cells)
                     gtk_size_group_add_widget(g, w);
@@ -201,6 +206,13 @@ struct LayoutObject : Object {
             return true;
         case LAYOUT_AddChild:
         case LAYOUT_AddImage: AddChild(reinterpret_cast<Object *>(data)); return true;
+        case LAYOUT_HorizAlignment:
+            // The box itself takes only the width its children ask for and
+            // stands where it is told in the room it is given.
+            gtk_widget_set_halign(box, data == LALIGN_RIGHT    ? GTK_ALIGN_END
+                                       : data == LALIGN_CENTER ? GTK_ALIGN_CENTER
+                                                               : GTK_ALIGN_FILL);
+            return true;
         case CHILD_WeightedWidth:
         case CHILD_WeightedHeight:
             if (!children.empty()) {

@@ -107,9 +107,10 @@ void OnHierarchyChanged(GtkWidget *w, GtkWidget *previous, gpointer data)
         gtk_window_add_accel_group(GTK_WINDOW(top), group);
 }
 
-// GA_ActivateKey: Ctrl+key, and for Return also the keypad's Enter.  A
-// second key replaces the first.
-void SetActivateKey(Object *o, const char *key)
+// GA_ActivateKey: Ctrl+key, and for Return also the keypad's Enter;
+// with shift (GA_ActivateShiftKey) Ctrl+Shift+key.  A second key replaces
+// the first.
+void SetActivateKey(Object *o, const char *key, bool shift)
 {
     if (!o->outer)
         return;
@@ -123,7 +124,8 @@ void SetActivateKey(Object *o, const char *key)
     o->activateKeyval = keyval;
     if (keyval == 0)
         return;
-    gtk_accel_group_connect(o->activateKeys, keyval, GDK_CONTROL_MASK, GtkAccelFlags(0),
+    GdkModifierType mods = shift ? GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK) : GDK_CONTROL_MASK;
+    gtk_accel_group_connect(o->activateKeys, keyval, mods, GtkAccelFlags(0),
                             g_cclosure_new(G_CALLBACK(OnActivateKey), o, nullptr));
     if (keyval == GDK_KEY_Return)
         gtk_accel_group_connect(o->activateKeys, GDK_KEY_KP_Enter, GDK_CONTROL_MASK,
@@ -173,7 +175,9 @@ bool Object::SetAll(const TagItem *tags, bool init)
             break;
         }
         case GA_ActivateKey:
-            SetActivateKey(this, reinterpret_cast<const char *>(t->ti_Data));
+        case GA_ActivateShiftKey:
+            SetActivateKey(this, reinterpret_cast<const char *>(t->ti_Data),
+                           t->ti_Tag == GA_ActivateShiftKey);
             break;
         case GA_ReadName:
             // ATK's own name wins over the one GTK makes from the widget's

@@ -101,6 +101,14 @@ BOOL ReadPrimaryClipVector(STRPTR *text, ULONG *size)
     return Read(GDK_SELECTION_PRIMARY, text, size);
 }
 
+BOOL WriteClipVector(CONST_STRPTR text, ULONG size)
+{
+    if (!text || !IntuitionSysOpenGtk())
+        return FALSE;
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text, static_cast<gint>(size));
+    return TRUE;
+}
+
 void DisposeClipVector(STRPTR text)
 {
     std::free(text);

@@ -66,6 +66,7 @@ INTUITION_MODULE_CALL(ULONG, GetApplicationAttrsA, (ULONG appID, const TagItem *
                       (appID, tags), appID)
 INTUITION_MODULE_MAKER(BOOL, ReadClipVector, (STRPTR *text, ULONG *size), (text, size))
 INTUITION_MODULE_MAKER(BOOL, ReadPrimaryClipVector, (STRPTR *text, ULONG *size), (text, size))
+INTUITION_MODULE_CALL(BOOL, WriteClipVector, (CONST_STRPTR text, ULONG size), (text, size), text)
 
 // asl.library (GtkFileChooserNative) and workbench.library's opening of
 // files (GIO), for a window that exists.

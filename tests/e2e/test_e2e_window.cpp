@@ -173,11 +173,11 @@ TEST_P(EndToEnd, TypePressReadBack)
 
 const E2ECase kCases[] = {
     // Vertical: source group above, target group below.
-    {"vertical", "", "", 0.5, 0.35, 0.83, 0.63, 0.5, 0.85},
+    {"vertical", "", "", 0.5, 0.35, 0.83, 0.63, 0.5, 0.78},
     // Horizontal: source group left, target group right.
     {"horizontal", "HORIZ", "", 0.25, 0.60, 0.91, 0.23, 0.74, 0.70},
     // The desktop's dark theme.
-    {"vertical_dark", "", "Adwaita:dark", 0.5, 0.35, 0.83, 0.63, 0.5, 0.85},
+    {"vertical_dark", "", "Adwaita:dark", 0.5, 0.35, 0.83, 0.63, 0.5, 0.78},
 };
 INSTANTIATE_TEST_SUITE_P(Arrangements, EndToEnd, ::testing::ValuesIn(kCases), CaseName());
 
@@ -948,5 +948,74 @@ const CountCase kCountCases[] = {
     {"pasted_5001", true, Repeat("ä", 5001), "5001 / 5000", true},
 };
 INSTANTIATE_TEST_SUITE_P(Texts, SourceCounter, ::testing::ValuesIn(kCountCases), CaseName());
+
+} // namespace
+
+namespace {
+
+// ---- copying the translation ---------------------------------------------------
+
+// Whether the object is usable (its SENSITIVE state).
+bool Usable(AtspiAccessible *a)
+{
+    AtspiStateSet *st = atspi_accessible_get_state_set(a);
+    bool on = st && atspi_state_set_contains(st, ATSPI_STATE_SENSITIVE);
+    if (st)
+        g_object_unref(st);
+    return on;
+}
+
+struct CopyCase {
+    const char *name;
+    bool key; // Ctrl+Shift+C in the source editor, else a click on "Kopieren"
+};
+PRINTS_AS_CASE_NAME(CopyCase)
+
+class CopyTranslation : public NeedsDesktopTools, public ::testing::WithParamInterface<CopyCase> {};
+
+// "Kopieren" cannot be used while the target is empty; after a
+// translation it, or Ctrl+Shift+C, puts the translation on the clipboard.
+TEST_P(CopyTranslation, PutsTheTranslationOnTheClipboard)
+{
+    const CopyCase &c = GetParam();
+    ProgramRun run;
+    std::string why = StartReadable(run, {});
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_FALSE(HasFailure());
+    AtspiAccessible *copy = AwaitA11y("push button", "Kopieren");
+    ASSERT_NE(copy, nullptr) << c.name << ": no button \"Kopieren\"";
+    EXPECT_FALSE(Usable(copy)) << c.name << ": usable with nothing translated";
+    ASSERT_TRUE(SetClipboard("vorher"));
+
+    Click(run.id, kVertical.srcX, kVertical.srcY);
+    Tool({"xdotool", "type", "--delay", "20", "Hallo Welt"});
+    Tool({"xdotool", "key", "ctrl+Return"});
+    ASSERT_TRUE(run.WaitForTranslations(1)) << c.name;
+    EXPECT_TRUE(WaitUntil([&] { return Usable(copy); })) << c.name << ": not usable after a translation";
+    if (c.key) {
+        Tool({"xdotool", "key", "ctrl+shift+c"});
+    } else {
+        AtspiComponent *comp = atspi_accessible_get_component_iface(copy);
+        AtspiRect *r = atspi_component_get_extents(comp, ATSPI_COORD_TYPE_SCREEN, nullptr);
+        Tool({"xdotool", "mousemove", std::to_string(r->x + r->width / 2),
+              std::to_string(r->y + r->height / 2), "click", "1"});
+        g_free(r);
+        g_object_unref(comp);
+    }
+    std::string got;
+    EXPECT_TRUE(WaitUntil([&] { return (got = SelectionText("clipboard")) == "Hello world"; }))
+        << c.name << ": the clipboard holds \"" << got << "\"";
+
+    // Another language empties the target: nothing to copy.
+    Tool({"xdotool", "key", "--window", run.id, "ctrl+t", "Down", "Return"});
+    EXPECT_TRUE(WaitUntil([&] { return !Usable(copy); })) << c.name << ": usable with the target empty";
+    g_object_unref(copy);
+    RunResult end = run.Quit();
+    EXPECT_EQ(end.exitCode, 0) << end.Describe();
+}
+
+const CopyCase kCopyCases[] = {{"ctrl_shift_c", true}, {"button", false}};
+INSTANTIATE_TEST_SUITE_P(Ways, CopyTranslation, ::testing::ValuesIn(kCopyCases), CaseName());
 
 } // namespace
