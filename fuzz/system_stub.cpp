@@ -47,3 +47,10 @@ LONG WaitCommand(LONG number)
 {
     return number == 1 ? gAsynchExit : -1;
 }
+
+// An asynchronous start has already "ended": there is nothing to end,
+// and the end is reported as a break, as the real call reports it.
+LONG BreakCommand(LONG)
+{
+    return -1;
+}
