@@ -182,6 +182,16 @@ bool DocumentFormLine(const char *path, char *buf, ULONG size)
     return ok;
 }
 
+LONG DocumentPollMs(long long seconds)
+{
+    if (seconds < 0)
+        return 1000; // no estimate (queued): once a second
+    if (seconds > DOC_POLL_MAX_MS / 1000)
+        return DOC_POLL_MAX_MS;
+    LONG ms = static_cast<LONG>(seconds * 1000);
+    return ms < DOC_POLL_MIN_MS ? DOC_POLL_MIN_MS : ms;
+}
+
 // ---- the flow --------------------------------------------------------
 
 DocPhase myTranslate::DocFail(const char *fmt, ...)
@@ -490,18 +500,12 @@ DocPhase myTranslate::DocStatus()
     case QUEUED:
         mDocSeconds = -1;
         mDocPhase = DOC_QUEUED;
-        return DocStartStep(STEP_PAUSE, 1000);
+        return DocStartStep(STEP_PAUSE, DocumentPollMs(-1));
     case TRANSLATING:
-    default: {
+    default:
         mDocPhase = DOC_TRANSLATING;
         mDocSeconds = seconds >= 0 && seconds < 1000000 ? static_cast<LONG>(seconds) : -1;
-        long long ms = seconds >= 0 ? seconds * 1000 : 1000;
-        if (ms < DOC_POLL_MIN_MS)
-            ms = DOC_POLL_MIN_MS;
-        if (ms > DOC_POLL_MAX_MS)
-            ms = DOC_POLL_MAX_MS;
-        return DocStartStep(STEP_PAUSE, static_cast<LONG>(ms));
-    }
+        return DocStartStep(STEP_PAUSE, DocumentPollMs(seconds));
     }
 }
 

@@ -61,5 +61,9 @@ bool DocumentFormLine(const char *path, char *buf, ULONG size);
 // in milliseconds: the service's seconds_remaining, within these bounds.
 #define DOC_POLL_MIN_MS 500
 #define DOC_POLL_MAX_MS 15000
+// How long the flow waits before it asks for the state again, in
+// milliseconds, for the service's seconds_remaining (below 0: none given,
+// as while the document is queued: a second).
+LONG DocumentPollMs(long long seconds);
 #define DOC_WHY_SIZE 600
 #define DOC_PATH_SIZE 4096

@@ -452,6 +452,30 @@ TEST(DocumentNames, FormLineQuotesEveryCharacterThatMeansSomethingToCurl)
     EXPECT_FALSE(DocumentFormLine("/sehr/langer/name.txt", line, 20));
 }
 
+// The pause before the next status request follows the service's
+// estimate within its bounds, whatever number the reply holds.
+struct PollCase {
+    const char *name;
+    long long seconds;
+    LONG ms;
+};
+PRINTS_AS_CASE_NAME(PollCase)
+
+const PollCase kPolls[] = {
+    {"no_estimate", -1, 1000},          {"done_any_moment", 0, DOC_POLL_MIN_MS},
+    {"twelve_seconds", 12, 12000},      {"at_the_bound", 15, DOC_POLL_MAX_MS},
+    {"an_hour", 3600, DOC_POLL_MAX_MS}, {"past_64_bits_when_in_ms", 9223372036854775LL, DOC_POLL_MAX_MS},
+};
+
+class PollTest : public ::testing::TestWithParam<PollCase> {};
+
+TEST_P(PollTest, WaitsAsTheServiceExpectsWithinBounds)
+{
+    EXPECT_EQ(DocumentPollMs(GetParam().seconds), GetParam().ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Estimates, PollTest, ::testing::ValuesIn(kPolls), CaseName());
+
 TEST(DocumentNames, ResultNameKeepsTheEndingAndCountsFromTwo)
 {
     char buf[64];

@@ -1,9 +1,9 @@
 // A whole document from the window, as a person does it: the real program
 // on a display of its own with the fake service behind it, "Dokument
 // übersetzen ..." chosen with real key presses (Alt+P, D), the file typed
-// into the desktop's file chooser, and the progress, the cancel and the
-// result line read over the accessibility bus as a screen reader reads
-// them.
+// into the desktop's file chooser, and the progress, the cancel, the
+// result line and its buttons read and pressed over the accessibility
+// bus as a screen reader does.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -114,6 +114,19 @@ TEST_F(DocumentWindow, ATextAndAnHtmlFileFromTheMenuWithProgressCancelAndResult)
     ASSERT_TRUE(svc.SetReply("/v2/document/{id}", "document_status_translating"));
     env.WriteFile(docs + "/Brief.txt", "Hallo Welt\n");
     env.WriteFile(docs + "/seite.html", "<p>Hallo</p>\n");
+    // The desktop's default program for the result and for folders: a
+    // stand-in that notes each path it is given.
+    std::string apps = env.Root() + "/home/.local/share/applications";
+    Tool({"mkdir", "-p", apps});
+    env.WriteFile(env.Root() + "/opener",
+                  "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + env.Root() + "/opened'\n", 0700);
+    env.WriteFile(apps + "/tolkara-test-opener.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Opener\nExec=" + env.Root() +
+                      "/opener %f\nMimeType=text/html;application/octet-stream;inode/directory;\n");
+    env.WriteFile(env.Root() + "/config/mimeapps.list",
+                  "[Default Applications]\ntext/html=tolkara-test-opener.desktop\n"
+                  "application/octet-stream=tolkara-test-opener.desktop\n"
+                  "inode/directory=tolkara-test-opener.desktop\n");
 
     RunOptions o;
     o.args = {"SERVER=" + svc.BaseUrl()};
@@ -159,8 +172,27 @@ TEST_F(DocumentWindow, ATextAndAnHtmlFileFromTheMenuWithProgressCancelAndResult)
     ASSERT_TRUE(SeeNamed("label", "Übersetzt: " + result, &tree)) << tree;
     EXPECT_EQ(TempEnv::ReadFile(result), "AF:<p>Hallo</p>\n");
     EXPECT_EQ(TempEnv::Names(docs), (std::set<std::string>{"Brief.txt", "seite.html", "seite (AF).html"}));
-    EXPECT_TRUE(SeeNamed("push button", "Öffnen", &tree)) << tree;
-    EXPECT_TRUE(SeeNamed("push button", "Ordner öffnen", &tree)) << tree;
+    // "Öffnen" and "Ordner öffnen" hand the file and its folder to the
+    // desktop's default program: here a stand-in that notes what it got.
+    for (const char *button : {"Öffnen", "Ordner öffnen"}) {
+        ASSERT_TRUE(SeeNamed("push button", button, &tree)) << tree;
+        AtspiAccessible *app = FindA11yApp("tolkara");
+        ASSERT_NE(app, nullptr);
+        AtspiAccessible *b = FindA11y(app, "push button", button);
+        g_object_unref(app);
+        ASSERT_NE(b, nullptr) << button;
+        AtspiAction *act = atspi_accessible_get_action_iface(b);
+        ASSERT_NE(act, nullptr) << button;
+        EXPECT_TRUE(atspi_action_do_action(act, 0, nullptr)) << button;
+        g_object_unref(act);
+        g_object_unref(b);
+    }
+    std::string opened;
+    WaitUntil([&] {
+        opened = TempEnv::ReadFile(env.Root() + "/opened");
+        return opened.find(docs + "\n") != std::string::npos;
+    });
+    EXPECT_EQ(opened, result + "\n" + docs + "\n");
 
     ASSERT_FALSE(FocusMainWindow(&prog).empty());
     Keys({"ctrl+q"});

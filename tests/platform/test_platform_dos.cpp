@@ -341,6 +341,83 @@ TEST_F(Dos, SetVarReplacesTheFileAsAWhole)
     EXPECT_EQ(left.size(), std::string("LAST DIR ").size()) << left;
 }
 
+// What stands under the new name is never replaced: by Rename (the
+// platform's rule) nor by a file made with MODE_NEWFILE_ONLY, whatever it
+// is; ExamineObject tells a file's size and what a name is.
+struct KeepCase {
+    const char *name;
+    const char *kind; // what stands under the target name
+};
+PRINTS_AS_CASE_NAME(KeepCase)
+
+const KeepCase kKeeps[] = {{"file", "file"}, {"link_to_a_file", "link"},
+                           {"dangling_link", "dangling"}, {"folder", "folder"}, {"fifo", "fifo"}};
+
+class NeverReplaced : public ::testing::TestWithParam<KeepCase> {};
+
+TEST_P(NeverReplaced, ByRenameNorByANewFileOnly)
+{
+    TempEnv env;
+    const std::string kind = GetParam().kind;
+    const std::string from = env.Root() + "/neu", to = env.Root() + "/da", aim = env.Root() + "/ziel";
+    env.WriteFile(from, "neu\n");
+    env.WriteFile(aim, "ziel\n");
+    if (kind == "file")
+        env.WriteFile(to, "alt\n");
+    else if (kind == "link")
+        ASSERT_EQ(symlink(aim.c_str(), to.c_str()), 0);
+    else if (kind == "dangling")
+        ASSERT_EQ(symlink((env.Root() + "/nichts").c_str(), to.c_str()), 0);
+    else if (kind == "folder")
+        ASSERT_EQ(mkdir(to.c_str(), 0700), 0);
+    else
+        ASSERT_EQ(mkfifo(to.c_str(), 0600), 0);
+    struct stat before;
+    ASSERT_EQ(lstat(to.c_str(), &before), 0);
+
+    EXPECT_EQ(Rename(from.c_str(), to.c_str()), DOSFALSE);
+    EXPECT_EQ(IoErr(), ERROR_OBJECT_EXISTS);
+    EXPECT_EQ(TempEnv::ReadFile(from), "neu\n");
+    EXPECT_EQ(Open(to.c_str(), MODE_NEWFILE_ONLY), 0);
+    EXPECT_EQ(IoErr(), ERROR_OBJECT_EXISTS);
+    EXPECT_EQ(TempEnv::ReadFile(aim), "ziel\n");
+    struct stat after;
+    ASSERT_EQ(lstat(to.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    if (kind == "file")
+        EXPECT_EQ(TempEnv::ReadFile(to), "alt\n");
+
+    // A free name is taken whole, by either.
+    const std::string free1 = env.Root() + "/frei1", free2 = env.Root() + "/frei2";
+    EXPECT_EQ(Rename(from.c_str(), free1.c_str()), DOSTRUE);
+    EXPECT_EQ(TempEnv::ReadFile(free1), "neu\n");
+    EXPECT_FALSE(TempEnv::Exists(from));
+    BPTR f = Open(free2.c_str(), MODE_NEWFILE_ONLY);
+    ASSERT_NE(f, 0);
+    EXPECT_EQ(Write(f, "abc", 3), 3);
+    Close(f);
+    struct ExamineData *d = ExamineObjectTags(EX_StringNameInput, free2.c_str(), TAG_DONE);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->Type, static_cast<ULONG>(FSO_TYPE_FILE));
+    EXPECT_EQ(d->FileSize, 3);
+    FreeDosObject(DOS_EXAMINEDATA, d);
+    d = ExamineObjectTags(EX_StringNameInput, to.c_str(), TAG_DONE);
+    if (kind == "dangling") {
+        EXPECT_EQ(d, nullptr);
+        EXPECT_EQ(IoErr(), ERROR_OBJECT_NOT_FOUND);
+    } else {
+        ASSERT_NE(d, nullptr);
+        ULONG want = kind == "folder" ? FSO_TYPE_DIRECTORY
+                     : kind == "fifo" ? FSO_TYPE_PIPE
+                                      : FSO_TYPE_FILE; // a link: what it names
+        EXPECT_EQ(d->Type, want);
+    }
+    FreeDosObject(DOS_EXAMINEDATA, d);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, NeverReplaced, ::testing::ValuesIn(kKeeps), CaseName());
+
 TEST_F(Dos, CurrentDirSwitchesAndGivesTheOldFolderBack)
 {
     char start[4096];
