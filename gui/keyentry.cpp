@@ -49,6 +49,7 @@ const char *SaveFailure(LONG code)
     case ERROR_DISK_FULL: return _("der Datenträger ist voll");
     case ERROR_READ_PROTECTED: return _("keine Schreibberechtigung");
     case ERROR_OBJECT_WRONG_TYPE: return _("an Stelle des Ordners steht eine Datei");
+    case ERROR_OBJECT_IS_FOLDER: return _("an Stelle der Datei steht ein Ordner");
     default: return _("Schreibfehler");
     }
 }
@@ -95,6 +96,14 @@ bool AskForKey(const char *body)
         if (HasControl(entry)) {
             DisplayRequester(0, _("Der Schlüssel enthält Steuerzeichen und wird nicht gespeichert."),
                              _("_Ok"));
+            continue;
+        }
+        // Longer than the key the program holds: never cut without a word
+        // (a cut key would be refused by the service, or be another's).
+        if (Strlen(entry) > AUTHKEY_SIZE - 1) {
+            DisplayRequester(0, _("Der Schlüssel ist zu lang (höchstens %ld Zeichen) und wird "
+                                  "nicht gespeichert."),
+                             _("_Ok"), static_cast<long>(AUTHKEY_SIZE - 1));
             continue;
         }
         // One line, as an editor would save it.

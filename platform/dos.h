@@ -17,7 +17,9 @@
 //   CACHE:   (this layer's own volume) the user's cache folder,
 //            $XDG_CACHE_HOME/tolkara (default ~/.cache/tolkara): what the
 //            program keeps from one run to the next and may lose.  SetVar
-//            makes it (mode 0700) when it is missing.
+//            makes it (mode 0700) when it is missing; like T: one that is
+//            a link, another user's or open to group or others is neither
+//            read nor written (GetVar and SetVar fail).
 // A name without a volume is relative to the current folder.
 #pragma once
 
@@ -225,7 +227,8 @@ LONG GetVar(CONST_STRPTR name, STRPTR buf, LONG size, ULONG flags);
 // the name is replaced, not written through.  The settings folder is made
 // (mode 0700) when it is missing.  Returns DOSTRUE, or DOSFALSE with the
 // reason in IoErr() (also for GVF_LOCAL_ONLY: there are no shell-local
-// variables here).
+// variables here): ERROR_OBJECT_WRONG_TYPE when a file stands where the
+// folder goes, ERROR_OBJECT_IS_FOLDER when a folder stands under the name.
 LONG SetVar(CONST_STRPTR name, CONST_STRPTR buffer, LONG size, ULONG flags);
 
 // Linux addition: the Linux path of the file that holds a global variable

@@ -868,6 +868,64 @@ bool MakeFolders(const std::string &dir)
     return true;
 }
 
+// Whether path lies in CACHE:, the folder that holds what the program
+// keeps and may lose, which is judged as T: is (a name of the user's own
+// choice, the settings folder, may be a link: a user's dotfiles often are).
+bool InCache(CONST_STRPTR name)
+{
+    const char *colon = std::strchr(name, ':');
+    return colon && colon - name == 5 && Strnicmp(name, "CACHE", 5) == 0;
+}
+
+// The folder of a variable as a descriptor (O_PATH), made (mode 0700, and
+// its missing parents) when create is set and it is missing.  The cache
+// folder must be a real folder (not a link), the user's own and closed to
+// group and others, checked on the descriptor: else ERROR_OBJECT_WRONG_TYPE
+// (a link, or no folder), ERROR_READ_PROTECTED (another's, or open to
+// others).  Any folder where a file stands: ERROR_OBJECT_WRONG_TYPE.
+// -1 on failure, IoErr() set.
+int VarFolder(const std::string &dir, bool cache, bool create)
+{
+    const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC | (cache ? O_NOFOLLOW : 0);
+    int fd = open(dir.c_str(), flags);
+    if (fd < 0 && errno == ENOENT && create) {
+        if (!MakeFolders(dir))
+            return -1;
+        fd = open(dir.c_str(), flags);
+    }
+    if (fd < 0) {
+        DosSysSetIoErr(errno == ENOTDIR || errno == ELOOP ? ERROR_OBJECT_WRONG_TYPE
+                                                          : DosSysErrnoCode(errno));
+        return -1;
+    }
+    struct stat st;
+    if (cache && (fstat(fd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 077) != 0)) {
+        close(fd);
+        DosSysSetIoErr(ERROR_READ_PROTECTED);
+        return -1;
+    }
+    return fd;
+}
+
+// A fresh file ".<base>.XXXXXX" in the folder dirfd (mode 0600, made
+// exclusively, never through a link); its name in tmp.
+int FreshFileAt(int dirfd, const std::string &base, std::string &tmp)
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int tries = 0; tries < 100; tries++) {
+        unsigned char r[6];
+        if (getentropy(r, sizeof r) != 0)
+            return -1;
+        tmp = "." + base + ".";
+        for (unsigned char c : r)
+            tmp += kLetters[c % (sizeof kLetters - 1)];
+        int fd = openat(dirfd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
 } // namespace
 
 LONG SetVar(CONST_STRPTR name, CONST_STRPTR buffer, LONG size, ULONG flags)
@@ -882,20 +940,23 @@ LONG SetVar(CONST_STRPTR name, CONST_STRPTR buffer, LONG size, ULONG flags)
     size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (base.empty() || !MakeFolders(dir)) {
-        if (base.empty())
-            DosSysSetIoErr(ERROR_OBJECT_WRONG_TYPE);
+    if (base.empty()) {
+        DosSysSetIoErr(ERROR_OBJECT_WRONG_TYPE);
         return DOSFALSE;
     }
+    int dirfd = VarFolder(dir, InCache(name), true);
+    if (dirfd < 0)
+        return DOSFALSE;
     size_t length = size < 0 ? strlen(buffer) : static_cast<size_t>(size);
 
-    // The new value goes to ".<name>.XXXXXX" beside the name (mkostemp:
-    // a fresh file, mode 0600), reaches the disk, and only then takes the
-    // name.
-    std::string tmp = dir + "/." + base + ".XXXXXX";
-    int fd = mkostemp(&tmp[0], O_CLOEXEC);
+    // The new value goes to a fresh file beside the name, reaches the
+    // disk, and only then takes the name; all of it in the folder that
+    // was checked (dirfd).
+    std::string tmp;
+    int fd = FreshFileAt(dirfd, base, tmp);
     if (fd < 0) {
         DosSysSetIoErr(DosSysErrnoCode(errno));
+        close(dirfd);
         return DOSFALSE;
     }
     BPTR fh = Handle(fd);
@@ -908,12 +969,16 @@ LONG SetVar(CONST_STRPTR name, CONST_STRPTR buffer, LONG size, ULONG flags)
         DosSysSetIoErr(DosSysErrnoCode(errno));
         ok = false;
     }
-    if (ok && rename(tmp.c_str(), path.c_str()) != 0) {
-        DosSysSetIoErr(DosSysErrnoCode(errno));
+    if (ok && renameat(dirfd, tmp.c_str(), dirfd, base.c_str()) != 0) {
+        // A folder under the name: say so (a file cannot replace it).
+        DosSysSetIoErr(errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST
+                           ? ERROR_OBJECT_IS_FOLDER
+                           : DosSysErrnoCode(errno));
         ok = false;
     }
     if (!ok)
-        unlink(tmp.c_str());
+        unlinkat(dirfd, tmp.c_str(), 0);
+    close(dirfd);
     return ok ? DOSTRUE : DOSFALSE;
 }
 
@@ -943,6 +1008,14 @@ LONG GetVar(CONST_STRPTR name, STRPTR buf, LONG size, ULONG flags)
     std::string path;
     if (!VarPath(name, path))
         return -1;
+    if (InCache(name)) {
+        // Nothing is read from a cache folder that SetVar would not use.
+        size_t slash = path.rfind('/');
+        int dirfd = VarFolder(path.substr(0, slash == std::string::npos ? 0 : slash), true, false);
+        if (dirfd < 0)
+            return -1;
+        close(dirfd);
+    }
     long err = 0;
     int fd = DosSysOpenPlainFile(path, (flags & GVF_NO_LINKS) != 0, err);
     if (fd < 0) {

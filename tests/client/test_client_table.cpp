@@ -790,6 +790,49 @@ const KeptListCase kKeptLists[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Files, KeptList, ::testing::ValuesIn(kKeptLists), CaseName());
 
+// The cache folder is judged as T: is: one that is a link, or open to
+// group or others, is neither read nor written (the list kept is then
+// the built-in one, without a word).
+struct CacheFolderCase {
+    const char *name;
+    bool link;   // a link to a folder of the user's elsewhere, else a folder
+    mode_t mode; // of the folder
+};
+PRINTS_AS_CASE_NAME(CacheFolderCase)
+
+const CacheFolderCase kCacheFolders[] = {
+    {"link_to_a_folder", true, 0700},
+    {"open_to_others", false, 0755},
+    {"writable_by_all", false, 0777},
+};
+
+class CacheFolder : public ClientTest, public ::testing::WithParamInterface<CacheFolderCase> {};
+
+TEST_P(CacheFolder, IsNeitherReadNorWritten)
+{
+    const CacheFolderCase &c = GetParam();
+    const std::string cache = env.Root() + "/cache/tolkara";
+    const std::string real = c.link ? env.Root() + "/elsewhere" : cache;
+    mkdir((env.Root() + "/cache").c_str(), 0700);
+    ASSERT_EQ(mkdir(real.c_str(), 0700), 0) << c.name;
+    ASSERT_EQ(chmod(real.c_str(), c.mode), 0) << c.name;
+    if (c.link) {
+        ASSERT_EQ(symlink(real.c_str(), cache.c_str()), 0) << c.name;
+    }
+    env.WriteFile(real + "/languages.json", List(kBgDeEt));
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(LoadKeptLanguages()) << c.name << ": a list planted there was taken";
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(unlink((real + "/languages.json").c_str()), 0);
+
+    PlantResult(RESULT_LANGUAGES, List(kBgDeEt));
+    ASSERT_TRUE(ParseJsonLang(true));
+    KeepLanguages();
+    EXPECT_FALSE(TempEnv::Exists(real + "/languages.json")) << c.name << ": written there";
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, CacheFolder, ::testing::ValuesIn(kCacheFolders), CaseName());
+
 // Only a list that held a language is kept: a reply without any leaves
 // the kept list as it was.
 TEST_F(ClientTest, OnlyAListWithLanguagesIsKept)

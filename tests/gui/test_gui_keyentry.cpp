@@ -117,6 +117,7 @@ struct AskCase {
     std::string file;  // and what it holds
     std::string key;   // this run's key afterwards
     size_t dialogs;    // requesters shown
+    const char *said = nullptr; // part of the second requester's text, when one says why
 };
 PRINTS_AS_CASE_NAME(AskCase)
 class AskForKeyCase : public ::testing::TestWithParam<AskCase> {
@@ -158,6 +159,12 @@ TEST_P(AskForKeyCase, SavesOnlyAKeyGivenWithOk)
     EXPECT_EQ(first.entryAtOpen, "") << c.name;
     EXPECT_TRUE(first.maskedAtOpen) << c.name;
     EXPECT_TRUE(first.shownByCheck) << c.name;
+    if (c.said) {
+        bool said = false;
+        for (const auto &l : script.seen[1].labels)
+            said = said || l.find(c.said) != std::string::npos;
+        EXPECT_TRUE(said) << c.name << ": the second requester did not say \"" << c.said << "\"";
+    }
 
     std::string file = env.ConfigDir() + "/AUTH_KEY";
     if (!c.saved) {
@@ -173,21 +180,73 @@ TEST_P(AskForKeyCase, SavesOnlyAKeyGivenWithOk)
 }
 
 const char kLongKey[] = "0123456789abcdef0123456789abcdef0123456789:fx"; // 45
+const std::string kMebibyte(1 << 20, 'k');
 const AskCase kAskCases[] = {
     {"ok_with_a_key", {{"0123-abcd:fx", 0}}, true, true, "0123-abcd:fx\n", "0123-abcd:fx", 1},
     {"ok_takes_blanks_off_the_ends", {{"  0123-abcd:fx \n", 0}}, true, true, "0123-abcd:fx\n",
      "0123-abcd:fx", 1},
-    {"ok_keeps_a_long_key_whole_in_the_file", {{kLongKey, 0}}, true, true,
-     std::string(kLongKey) + "\n", std::string(kLongKey, 39), 1},
+    // Longer than the 39 characters a key may have: refused with a word,
+    // never saved whole and used cut; a paste of 1 MiB as well (the
+    // entry takes its first 255 characters).
+    {"ok_refuses_a_key_longer_than_39", {{kLongKey, 0}, {nullptr, 0}, {"0123-abcd:fx", 0}}, true,
+     true, "0123-abcd:fx\n", "0123-abcd:fx", 3, "zu lang (höchstens 39 Zeichen)"},
+    {"ok_refuses_a_pasted_mebibyte", {{kMebibyte.c_str(), 0}, {nullptr, 0}, {"0123-abcd:fx", 0}},
+     true, true, "0123-abcd:fx\n", "0123-abcd:fx", 3, "zu lang (höchstens 39 Zeichen)"},
     {"ok_with_nothing", {{"", 0}}, false, false, "", "", 1},
     {"ok_with_blanks_only", {{"   ", 0}}, false, false, "", "", 1},
     {"abbrechen", {{"0123-abcd:fx", 1}}, false, false, "", "", 1},
     {"closed", {{"0123-abcd:fx", -1}}, false, false, "", "", 1},
     // Refused, said why, asked again: then given without the tab.
     {"control_character_refused", {{"0123\tabcd", 0}, {nullptr, 0}, {"0123-abcd", 0}}, true, true,
-     "0123-abcd\n", "0123-abcd", 3},
+     "0123-abcd\n", "0123-abcd", 3, "Steuerzeichen"},
 };
 INSTANTIATE_TEST_SUITE_P(Answers, AskForKeyCase, ::testing::ValuesIn(kAskCases), CaseName());
+
+// The key cannot be saved: the requester names what stands in the way
+// (a folder where the key's file goes, a file where its folder goes),
+// and the key holds for this run.
+struct BlockedCase {
+    const char *name;
+    bool folderAtKey; // else a file where the settings folder goes
+    const char *said;
+};
+PRINTS_AS_CASE_NAME(BlockedCase)
+
+const BlockedCase kBlocked[] = {
+    {"folder_where_the_key_goes", true, "an Stelle der Datei steht ein Ordner"},
+    {"file_where_the_folder_goes", false, "an Stelle des Ordners steht eine Datei"},
+};
+
+class KeyNotSaved : public ::testing::TestWithParam<BlockedCase> {};
+
+TEST_P(KeyNotSaved, SaysWhatStandsThere)
+{
+    const BlockedCase &c = GetParam();
+    if (const char *why = NoDisplayReason())
+        GTEST_SKIP() << why;
+    TempEnv env;
+    gb_AuthKey[0] = '\0';
+    if (c.folderAtKey) {
+        ASSERT_EQ(mkdir((env.ConfigDir() + "/AUTH_KEY").c_str(), 0700), 0);
+    } else {
+        ASSERT_EQ(rmdir(env.ConfigDir().c_str()), 0);
+        env.WriteFile(env.ConfigDir(), "not a folder");
+    }
+    KeyScript script;
+    script.steps = {{"0123-abcd:fx", 0}, {nullptr, 0}};
+    guint timer = g_timeout_add(50, AnswerKeyDialog, &script);
+    EXPECT_TRUE(AskForKey(kMissingKeyText)) << c.name;
+    g_source_remove(timer);
+    EXPECT_STREQ(gb_AuthKey, "0123-abcd:fx") << c.name << ": the key holds for this run";
+    ASSERT_EQ(script.seen.size(), 2u) << c.name;
+    std::string text;
+    for (const auto &l : script.seen[1].labels)
+        text += l + "\n";
+    EXPECT_NE(text.find(c.said), std::string::npos) << c.name << ": " << text;
+    gb_AuthKey[0] = '\0';
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocked, KeyNotSaved, ::testing::ValuesIn(kBlocked), CaseName());
 
 // From the menu: the entry starts with this run's key, masked.
 TEST(KeyEntry, StartsWithTheKeyOfThisRun)
