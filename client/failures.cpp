@@ -70,6 +70,23 @@ static const char *MessageMeaning(const char *message)
     return nullptr;
 }
 
+// What curl's exit code says went wrong, in the program's words; null for
+// a code that has no words of its own here (curl's line says it then).
+// The failure line of a list and the requester of a failed translation
+// use the same words.
+static const char *CurlCodeWords(LONG curlCode)
+{
+    switch (curlCode) {
+    case 6: return _("Rechner des Dienstes nicht gefunden");
+    case 7: return _("keine Verbindung zum Dienst (Verbindung abgelehnt)");
+    case 35: return _("keine sichere Verbindung zum Dienst (TLS-Fehler)");
+    case 52: return _("der Dienst hat die Verbindung ohne Antwort geschlossen");
+    case 56: return _("die Verbindung zum Dienst wurde unterbrochen");
+    case 60: return _("das Zertifikat des Dienstes wurde nicht anerkannt");
+    default: return nullptr;
+    }
+}
+
 // The line of curl's own message that begins at p, up to its line break.
 static size_t LineLength(const char *p)
 {
@@ -172,6 +189,10 @@ void FailureDetails(const char *reply, ULONG len, char *out, ULONG size, LONG cu
     else if (status)
         SNPrintf(line, static_cast<ULONG>(room), _("HTTP-Status %ld: %s"), status,
                  StatusMeaning(status));
+    else if (curlLine && CurlCodeWords(curlCode))
+        // The cause in words; curl's own (English) line after it.
+        SNPrintf(line, static_cast<ULONG>(room), "%s\n(%.*s)", CurlCodeWords(curlCode),
+                 static_cast<int>(LineLength(curlLine)), curlLine);
     else if (curlLine)
         SNPrintf(line, static_cast<ULONG>(room), "%.*s", static_cast<int>(LineLength(curlLine)),
                  curlLine);
@@ -214,20 +235,15 @@ void ListFailureCause(const char *reply, LONG len, LONG curlCode, char *out, ULO
         Strlcpy(out, len > 0 ? "keine gültige Sprachliste erhalten" : "keine Antwort erhalten",
                 size);
         break;
-    case 6:
-        Strlcpy(out, "Rechner des Dienstes nicht gefunden", size);
-        break;
-    case 7:
-        Strlcpy(out, "keine Verbindung zum Dienst (Verbindung abgelehnt)", size);
-        break;
     case 28:
         SNPrintf(out, size, "Zeitüberschreitung (keine Antwort innerhalb von %d s)",
                  LANGLIST_MAX_TIME);
         break;
-    case 52:
-        Strlcpy(out, "der Dienst hat die Verbindung ohne Antwort geschlossen", size);
-        break;
     default:
+        if (const char *words = CurlCodeWords(curlCode)) {
+            Strlcpy(out, words, size);
+            break;
+        }
         // The HTTP status and its meaning, the service's message, curl's
         // own message for its other errors, or a refusal's reason.
         FailureDetails(reply, static_cast<ULONG>(len), out, size, curlCode);

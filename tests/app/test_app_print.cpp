@@ -86,7 +86,7 @@ const PrintCase kCases[] = {
      {{"/v2/translate", "http_400_glossary_pair"}}, 20, "",
      "Das Glossar passt nicht zum Sprachpaar.", {{"glossary_id", kRecht}}},
     {"NoConnection", {"TEXT=x", "TO=DE", "SERVER=http://127.0.0.1:9"}, "", {}, 20, "",
-     "FEHLER: im curl Kommando\ncurl: (7) ", {}},
+     "FEHLER: im curl Kommando\nkeine Verbindung zum Dienst (Verbindung abgelehnt)\n(curl: (7) ", {}},
 };
 
 class PrintTest : public ::testing::TestWithParam<PrintCase> {

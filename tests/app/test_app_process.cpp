@@ -450,7 +450,8 @@ TEST_P(FifoInTempTest, IsRefusedWithoutWaiting)
     RunResult r = RunProgram(o);
     EXPECT_FALSE(r.timedOut) << c.name << ": " << r.Describe();
     EXPECT_EQ(r.exitCode, 20) << c.name << ": " << r.Describe();
-    EXPECT_EQ(r.out.rfind("FEHLER: curl: (7) Failed to connect to 127.0.0.1 port 9", 0), 0u)
+    EXPECT_EQ(r.out.rfind("FEHLER: keine Verbindung zum Dienst (Verbindung abgelehnt)\n"
+                         "(curl: (7) Failed to connect to 127.0.0.1 port 9", 0), 0u)
         << c.name << ": " << r.Describe();
 }
 

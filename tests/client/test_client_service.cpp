@@ -341,9 +341,11 @@ const ReplyCase kReplies[] = {
     {"non_json_body", FIXTURE, "non_json_body", "", "",
      REQ("FEHLER:\nbeim Befehlsaufruf\n\n<html><body>Bad Gateway</body></html>"), true},
     {"connection_closed", FIXTURE, "close_no_answer", "", "",
-     REQ("FEHLER:\nim curl Kommando\n\ncurl: (52) Empty reply from server"), true},
+     REQ("FEHLER:\nim curl Kommando\n\nder Dienst hat die Verbindung ohne Antwort geschlossen\n"
+         "(curl: (52) Empty reply from server)"), true},
     {"connection_refused", REFUSED, nullptr, "", "",
-     "FEHLER:\nim curl Kommando\n\ncurl: (7) Failed to connect to 127.0.0.1 port 1", false},
+     "FEHLER:\nim curl Kommando\n\nkeine Verbindung zum Dienst (Verbindung abgelehnt)\n"
+     "(curl: (7) Failed to connect to 127.0.0.1 port 1", false},
     {"time_out", TIMEOUT, "no_answer", "", "",
      "FEHLER:\nim curl Kommando\n\ncurl: (28) Operation timed out", false},
     // Replies that once got the wrong words.

@@ -153,7 +153,8 @@ TEST_P(PlantedResultTest, IsNeitherWrittenNorRead)
     testing::internal::CaptureStdout();
     client.ErmittleZeichen();
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out.rfind("FEHLER: curl: (7) Failed to connect to 127.0.0.1 port 9", 0), 0u)
+    EXPECT_EQ(out.rfind("FEHLER: keine Verbindung zum Dienst (Verbindung abgelehnt)\n"
+                         "(curl: (7) Failed to connect to 127.0.0.1 port 9", 0), 0u)
         << c.name << ": " << out;
     EXPECT_EQ(ResultText(RESULT_USAGE).find("666"), std::string::npos) << c.name;
     EXPECT_EQ(FilesIn(env.TDir()), std::vector<std::string>{"usage"}) << c.name;

@@ -1019,3 +1019,53 @@ const CopyCase kCopyCases[] = {{"ctrl_shift_c", true}, {"button", false}};
 INSTANTIATE_TEST_SUITE_P(Ways, CopyTranslation, ::testing::ValuesIn(kCopyCases), CaseName());
 
 } // namespace
+
+namespace {
+
+// ---- failures in words -------------------------------------------------------
+
+class FailureWords : public NeedsDesktopTools {};
+
+// The list and then a translation both fail the same way (the service
+// closes the connection without an answer): the requester names the
+// cause in the same German words as the window's line, curl's own
+// English line only after them, in parentheses, in the frame "FEHLER:"
+// and "im curl Kommando".
+TEST_F(FailureWords, TheRequesterNamesTheCauseAsTheLineDoes)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.svc.SetReply("/v2/languages", "close_no_answer"));
+    ASSERT_TRUE(run.svc.SetReply("/v2/translate", "close_no_answer"));
+    std::string why = StartReadable(run, {});
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_FALSE(HasFailure());
+    const std::string cause = "der Dienst hat die Verbindung ohne Antwort geschlossen";
+    EXPECT_TRUE(WaitUntil([&] {
+        std::vector<A11yNode> nodes = WalkA11yApp("tolkara");
+        for (const auto &n : nodes)
+            if (n.role == "label" && n.name.find("Sprachliste nicht erhalten: " + cause) == 0)
+                return true;
+        return false;
+    })) << "the window's line does not name the cause\n" << A11yTree(WalkA11yApp("tolkara"));
+
+    Click(run.id, kVertical.srcX, kVertical.srcY);
+    Tool({"xdotool", "type", "--delay", "20", "Hallo Welt"});
+    Tool({"xdotool", "key", "ctrl+Return"});
+    AtspiAccessible *alert = AwaitA11y("alert", "Tolkara");
+    ASSERT_NE(alert, nullptr) << "no requester for the failed translation";
+    gchar *d = atspi_accessible_get_description(alert, nullptr);
+    std::string body = d ? d : "";
+    g_free(d);
+    g_object_unref(alert);
+    const std::string head = "FEHLER:\nim curl Kommando\n\n" + cause + "\n(curl: (52) ";
+    EXPECT_EQ(body.rfind(head, 0), 0u) << body;
+    EXPECT_EQ(body.back(), ')') << body;
+    std::string req = FindWindow("^Tolkara$");
+    ASSERT_FALSE(req.empty());
+    run.CloseRequester(req);
+    RunResult end = run.Quit();
+    EXPECT_EQ(end.exitCode, 0) << end.Describe();
+}
+
+} // namespace
