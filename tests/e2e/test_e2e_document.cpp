@@ -7,17 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <gtk/gtk.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "support/a11y.h"
 #include "support/fake_service.h"
+#include "support/gui_helpers.h"
 #include "support/run_program.h"
 #include "support/tempenv.h"
 #include "support/xsession.h"
@@ -40,8 +43,6 @@ protected:
         ProgramOnDisplay::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        if (!OnPath("import"))
-            GTEST_SKIP() << "import (ImageMagick) is not installed";
         env.WriteFile(env.ConfigDir() + "/AUTH_KEY", "0123-e2e-key:fx");
         docs = env.Root() + "/Dokumente";
         ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
@@ -141,7 +142,8 @@ TEST_F(DocumentWindow, ATextAndAnHtmlFileFromTheMenuWithProgressCancelAndResult)
     ASSERT_NO_FATAL_FAILURE(PickDocument(docs + "/Brief.txt"));
     std::string tree;
     ASSERT_TRUE(SeeNamed("progress bar", "Wird übersetzt … noch 12 s", &tree)) << tree;
-    Tool({"import", "-window", id, ScreenshotDir() + "/document-progress.png"});
+    if (OnPath("import"))
+        Tool({"import", "-window", id, ScreenshotDir() + "/document-progress.png"});
     ASSERT_FALSE(FocusMainWindow(&prog).empty());
     Keys({"ctrl+Home"});
     Type("Guten Tag");
@@ -198,6 +200,113 @@ TEST_F(DocumentWindow, ATextAndAnHtmlFileFromTheMenuWithProgressCancelAndResult)
     Keys({"ctrl+q"});
     RunResult end = prog.Wait();
     EXPECT_EQ(end.exitCode, 0) << end.Describe();
+}
+
+// A file dropped on the window from another program (a drag source of the
+// test's own on the same display, the pointer moved by xdotool) is
+// translated as one picked in the chooser.
+struct DragSource {
+    std::string uri;
+    GdkDragContext *drag = nullptr;
+    bool ended = false;
+};
+
+void OnDragGet(GtkWidget *, GdkDragContext *, GtkSelectionData *data, guint, guint, gpointer p)
+{
+    auto *src = static_cast<DragSource *>(p);
+    gchar *uris[] = {const_cast<gchar *>(src->uri.c_str()), nullptr};
+    gtk_selection_data_set_uris(data, uris);
+}
+
+// Runs xdotool with args while GTK of this process keeps answering (the
+// drag's messages), until it has ended.
+void PumpedTool(std::vector<std::string> args)
+{
+    Subprocess tool;
+    RunOptions o;
+    o.program = "xdotool";
+    o.args = std::move(args);
+    ASSERT_TRUE(tool.Start(o));
+    PumpUntil([&] { return !tool.Running(); });
+    tool.Wait();
+}
+
+TEST_F(DocumentWindow, AFileDroppedOnTheWindowIsTranslated)
+{
+    env.WriteFile(docs + "/Brief.txt", "Hallo\n");
+    RunOptions o;
+    o.args = {"SERVER=" + svc.BaseUrl()};
+    o.setEnv["GSETTINGS_BACKEND"] = "memory";
+    o.timeoutMs = 60000;
+    ASSERT_TRUE(StartWithWindow(prog, o, &id));
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "GTK cannot open the test's display";
+
+    DragSource src;
+    gchar *uri = g_filename_to_uri((docs + "/Brief.txt").c_str(), nullptr, nullptr);
+    src.uri = uri;
+    g_free(uri);
+    GtkWidget *win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget *box = gtk_event_box_new();
+    gtk_widget_set_size_request(box, 120, 80);
+    gtk_container_add(GTK_CONTAINER(win), box);
+    gtk_window_move(GTK_WINDOW(win), 0, 0);
+    static const GtkTargetEntry uriList = {const_cast<gchar *>("text/uri-list"), 0, 0};
+    gtk_drag_source_set(box, GDK_BUTTON1_MASK, &uriList, 1, GDK_ACTION_COPY);
+    g_signal_connect(box, "drag-data-get", G_CALLBACK(OnDragGet), &src);
+    g_signal_connect(box, "drag-begin", G_CALLBACK(+[](GtkWidget *, GdkDragContext *c, gpointer p) {
+        static_cast<DragSource *>(p)->drag = c;
+    }), &src);
+    g_signal_connect(box, "drag-end", G_CALLBACK(+[](GtkWidget *, GdkDragContext *, gpointer p) {
+        static_cast<DragSource *>(p)->ended = true;
+    }), &src);
+    gtk_widget_show_all(win);
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(win); }));
+    int x0 = 0, y0 = 0;
+    gdk_window_get_origin(gtk_widget_get_window(box), &x0, &y0);
+
+    // The program's window, where the file is let go.
+    RunResult geo = Tool({"xdotool", "getwindowgeometry", "--shell", id});
+    int wx = 0, wy = 0, ww = 0, wh = 0;
+    for (const char *key : {"X=", "Y=", "WIDTH=", "HEIGHT="}) {
+        size_t at = geo.out.find(std::string("\n") + key);
+        if (at == std::string::npos && geo.out.rfind(key, 0) == 0)
+            at = 0;
+        else if (at != std::string::npos)
+            at++;
+        ASSERT_NE(at, std::string::npos) << geo.out;
+        int v = std::stoi(geo.out.substr(at + strlen(key)));
+        (key[0] == 'X' ? wx : key[0] == 'Y' ? wy : key[0] == 'W' ? ww : wh) = v;
+    }
+
+    ASSERT_NO_FATAL_FAILURE(PumpedTool({"mousemove", "--sync", std::to_string(x0 + 60),
+                                        std::to_string(y0 + 40), "mousedown", "1"}));
+    // Past the drag threshold, then over the window, until the window has
+    // answered that it takes the file.
+    for (int step = 1; step <= 4 && !src.drag; step++)
+        ASSERT_NO_FATAL_FAILURE(PumpedTool({"mousemove", "--sync", std::to_string(x0 + 60 + 10 * step),
+                                            std::to_string(y0 + 40 + 10 * step)}));
+    ASSERT_TRUE(PumpUntil([&] { return src.drag != nullptr; })) << "the drag did not begin";
+    int step = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        // Moved a pixel at a time over the window: each motion asks it again.
+        PumpedTool({"mousemove", "--sync", std::to_string(wx + ww / 2 + (step % 2)),
+                    std::to_string(wy + wh / 2)});
+        step++;
+        return gdk_drag_context_get_selected_action(src.drag) == GDK_ACTION_COPY;
+    })) << "the window did not take the drag";
+    ASSERT_NO_FATAL_FAILURE(PumpedTool({"mouseup", "1"}));
+    ASSERT_TRUE(PumpUntil([&] { return src.ended; }));
+
+    std::string result = docs + "/Brief (AF).txt";
+    ASSERT_TRUE(WaitUntil([&] { return TempEnv::ReadFile(result) == "AF:Hallo\n"; }))
+        << "the dropped file was not translated";
+    auto up = svc.RequestsTo("/v2/document");
+    ASSERT_EQ(up.size(), 1u);
+    EXPECT_EQ(up[0].form["file"], std::vector<std::string>{"Hallo\n"});
+    gtk_widget_destroy(win);
+    ASSERT_FALSE(FocusMainWindow(&prog).empty());
+    Keys({"ctrl+q"});
+    EXPECT_EQ(prog.Wait().exitCode, 0);
 }
 
 // SIGTERM while a document is on its way ends the program within a second,
