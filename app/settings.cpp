@@ -277,7 +277,10 @@ bool LayoutIsHoriz(const StartState &st)
 
 bool ShowMissingKey(const StartState &st)
 {
-    if (st.desktop)
+    // Started where no console is seen (a launcher's shortcut, its output
+    // on /dev/null or the journal): the requester asks, as on a desktop
+    // start (it falls back to the console without a display).
+    if (st.desktop || !IsSeenConsole(Output()))
         return AskForKey(_(MISSING_KEY_MESSAGE));
     Printf("%s\n", _(MISSING_KEY_MESSAGE));
     char path[512];

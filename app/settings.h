@@ -74,10 +74,12 @@ StartEnd ChooseEnd(const StartState &st);
 // True when the layout text begins with "HORIZ" in any case.
 bool LayoutIsHoriz(const StartState &st);
 
-// The missing-key message.  On a desktop start a requester shows it with
-// an entry for the key (AskForKey): true when a key was given there (it
-// is saved and is this start's key).  On a shell start it goes to the
-// console, with a line that names the key file and the argument; false.
+// The missing-key message.  On a desktop start, and on a shell start
+// whose output nobody sees (IsSeenConsole: /dev/null, a socket), a
+// requester shows it with an entry for the key (AskForKey): true when a
+// key was given there (it is saved and is this start's key).  On a shell
+// start to a terminal, a pipe or a file it goes to the console, with a
+// line that names the key file and the argument; false.
 bool ShowMissingKey(const StartState &st);
 
 // Opens the character-set library, runs the window and closes the library

@@ -273,6 +273,11 @@ void FreeArgs(struct RDArgs *rdargs); // null is ignored
 BPTR Output(void);
 BPTR ErrorOutput(void);
 LONG IsInteractive(BPTR file);
+// Linux addition: whether what is written to the handle can reach anyone:
+// a terminal, a pipe or a file.  Not so for /dev/null or another device,
+// a socket (the journal's, that a launcher connects a program's output
+// to) or a closed stream: DOSFALSE.
+LONG IsSeenConsole(BPTR file);
 // Formats like printf to standard output and flushes it.  Returns the
 // number of bytes written, or -1.  "%ld" expects a long (64 bits here).
 LONG Printf(CONST_STRPTR fmt, ...) __attribute__((format(printf, 1, 2)));

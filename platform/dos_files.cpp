@@ -1104,6 +1104,16 @@ LONG IsInteractive(BPTR file)
     return file > 0 && isatty(Fd(file)) ? DOSTRUE : DOSFALSE;
 }
 
+LONG IsSeenConsole(BPTR file)
+{
+    struct stat st;
+    if (file <= 0 || fstat(Fd(file), &st) != 0)
+        return DOSFALSE;
+    if (S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode))
+        return DOSTRUE;
+    return isatty(Fd(file)) ? DOSTRUE : DOSFALSE;
+}
+
 // Formats fmt with ap and writes the text to the descriptor fd (1 or 2).
 static LONG ConsoleWrite(int fd, CONST_STRPTR fmt, va_list ap)
 {

@@ -115,6 +115,83 @@ const DeclineCase kDeclines[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Ways, Decline, ::testing::ValuesIn(kDeclines), CaseName());
 
+// A start from a launcher's shortcut: no terminal, its output on
+// /dev/null or the journal's socket.  Its missing-key message is a
+// requester, as on a desktop start, and a key given there opens the
+// window; output to a terminal, a pipe or a file gets the message there,
+// as before, and no requester.
+struct NoKeyCase {
+    const char *name;
+    char output; // 'n' /dev/null, 's' a socket, 'f' a file, 'p' a pipe
+    bool asks;
+};
+PRINTS_AS_CASE_NAME(NoKeyCase)
+
+const NoKeyCase kNoKeyCases[] = {
+    {"dev_null", 'n', true},
+    {"socket", 's', true},
+    {"file", 'f', false},
+    {"pipe", 'p', false},
+};
+
+class NoKeyShell : public FirstRun, public ::testing::WithParamInterface<NoKeyCase> {};
+
+TEST_P(NoKeyShell, AsksInARequesterWhereNoConsoleIsSeen)
+{
+    const NoKeyCase &c = GetParam();
+    const std::string outFile = env.Root() + "/out";
+    RunOptions o;
+    o.timeoutMs = 60000;
+    const std::string server = "SERVER=" + svc.BaseUrl();
+    switch (c.output) {
+    case 'n':
+    case 'f':
+        o.program = "sh";
+        o.args = {"-c", c.output == 'n' ? "exec \"$0\" \"$@\" </dev/null >/dev/null"
+                                        : "exec \"$0\" \"$@\" </dev/null >\"$OUTFILE\"",
+                  TOLKARA_BIN, server};
+        o.setEnv = {{"OUTFILE", outFile}};
+        break;
+    case 's':
+        // One end of a socket pair as standard output, as a launcher hands
+        // a program the journal's; the other end stays open, unread.
+        if (!OnPath("python3"))
+            GTEST_SKIP() << "python3 is not installed";
+        o.program = "python3";
+        o.args = {"-c",
+                  "import os, socket, sys\n"
+                  "a, b = socket.socketpair()\n"
+                  "os.set_inheritable(b.fileno(), True)\n"
+                  "os.dup2(a.fileno(), 1)\n"
+                  "os.execv(sys.argv[1], sys.argv[1:])\n",
+                  TOLKARA_BIN, server};
+        break;
+    default: // the test's own pipe
+        o.args = {server};
+        break;
+    }
+    Subprocess prog;
+    ASSERT_TRUE(prog.Start(o));
+    if (!c.asks) {
+        RunResult end = prog.Wait();
+        EXPECT_EQ(end.exitCode, 20) << c.name << ": " << end.Describe();
+        std::string printed = c.output == 'f' ? TempEnv::ReadFile(outFile) : end.out;
+        EXPECT_NE(printed.find("AUTH_KEY"), std::string::npos) << c.name << ": " << printed;
+        EXPECT_TRUE(FindWindow("^Tolkara$", 0).empty()) << c.name << ": a requester opened";
+        return;
+    }
+    ASSERT_FALSE(FocusRequester().empty()) << c.name << ": no requester for the key";
+    Type("0123-shortcut:fx");
+    Keys({"Return"});
+    ASSERT_FALSE(FocusMainWindow(&prog).empty()) << c.name << ": no window after the key";
+    EXPECT_EQ(TempEnv::ReadFile(KeyFile()), "0123-shortcut:fx\n") << c.name;
+    Keys({"ctrl+q"});
+    RunResult end = prog.Wait();
+    EXPECT_EQ(end.exitCode, 0) << c.name << ": " << end.Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, NoKeyShell, ::testing::ValuesIn(kNoKeyCases), CaseName());
+
 TEST_F(FirstRun, TheKeyMenuItemReplacesTheKeyForTheNextRequest)
 {
     env.WriteFile(KeyFile(), "0123-old:fx\n");
