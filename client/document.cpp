@@ -43,6 +43,12 @@ namespace {
 
 enum DocStep { STEP_NONE, STEP_UPLOAD, STEP_STATUS, STEP_PAUSE, STEP_DOWNLOAD };
 
+// A document of 50 MB takes longer than the 60 s every request may take
+// (80 s at 5 Mbit/s): the document's requests have no limit of their own
+// (curl takes the last --max-time), only one for a transfer that stalls,
+// less than a byte a second for 60 seconds.  A cancel ends them any time.
+const char kDocCurlLimits[] = "--max-time 0 --speed-time 60 --speed-limit 1";
+
 // The endings the service takes, as it lists them; ".doc" comes back as
 // ".docx".
 const char *const kEndings[] = {"docx", "doc",  "pptx",  "xlsx", "pdf", "htm",
@@ -339,7 +345,7 @@ DocPhase myTranslate::DokumentStart(const DocRequest &req, LONG notifyBit)
     }
     char url[URL_WORD_SIZE];
     const char *refusal = ServiceUrlWord("/v2/document", url, sizeof url);
-    SNPrintf(mComBuf, COM_BUFSIZE, "APPDIR:curl %s %s", kCurlOptions, url);
+    SNPrintf(mComBuf, COM_BUFSIZE, "APPDIR:curl %s %s %s", kCurlOptions, kDocCurlLimits, url);
     mDocStep = STEP_UPLOAD;
     mDocPhase = DOC_UPLOADING;
     RunOutcome done = RunWithKey(RESULT_DOCUMENT, refusal, &mDocCommand, mDocBit, form);
@@ -529,7 +535,7 @@ DocPhase myTranslate::DocStartStep(int step, LONG pauseMs)
              mDocId);
     char url[URL_WORD_SIZE];
     const char *refusal = ServiceUrlWord(path, url, sizeof url);
-    SNPrintf(mComBuf, COM_BUFSIZE, "APPDIR:curl %s %s", kCurlOptions, url);
+    SNPrintf(mComBuf, COM_BUFSIZE, "APPDIR:curl %s %s %s", kCurlOptions, kDocCurlLimits, url);
     char data[DOC_ID_MAX + 64];
     SNPrintf(data, sizeof data, "data-raw = \"document_key=%s\"\n", mDocKey);
     BPTR out = 0;

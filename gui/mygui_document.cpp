@@ -98,8 +98,21 @@ ULONG myGui::DocumentSignal() const
     return 1UL << mDocSig;
 }
 
+// One document at a time: while one is on its way, a second start says so.
+static bool RefusedWhileRunning()
+{
+    if (!mTrans.DokumentLaeuft())
+        return false;
+    DisplayRequester(0, _("Es wird schon ein Dokument übersetzt. Erst wenn es fertig oder "
+                          "abgebrochen ist, kann das nächste beginnen."),
+                     "_Ok");
+    return true;
+}
+
 void myGui::AskDocument()
 {
+    if (RefusedWhileRunning())
+        return;
     static const char *const kPattern = "#?.(docx|doc|pptx|xlsx|pdf|htm|html|txt|xlf|xliff|srt)";
     APTR req = AllocAslRequestTags(ASL_FileRequest,
         ASLFR_TitleText, _("Dokument übersetzen"),
@@ -134,12 +147,8 @@ void myGui::HandleDrops()
 
 void myGui::StartDocument(const char *path)
 {
-    if (mTrans.DokumentLaeuft()) {
-        DisplayRequester(0, _("Es wird schon ein Dokument übersetzt. Erst wenn es fertig oder "
-                              "abgebrochen ist, kann das nächste beginnen."),
-                         "_Ok");
+    if (RefusedWhileRunning())
         return;
-    }
     uintptr_t row = 0;
     GetAttr(CHOOSER_Selected, mTargetLangGad, &row);
     DocRequest req;
@@ -183,8 +192,9 @@ void myGui::ShowDocument()
                        FUELGAUGE_Level, GaugeLevel(phase),
                        GA_Text, words,
                        TAG_DONE);
-    else
-        SetGadgetAttrs(mDocResultGad, mWindow, nullptr, GA_Text, words, TAG_DONE);
+    else // the whole line in its tooltip too: a long path is shortened
+        SetGadgetAttrs(mDocResultGad, mWindow, nullptr, GA_Text, words, GA_HintInfo, words,
+                       TAG_DONE);
     SetGadgetAttrs(mDocRunRow, mWindow, nullptr, GA_Hidden, running ? FALSE : TRUE, TAG_DONE);
     SetGadgetAttrs(mDocEndRow, mWindow, nullptr, GA_Hidden, running ? TRUE : FALSE, TAG_DONE);
     SetGadgetAttrs(mDocOpenGad, mWindow, nullptr, GA_Hidden, phase == DOC_DONE ? FALSE : TRUE,

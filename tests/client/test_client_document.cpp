@@ -210,6 +210,11 @@ TEST_F(DocumentTest, StatusAndResultAreAskedWithTheDocumentsKeyAndTheKeyTravelsO
     // in any file once the flow has ended.
     std::string args = TempEnv::ReadFile(env.Root() + "/curl-args");
     EXPECT_NE(args.find("/v2/document"), std::string::npos);
+    // No overall time limit for a large file, only one for a stalled one:
+    // curl takes the last --max-time.
+    EXPECT_NE(args.find("-\n--max-time\n0\n--speed-time\n60\n--speed-limit\n1\n"),
+              std::string::npos)
+        << args;
     EXPECT_EQ(args.find("k3y"), std::string::npos);
     EXPECT_EQ(args.find(kDocKey), std::string::npos);
     EXPECT_EQ(args.find("Brief.txt"), std::string::npos);
