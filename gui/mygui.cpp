@@ -217,6 +217,13 @@ bool myGui::CreateAllObjects()
         CHILD_WeightedHeight, 0,
         TAG_DONE);
 
+    // Shown with the window's line when the language list did not come.
+    mRetryGad = NewObject(BUTTON_GetClass(), nullptr,
+        GA_ID, GID_RETRY,
+        GA_RelVerify, TRUE,
+        GA_Text, _("Erneut versuchen"),
+        TAG_DONE);
+
     // The size of the last run's window, unless none was kept.
     ULONG keptW = 0, keptH = 0;
     bool kept = KeptWindowSize(&keptW, &keptH);
@@ -240,6 +247,7 @@ bool myGui::CreateAllObjects()
         WINDOW_EscapeStops, TRUE,   // Escape ends a running request only
         WINDOW_AppWindow, TRUE,     // a file dropped on it is translated
         WINDOW_Layout, rootLayout,
+        WINDOW_InfoGadget, mRetryGad,
         WINDOW_IDCMPHook, &mHook,
         WINDOW_IDCMPHookBits, IDCMP_IDCMPUPDATE,
         TAG_DONE);

@@ -12,13 +12,14 @@ constexpr ULONG GID_TARGET_SCROLL = 3; // the target editor's scroller
 constexpr ULONG GID_TARGET_EDIT = 4;   // the target editor
 constexpr ULONG GID_TARGET_LANG = 5;   // the target-language chooser
 constexpr ULONG GID_TRANSLATE = 6;     // the translate button
-constexpr ULONG GID_COPY = 7;          // "Kopieren": the translation to the clipboard
 // The document row (mygui_document.cpp).
 constexpr ULONG GID_DOC_GAUGE = 7;  // its progress
 constexpr ULONG GID_DOC_CANCEL = 8; // "Abbrechen"
 constexpr ULONG GID_DOC_RESULT = 9; // the line that says where it went
 constexpr ULONG GID_DOC_OPEN = 10;  // "Öffnen"
 constexpr ULONG GID_DOC_FOLDER = 11; // "Ordner öffnen"
+constexpr ULONG GID_COPY = 12;       // "Kopieren": the translation to the clipboard
+constexpr ULONG GID_RETRY = 13;      // "Erneut versuchen": the language list again
 
 // The menu numbers WMHI_MENUPICK reports for the items of mMenuDescribe
 // (mygui.cpp): menu 0 "Projekt", item 0 "Über ...", item 1 "Schlüssel
@@ -45,6 +46,8 @@ public:
     void TargetChanged();
     // "Kopieren": the translation onto the desktop's clipboard.
     void CopyTarget();
+    // "Erneut versuchen": the language list is asked for again.
+    void RetryLanguages();
     void DoTranslate();
     void AskKeyFromMenu();
 
@@ -105,6 +108,8 @@ public:
     struct Object *mCountLabel;
     // "Kopieren" under the target editor, usable while it holds a text.
     struct Object *mCopyGad;
+    // "Erneut versuchen" in the window's line, while the list failed.
+    struct Object *mRetryGad;
     // The registration with the desktop (application.h): its number (0:
     // none), its message port and that port's signal.
     ULONG mAppID;

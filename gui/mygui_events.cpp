@@ -142,6 +142,20 @@ void myGui::LanguagesArrived()
     case LANGLIST_BROKEN:
         break; // the program is ending
     }
+    SetGadgetAttrs(mRetryGad, mWindow, nullptr, GA_Disabled, FALSE, TAG_DONE);
+}
+
+void myGui::RetryLanguages()
+{
+    if (mTrans.ErmittleSprachenLaeuft())
+        return;
+    // Greyed until the list (or its failure) has come.
+    SetGadgetAttrs(mRetryGad, mWindow, nullptr, GA_Disabled, TRUE, TAG_DONE);
+    mTrans.ErmittleSprachenStart(mLangSig);
+    // Without a signal to tell its end, it is waited for now (the window
+    // is painted meanwhile).
+    if (LanguageSignal() == 0)
+        LanguagesArrived();
 }
 
 bool myGui::OpenWin()
@@ -208,6 +222,9 @@ bool myGui::HandleMsg(bool running)
                 break;
             case GID_COPY:
                 CopyTarget();
+                break;
+            case GID_RETRY:
+                RetryLanguages();
                 break;
             case GID_DOC_CANCEL:
                 CancelDocument();

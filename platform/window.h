@@ -54,10 +54,16 @@ Class *WINDOW_GetClass(void);
 #define WINDOW_EscapeStops (WINDOW_Dummy + 201)
 // Linux addition: a line of information across the window, under its
 // menu bar (a GTK info bar, as the desktop shows such notes).  The text
-// (CONST_STRPTR, copied) is shown in one line, shortened with an ellipsis
-// when the window is narrower; null or "" hides the line.  Set with
-// SetAttrs on the window object, before or after it is open.
+// (CONST_STRPTR, copied) is shown whole, wrapped to the window's width,
+// and is also the line's name for a screen reader; null or "" hides the
+// line.  Set with SetAttrs on the window object, before or after it is
+// open.
 #define WINDOW_InfoText (WINDOW_Dummy + 202)
+// Linux addition (Object *, at creation): a gadget (a button.gadget) that
+// stands at the end of that line, shown with it, such as a button that
+// tries again what the line says failed.  Its events come as those of any
+// gadget of the window; the window owns it and disposes of it.
+#define WINDOW_InfoGadget (WINDOW_Dummy + 203)
 
 // BOOL: the window takes files dropped on it (from the file manager);
 // each drop arrives at WINDOW_AppPort as one AppMessage (wb.h).

@@ -221,6 +221,7 @@ void BuildMenu(WindowObject *w, const NewMenu *nm)
 
 struct WindowImpl : WindowObject {
     using WindowObject::WindowObject;
+    ~WindowImpl() override { delete infoGadget; } // its widget leaves the bar
 
     bool Set(Tag tag, uintptr_t data, bool init) override
     {
@@ -274,6 +275,10 @@ struct WindowImpl : WindowObject {
             }
             return false;
         case WINDOW_InfoText: return SetInfoText(s);
+        case WINDOW_InfoGadget:
+            if (!infoGadget && data)
+                infoGadget = reinterpret_cast<Object *>(data);
+            return false;
         default: return false;
         }
     }
@@ -392,20 +397,37 @@ struct WindowImpl : WindowObject {
             gtk_widget_set_no_show_all(infoBar, TRUE);
             gtk_info_bar_set_message_type(GTK_INFO_BAR(infoBar), GTK_MESSAGE_WARNING);
             infoLabel = gtk_label_new(nullptr);
-            gtk_label_set_ellipsize(GTK_LABEL(infoLabel), PANGO_ELLIPSIZE_END);
+            // Wrapped, whole: the window's width decides where, the text
+            // never widens the window (it asks for 20 characters).
+            gtk_label_set_line_wrap(GTK_LABEL(infoLabel), TRUE);
+            gtk_label_set_line_wrap_mode(GTK_LABEL(infoLabel), PANGO_WRAP_WORD_CHAR);
+            gtk_label_set_width_chars(GTK_LABEL(infoLabel), 20);
+            gtk_label_set_max_width_chars(GTK_LABEL(infoLabel), 20);
             gtk_label_set_xalign(GTK_LABEL(infoLabel), 0.0f);
+            gtk_widget_set_hexpand(infoLabel, TRUE);
             gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(infoBar))),
                               infoLabel);
+            if (infoGadget && infoGadget->outer) {
+                GtkWidget *actions = gtk_info_bar_get_action_area(GTK_INFO_BAR(infoBar));
+                gtk_container_add(GTK_CONTAINER(actions), infoGadget->outer);
+                gtk_widget_show_all(infoGadget->outer);
+            }
             gtk_box_pack_start(GTK_BOX(vbox), infoBar, FALSE, FALSE, 0);
             gtk_box_reorder_child(GTK_BOX(vbox), infoBar, menubar ? 1 : 0);
             gtk_widget_show(infoLabel);
         }
         gtk_label_set_text(GTK_LABEL(infoLabel), show ? text : "");
+        // GTK names the bar by its kind ("Warning", in English); it is
+        // read by what it says.
+        if (show)
+            if (AtkObject *a = gtk_widget_get_accessible(infoBar))
+                atk_object_set_name(a, text);
         gtk_widget_set_visible(infoBar, show);
         return true;
     }
     GtkWidget *infoBar = nullptr;   // owned by vbox
     GtkWidget *infoLabel = nullptr; // owned by infoBar
+    Object *infoGadget = nullptr;   // WINDOW_InfoGadget, owned here
 
     // The next event; an update notification is handed to the hook here
     // and answers WMHI_IGNORE, as the window consumed it itself.

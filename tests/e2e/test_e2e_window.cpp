@@ -1069,3 +1069,73 @@ TEST_F(FailureWords, TheRequesterNamesTheCauseAsTheLineDoes)
 }
 
 } // namespace
+
+namespace {
+
+// ---- the failure line ----------------------------------------------------------
+
+class FailureLine : public NeedsDesktopTools {};
+
+// The list did not come: the line says why, whole (wrapped to the
+// window's width, not cut), and a screen reader reads it by that German
+// text, not by GTK's English kind.  "Erneut versuchen" asks for the list
+// again without a restart: once it comes, the line goes and the chooser
+// holds the service's languages.
+TEST_F(FailureLine, WrapsIsReadInGermanAndTriesAgain)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.svc.SetReply("/v2/languages", "close_no_answer"));
+    std::string why = StartReadable(run, {});
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_FALSE(HasFailure());
+    const std::string start = "Sprachliste nicht erhalten: ";
+    const std::string end = "es gelten die zuletzt erhaltenen Sprachen.";
+    std::vector<A11yNode> nodes;
+    const A11yNode *text = nullptr;
+    EXPECT_TRUE(WaitUntil([&] {
+        nodes = WalkA11yApp("tolkara");
+        text = nullptr;
+        for (const auto &n : nodes)
+            if (n.role == "label" && n.name.rfind(start, 0) == 0 && n.showing)
+                text = &n;
+        return text != nullptr;
+    })) << A11yTree(nodes);
+    ASSERT_NE(text, nullptr);
+    const std::string line = text->name;
+    EXPECT_EQ(line.substr(line.size() - end.size()), end) << line;
+    // Whole: more than one line high, within the window.
+    Geometry g = WindowGeometry(run.id);
+    EXPECT_GE(text->box.height, 30) << "one line only: " << text->box.width << "x" << text->box.height;
+    EXPECT_LE(text->box.x + text->box.width, g.x + g.w) << "wider than the window";
+    // The line itself is named by what it says.
+    bool named = false;
+    for (const auto &n : nodes) {
+        EXPECT_NE(n.name, "Warning") << n.role << "\n" << A11yTree(nodes);
+        named = named || (n.role != "label" && n.name == line);
+    }
+    EXPECT_TRUE(named) << "the line is not named by its text\n" << A11yTree(nodes);
+
+    ASSERT_TRUE(run.svc.SetReply("/v2/languages", "languages_106"));
+    AtspiAccessible *retry = AwaitA11y("push button", "Erneut versuchen");
+    ASSERT_NE(retry, nullptr) << A11yTree(nodes);
+    AtspiComponent *comp = atspi_accessible_get_component_iface(retry);
+    AtspiRect *r = atspi_component_get_extents(comp, ATSPI_COORD_TYPE_SCREEN, nullptr);
+    Tool({"xdotool", "mousemove", std::to_string(r->x + r->width / 2),
+          std::to_string(r->y + r->height / 2), "click", "1"});
+    g_free(r);
+    g_object_unref(comp);
+    g_object_unref(retry);
+    EXPECT_TRUE(run.svc.WaitForRequests("/v2/languages", 2)) << "not asked again";
+    EXPECT_TRUE(WaitUntil([&] {
+        nodes = WalkA11yApp("tolkara");
+        bool shown = false;
+        for (const auto &n : nodes)
+            shown = shown || (n.role == "label" && n.showing && n.name.rfind(start, 0) == 0);
+        return !shown && NamesOfRole(nodes, "table cell").size() == 106;
+    })) << "the list did not come in\n" << A11yTree(nodes);
+    RunResult ended = run.Quit();
+    EXPECT_EQ(ended.exitCode, 0) << ended.Describe();
+}
+
+} // namespace
