@@ -29,6 +29,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <jansson.h>
 #include <strings.h>
@@ -241,6 +242,7 @@ DocPhase myTranslate::DokumentStart(const DocRequest &req, LONG notifyBit)
     mDocSeconds = -1;
     mDocWhy[0] = mDocResult[0] = mDocTemp[0] = '\0';
     mDocBit = notifyBit;
+    mDocRetries = 0;
     if (!mComBuf)
         return DocFail("%s", _("nicht genug Speicher"));
     if (!req.path || !req.path[0])
@@ -464,8 +466,30 @@ DocPhase myTranslate::DocUploaded()
     return DocStartStep(STEP_STATUS);
 }
 
+// Whether the status request that failed may be asked again: the service
+// was busy (429, 5xx) or the connection failed on the way (curl's 7, 28,
+// 52, 56), as the service asks clients to retry after a pause.
+static bool Transient(const char *reply, LONG curlCode)
+{
+    if (curlCode == 7 || curlCode == 28 || curlCode == 52 || curlCode == 56)
+        return true;
+    const char *at = curlCode == 22 ? strstr(reply, "The requested URL returned error: ") : nullptr;
+    long status = at ? strtol(at + 34, nullptr, 10) : 0;
+    return status == 429 || (status >= 500 && status <= 599);
+}
+
 DocPhase myTranslate::DocStatus()
 {
+    if (mExitCode != 0 && mDocRetries < DOC_STATUS_RETRIES) {
+        char reply[REPLY_SIZE + 1];
+        DocReadReply(reply);
+        if (Transient(reply, mExitCode)) {
+            // Asked again after a pause that doubles: 1 s, then 2 s.
+            mDocRetries++;
+            return DocStartStep(STEP_PAUSE, DocumentPollMs(-1) << (mDocRetries - 1));
+        }
+    }
+    mDocRetries = mExitCode == 0 ? 0 : mDocRetries;
     bool failed;
     json_t *doc = DocReplyJson(failed);
     if (failed)
@@ -478,7 +502,7 @@ DocPhase myTranslate::DocStatus()
     if (message)
         Strlcpy(msg, message, sizeof msg);
     enum { BAD, QUEUED, TRANSLATING, DONE, ERROR } st = BAD;
-    if (status && (!id || strcmp(id, mDocId) == 0) && (!secs || json_is_integer(secs))) {
+    if (status && (!id || strcmp(id, mDocId) == 0) && (!secs || json_is_number(secs))) {
         if (strcmp(status, "queued") == 0)
             st = QUEUED;
         else if (strcmp(status, "translating") == 0)
@@ -488,7 +512,9 @@ DocPhase myTranslate::DocStatus()
         else if (strcmp(status, "error") == 0)
             st = ERROR;
     }
-    long long seconds = secs ? json_integer_value(secs) : -1;
+    // A number of seconds, whole or not (rounded up), never below 0.
+    double given = secs ? json_number_value(secs) : -1;
+    long long seconds = given < 0 ? -1 : given > 1e9 ? 1000000000LL : static_cast<long long>(given + 0.999);
     if (doc)
         json_decref(doc);
     switch (st) {

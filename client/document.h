@@ -65,5 +65,8 @@ bool DocumentFormLine(const char *path, char *buf, ULONG size);
 // milliseconds, for the service's seconds_remaining (below 0: none given,
 // as while the document is queued: a second).
 LONG DocumentPollMs(long long seconds);
+// How often a status request that found the service busy (or the
+// connection broken) is asked again before the flow gives up.
+#define DOC_STATUS_RETRIES 2
 #define DOC_WHY_SIZE 600
 #define DOC_PATH_SIZE 4096

@@ -205,6 +205,7 @@ private:
     LONG mDocCommand = 0; // the running step's command, 0 when none
     LONG mDocBit = -1;
     int mDocStep = 0;
+    int mDocRetries = 0; // status requests asked again since the last answer
     char mDocId[DOC_ID_MAX + 1];
     char mDocKey[DOC_ID_MAX + 1];
     char mDocPath[DOC_PATH_SIZE];   // the original, as curl reads it
