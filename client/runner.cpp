@@ -242,7 +242,7 @@ RunOutcome myTranslate::RunWithKey(ResultKind kind, const char *refusal, LONG *s
         AllocVecTags(confLen + extraLen + 1, AVT_Type, MEMF_PRIVATE, TAG_DONE));
     if (!whole) {
         explicit_bzero(conf, sizeof conf);
-        return WriteRefusal(kind, "Tolkara: nicht genug Speicher für die Anfrage.\n");
+        return WriteRefusal(kind, _("Tolkara: nicht genug Speicher für die Anfrage.\n"));
     }
     memcpy(whole, conf, confLen);
     memcpy(whole + confLen, extraConfig, extraLen + 1);

@@ -37,17 +37,24 @@ bool ResolveProgram(const std::string &word, std::string &path)
 {
     size_t colon = word.find(':');
     size_t slash = word.find('/');
+    // A program looked up on PATH ("APPDIR:curl", "curl") was found as an
+    // executable file there already: PATH is searched once.
+    bool searched = false;
     if (colon != std::string::npos && (slash == std::string::npos || colon < slash)) {
         if (!DosSysPath(word.c_str(), path))
             return false;
+        searched = Strnicmp(word.c_str(), "APPDIR:", 7) == 0;
     } else if (slash != std::string::npos) {
         path = word;
     } else if (!DosSysFindOnPath(word, path)) {
         DosSysSetIoErr(ERROR_OBJECT_NOT_FOUND);
         return false;
+    } else {
+        searched = true;
     }
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0) {
+    if (!searched &&
+        (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0)) {
         DosSysSetIoErr(ERROR_OBJECT_NOT_FOUND);
         return false;
     }

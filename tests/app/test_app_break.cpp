@@ -92,6 +92,17 @@ int SilentSocket(const std::string &path)
     return fd;
 }
 
+// A PATH whose curl is the real one as started by the program, its
+// process ID noted in pidFile (exec keeps it).
+std::string NotingCurl(TempEnv &env, const std::string &pidFile)
+{
+    std::string bin = env.Root() + "/bin";
+    mkdir(bin.c_str(), 0700);
+    env.WriteFile(bin + "/curl", "#!/bin/sh\necho $$ > '" + pidFile + "'\nexec /usr/bin/curl \"$@\"\n",
+                  0700);
+    return bin + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+}
+
 class BreakTest : public ::testing::TestWithParam<BreakCase> {};
 
 TEST_P(BreakTest, EndsCurlAndTheProgramWithinASecond)
@@ -106,18 +117,14 @@ TEST_P(BreakTest, EndsCurlAndTheProgramWithinASecond)
     ASSERT_TRUE(fake.Start() && fake.Reset());
     ASSERT_TRUE(fake.SetReply(c.path, c.fixture)) << c.name;
 
-    // curl as started by the program, its process ID noted (exec keeps it).
-    std::string bin = env.Root() + "/bin";
-    mkdir(bin.c_str(), 0700);
     const std::string pidFile = env.Root() + "/curl-pid";
-    env.WriteFile(bin + "/curl", "#!/bin/sh\necho $$ > '" + pidFile + "'\nexec /usr/bin/curl \"$@\"\n",
-                  0700);
+    const std::string path = NotingCurl(env, pidFile);
 
     RunOptions o;
     o.args = c.args;
     o.args.push_back("SERVER=" + fake.BaseUrl());
     o.args.push_back("AUTH_KEY=abc:fx");
-    o.setEnv = {{"PATH", bin + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")}};
+    o.setEnv = {{"PATH", path}};
     if (!c.window)
         o.unsetEnv = {"DISPLAY"};
     int bus = -1;
@@ -178,14 +185,11 @@ TEST(OrphanTest, CurlEndsWithinASecondOfItsProgramsKill)
     FakeService &fake = SharedFakeService();
     ASSERT_TRUE(fake.Start() && fake.Reset());
     ASSERT_TRUE(fake.SetReply("/v2/usage", "answer_late"));
-    std::string bin = env.Root() + "/bin";
-    mkdir(bin.c_str(), 0700);
     const std::string pidFile = env.Root() + "/curl-pid";
-    env.WriteFile(bin + "/curl", "#!/bin/sh\necho $$ > '" + pidFile + "'\nexec /usr/bin/curl \"$@\"\n",
-                  0700);
+    const std::string path = NotingCurl(env, pidFile);
     RunOptions o;
     o.args = {"COUNT", "SERVER=" + fake.BaseUrl(), "AUTH_KEY=abc:fx"};
-    o.setEnv = {{"PATH", bin + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")}};
+    o.setEnv = {{"PATH", path}};
     o.unsetEnv = {"DISPLAY"};
     o.timeoutMs = 20000;
     for (int trial = 1; trial <= 10; trial++) {
