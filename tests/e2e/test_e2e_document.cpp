@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <cstring>
 #include <set>
 #include <string>
@@ -48,6 +49,19 @@ protected:
         ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
     }
 
+    // The program against the fake, its window waited for; the file
+    // chooser's settings stay in the run (no dconf on a private display).
+    void Start(std::map<std::string, std::string> extraEnv = {},
+               std::vector<std::string> extraArgs = {})
+    {
+        RunOptions o;
+        o.args = {"SERVER=" + svc.BaseUrl()};
+        o.args.insert(o.args.end(), extraArgs.begin(), extraArgs.end());
+        o.setEnv = std::move(extraEnv);
+        o.setEnv["GSETTINGS_BACKEND"] = "memory";
+        o.timeoutMs = 120000;
+        ASSERT_TRUE(StartWithWindow(prog, o, &id));
+    }
     void Keys(std::vector<std::string> keys)
     {
         std::vector<std::string> args = {"xdotool", "key", "--delay", "60"};
@@ -129,12 +143,7 @@ TEST_F(DocumentWindow, ATextAndAnHtmlFileFromTheMenuWithProgressCancelAndResult)
                   "application/octet-stream=tolkara-test-opener.desktop\n"
                   "inode/directory=tolkara-test-opener.desktop\n");
 
-    RunOptions o;
-    o.args = {"SERVER=" + svc.BaseUrl()};
-    o.setEnv["DBUS_SESSION_BUS_ADDRESS"] = bus.Address();
-    o.setEnv["GSETTINGS_BACKEND"] = "memory"; // the chooser's settings stay in the run
-    o.timeoutMs = 120000;
-    ASSERT_TRUE(StartWithWindow(prog, o, &id));
+    ASSERT_NO_FATAL_FAILURE(Start({{"DBUS_SESSION_BUS_ADDRESS", bus.Address()}}));
     ASSERT_EQ(atspi_init(), 0);
 
     // The text file: the service keeps translating, so the bar shows its
@@ -234,11 +243,7 @@ void PumpedTool(std::vector<std::string> args)
 TEST_F(DocumentWindow, AFileDroppedOnTheWindowIsTranslated)
 {
     env.WriteFile(docs + "/Brief.txt", "Hallo\n");
-    RunOptions o;
-    o.args = {"SERVER=" + svc.BaseUrl()};
-    o.setEnv["GSETTINGS_BACKEND"] = "memory";
-    o.timeoutMs = 60000;
-    ASSERT_TRUE(StartWithWindow(prog, o, &id));
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "GTK cannot open the test's display";
 
     DragSource src;
@@ -315,11 +320,7 @@ TEST_F(DocumentWindow, SigtermDuringTheFlowEndsItWithinASecond)
 {
     ASSERT_TRUE(svc.SetReply("/v2/document/{id}/result", "no_answer"));
     env.WriteFile(docs + "/Brief.txt", "Hallo\n");
-    RunOptions o;
-    o.args = {"SERVER=" + svc.BaseUrl()};
-    o.setEnv["GSETTINGS_BACKEND"] = "memory";
-    o.timeoutMs = 60000;
-    ASSERT_TRUE(StartWithWindow(prog, o, &id));
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(PickDocument(docs + "/Brief.txt"));
     ASSERT_TRUE(svc.WaitForRequests("/v2/document/04DE5AD98A02647D83285A36021911C6/result", 1));
     auto t0 = std::chrono::steady_clock::now();
