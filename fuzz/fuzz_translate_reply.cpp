@@ -68,7 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzzsetup::Fail("detected label is not a label of the table");
     if (g_client->mTransSize > TRANS_REPLY_MAX + 1)
         fuzzsetup::Fail("reply buffer grew beyond TRANS_REPLY_MAX");
-    if (FuzzLastCommand().find("text=Hallo Welt, %22gr") == std::string::npos)
-        fuzzsetup::Fail("the command line lost the encoded text");
+    // The text goes to curl on its standard input, never on its line.
+    if (FuzzLastInput().find("text=Hallo Welt, %22gr") == std::string::npos)
+        fuzzsetup::Fail("curl's input lost the encoded text");
+    if (FuzzLastCommand().find("Hallo") != std::string::npos)
+        fuzzsetup::Fail("the text stands on curl's command line");
     return 0;
 }

@@ -17,11 +17,19 @@ std::string &FuzzLastCommand()
     return line;
 }
 
+std::string &FuzzLastInput()
+{
+    static std::string input;
+    return input;
+}
+
 static LONG gAsynchExit = 0;
 
 LONG SystemTagList(CONST_STRPTR command, const TagItem *tags)
 {
     FuzzLastCommand() = command ? command : "";
+    const char *input = reinterpret_cast<const char *>(GetTagData(SYS_InputText, 0, tags));
+    FuzzLastInput() = input ? input : "";
     BPTR out = static_cast<BPTR>(GetTagData(SYS_Output, 0, tags));
     const std::string &reply = FuzzReply();
     size_t done = 0;

@@ -10,3 +10,4 @@
 
 std::string &FuzzReply();       // what the next command writes
 std::string &FuzzLastCommand(); // the command line it was given
+std::string &FuzzLastInput();   // the text it was given on its standard input (SYS_InputText)
