@@ -333,4 +333,22 @@ TEST_F(DocumentWindow, SigtermDuringTheFlowEndsItWithinASecond)
     EXPECT_EQ(TempEnv::Names(docs), std::set<std::string>{"Brief.txt"});
 }
 
+// SIGTERM while the file chooser is open closes it and ends the program
+// within a second too.
+TEST_F(DocumentWindow, SigtermWhileTheChooserIsOpenEndsItWithinASecond)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Keys({"ctrl+o"});
+    ASSERT_FALSE(FindWindow("^Dokument übersetzen$").empty()) << "Ctrl+O did not open the chooser";
+    auto t0 = std::chrono::steady_clock::now();
+    kill(prog.Pid(), SIGTERM);
+    RunResult end = prog.Wait();
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - t0)
+                  .count(),
+              1000)
+        << end.Describe();
+    EXPECT_TRUE(svc.RequestsTo("/v2/document").empty()) << "a document was sent";
+}
+
 } // namespace
