@@ -571,7 +571,8 @@ SessionBus &SuiteBus()
 
 // Starts the program in run with args on the suite's accessibility bus;
 // "" when it runs there, else why not (the test skips with it).
-std::string StartReadable(ProgramRun &run, std::vector<std::string> args)
+std::string StartReadable(ProgramRun &run, std::vector<std::string> args,
+                          std::map<std::string, std::string> extraEnv = {})
 {
     if (!run.display.Ok())
         return "Xvfb could not be started";
@@ -585,7 +586,8 @@ std::string StartReadable(ProgramRun &run, std::vector<std::string> args)
     setenv("AT_SPI_BUS_ADDRESS", a11y.c_str(), 1);
     // The program must not be told to leave the bridge out.
     unsetenv("NO_AT_BRIDGE");
-    run.Start(std::move(args), {{"DBUS_SESSION_BUS_ADDRESS", bus.Address()}});
+    extraEnv["DBUS_SESSION_BUS_ADDRESS"] = bus.Address();
+    run.Start(std::move(args), extraEnv);
     if (atspi_init() < 0 || !atspi_get_a11y_bus())
         return "the accessibility bus runs, but cannot be reached";
     return "";
@@ -1136,6 +1138,91 @@ TEST_F(FailureLine, WrapsIsReadInGermanAndTriesAgain)
     })) << "the list did not come in\n" << A11yTree(nodes);
     RunResult ended = run.Quit();
     EXPECT_EQ(ended.exitCode, 0) << ended.Describe();
+}
+
+// Without curl a press gives two requesters in turn ("curl Kommando nicht
+// vorhanden.", then the failed request).  A screen reader follows the
+// events and reads each object they name (name, role, states, what lies
+// below), walks the whole program at each requester and looks again at
+// the requesters it read before: none of it may make GTK warn
+// (Atk-CRITICAL, GLib-GObject-CRITICAL) about an object of a requester
+// that has gone.
+int gEventsRead = 0;
+
+void ReadEventSource(AtspiEvent *e, void *)
+{
+    gEventsRead++;
+    if (!e || !e->source)
+        return;
+    gchar *n = atspi_accessible_get_name(e->source, nullptr);
+    g_free(n);
+    if (AtspiStateSet *st = atspi_accessible_get_state_set(e->source))
+        g_object_unref(st);
+    std::vector<A11yNode> nodes;
+    WalkA11y(e->source, 0, nodes);
+}
+
+TEST_F(FailureWords, RequestersInTurnAreReadCleanly)
+{
+    ProgramRun run;
+    // A PATH without curl: the language list and the press find none.
+    std::string why = StartReadable(run, {}, {{"PATH", run.env.Root()}});
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_FALSE(HasFailure());
+    AtspiEventListener *listener = atspi_event_listener_new(ReadEventSource, nullptr, nullptr);
+    for (const char *type : {"object:state-changed", "object:children-changed", "window:", "focus:"})
+        atspi_event_listener_register(listener, type, nullptr);
+    Click(run.id, kVertical.srcX, kVertical.srcY);
+    Tool({"xdotool", "type", "--delay", "20", "Hallo Welt"});
+    Tool({"xdotool", "key", "ctrl+Return"});
+    std::vector<std::string> bodies;
+    std::vector<AtspiAccessible *> read;
+    for (;;) {
+        // The first is waited for as long as a machine under load needs;
+        // a further one follows at once or not at all.
+        AtspiAccessible *alert = nullptr;
+        WaitUntil(
+            [&] {
+                while (g_main_context_iteration(nullptr, FALSE)) {
+                }
+                if (AtspiAccessible *app = FindA11yApp("tolkara")) {
+                    alert = FindA11y(app, "alert", "Tolkara");
+                    g_object_unref(app);
+                }
+                return alert != nullptr;
+            },
+            bodies.empty() ? kWaitMs : 3000);
+        if (!alert)
+            break;
+        std::vector<A11yNode> nodes = WalkA11yApp("tolkara");
+        gchar *d = atspi_accessible_get_description(alert, nullptr);
+        bodies.push_back(d ? d : "");
+        g_free(d);
+        for (AtspiAccessible *before : read) {
+            std::vector<A11yNode> again;
+            WalkA11y(before, 0, again);
+        }
+        read.push_back(alert);
+        // Closed with Return; the next one may follow at once, under the
+        // same name: this one's window is waited away.
+        std::string req = FindWindow("^Tolkara$");
+        ASSERT_FALSE(req.empty());
+        Tool({"xdotool", "windowactivate", "--sync", req});
+        Tool({"xdotool", "key", "Return"});
+        EXPECT_TRUE(WaitUntil([&] { return Tool({"xwininfo", "-id", req}).exitCode != 0; }))
+            << "Return did not close the requester";
+    }
+    for (AtspiAccessible *a : read)
+        g_object_unref(a);
+    atspi_event_listener_deregister(listener, "object:state-changed", nullptr);
+    g_object_unref(listener);
+    EXPECT_EQ(bodies.size(), 2u);
+    EXPECT_GT(gEventsRead, 0) << "no event was read";
+    RunResult end = run.Quit();
+    EXPECT_EQ(end.exitCode, 0) << end.Describe();
+    std::string err = run.Stderr();
+    EXPECT_EQ(err.find("CRITICAL"), std::string::npos) << err;
 }
 
 } // namespace
