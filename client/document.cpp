@@ -441,6 +441,8 @@ json_t *myTranslate::DocReplyJson(bool &failed)
         doc = json_loadb(reply, static_cast<size_t>(len), 0, &err);
     }
     explicit_bzero(reply, sizeof reply); // it may hold the document's key
+    // Nor is the reply kept in T: (an unnamed file), once it is read.
+    DropResultFile(RESULT_DOCUMENT);
     return doc;
 }
 
