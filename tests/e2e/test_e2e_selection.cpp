@@ -407,6 +407,16 @@ PRINTS_AS_CASE_NAME(HugeCase)
 
 const HugeCase kHugeCases[] = {{"OwnStart", false}, {"HandedOver", true}};
 
+// The bound on the window's peak, in KiB.  An AddressSanitizer build's
+// program carries the sanitizer's shadow memory and its quarantine of
+// freed blocks (some 120 MiB more at this size); the selection read whole
+// still lies far above the wider bound there (several GiB).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kPeakBoundKiB = 400 * 1024;
+#else
+constexpr long kPeakBoundKiB = 100 * 1024;
+#endif
+
 class HugeSelection : public OneWindow, public ::testing::WithParamInterface<HugeCase> {};
 
 // A selection far over the limit (10 MiB) is refused with the length
@@ -447,7 +457,7 @@ TEST_P(HugeSelection, IsRefusedWithLittleMemory)
     ASSERT_FALSE(req.empty()) << c.name << ": no requester refused the text";
     long peak = PeakKiB(window->Pid());
     EXPECT_GT(peak, 0) << c.name;
-    EXPECT_LT(peak, 100 * 1024) << c.name << ": peak " << peak << " KiB";
+    EXPECT_LT(peak, kPeakBoundKiB) << c.name << ": peak " << peak << " KiB";
     Tool({"xdotool", "windowactivate", "--sync", req});
     Tool({"xdotool", "key", "Return"});
     EXPECT_TRUE(WaitUntil([] { return FindWindow("^Tolkara$", 0).empty(); })) << c.name;
