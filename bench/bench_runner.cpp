@@ -1091,6 +1091,70 @@ void LargestWordsPeak(Bench &b, Figure &fig) { LargestPeak(b, fig, "reply_larges
 void LargestWordShown(Bench &b, Figure &fig) { LargestShown(b, fig, "reply_largest_word"); }
 void LargestWordPeak(Bench &b, Figure &fig) { LargestPeak(b, fig, "reply_largest_word"); }
 
+// tolkara TEXT=... handing its text to the window that runs, on a session
+// bus of the benchmark's own (dbus-daemon): the whole process of the
+// second start.  Each run's text is a new one, and the window's
+// translation of it is waited for before the next run.
+void HandOverFigure(Bench &b, Figure &fig)
+{
+    std::string daemon = FindOnPath("dbus-daemon"), send = FindOnPath("dbus-send");
+    if (daemon.empty() || send.empty()) {
+        fprintf(stderr, "%s: dbus-daemon and dbus-send are needed\n", fig.def.name);
+        fig.valid = false;
+        return;
+    }
+    const std::string addrFile = b.scratch + "/bus.address";
+    Child bus = Spawn({daemon, "--session", "--nofork", "--nopidfile", "--print-address=1"}, b.env,
+                      "", addrFile);
+    std::string address;
+    for (double end = Now() + 10; address.empty() && Now() < end; usleep(10000)) {
+        std::string got = ReadFile(addrFile);
+        if (got.find('\n') != std::string::npos)
+            address = got.substr(0, got.find('\n'));
+    }
+    Env env = b.env;
+    env.Set("DBUS_SESSION_BUS_ADDRESS", address);
+    b.scr.Reset();
+    Child holder = Spawn({b.opt.tolkara, b.server}, env);
+    bool held = !address.empty() && b.scr.WaitMapped(holder.pid, 30) != 0;
+    // The window takes the name right after its map.
+    const std::string owned = b.scratch + "/bus.owned";
+    for (double end = Now() + 10; held && Now() < end; usleep(10000)) {
+        Child q = Spawn({send, "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                         "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                         "string:org.example.tolkara"},
+                        env, "", owned);
+        Reap(q.pid);
+        if (ReadFile(owned).find("boolean true") != std::string::npos)
+            break;
+    }
+    if (!held) {
+        fprintf(stderr, "%s: the window did not appear\n", fig.def.name);
+        fig.valid = false;
+    }
+    int n = 0;
+    if (fig.valid) {
+        b.fake.Command("CLEAR");
+        Rounds(b, fig, [&](std::vector<double> *m, std::vector<double> *) {
+            Child c = Spawn({b.opt.tolkara, b.server, "TEXT=Hallo " + std::to_string(++n)}, env);
+            Ended e = Reap(c.pid);
+            if (ExitCode(e.status) != 0) {
+                fprintf(stderr, "%s: the start ended with %d\n", fig.def.name, ExitCode(e.status));
+                return false;
+            }
+            Put(m, (e.end - c.start) * 1e3);
+            for (double end = Now() + 20; RequestsFor(b.fake, "/v2/translate") < n && Now() < end;)
+                usleep(2000);
+            b.scr.WaitQuiet(0.05, 5); // the window's translation shown
+            return RequestsFor(b.fake, "/v2/translate") == n;
+        });
+    }
+    kill(holder.pid, SIGTERM);
+    Reap(holder.pid);
+    kill(bus.pid, SIGTERM);
+    Reap(bus.pid);
+}
+
 // The table of figures, in the order they run and are reported.  The
 // press's floor is a bare curl on the same link; the start's the
 // same-tree floor (bench/tree_window.cpp: the window's widget tree built
@@ -1122,6 +1186,8 @@ const FigureDef kFigures[] = {
      StartLateFigure},
     {"rows", "as start with 250 kept rows", "as start with 106 kept rows (the program both times)",
      Kind::difference, 5.0, "ms", false, RowsFigure},
+    {"handover", "tolkara TEXT=... handing its text to the running window, the whole process",
+     "", Kind::absolute, 8.0, "ms", false, HandOverFigure},
     {"largest-words", "the largest accepted reply, 128 KiB of words: click until it is shown", "",
      Kind::absolute, 500, "ms", false, LargestWordsShown},
     {"largest-words-rss", "the peak resident set of those runs", "", Kind::absolute, 100, "MiB",

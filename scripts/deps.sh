@@ -29,9 +29,10 @@ test_pkgs=(libgtest-dev xvfb xdotool xclip x11-utils imagemagick python3 xauth u
            dbus-daemon at-spi2-core libatspi2.0-dev
            "${package_pkgs[@]}" lintian man-db groff-base desktop-file-utils appstream
            sway wl-clipboard wtype locales librsvg2-common shellcheck)
-# The benchmark drives the window from outside (XTest, DAMAGE, XFIXES)
-# and makes its TLS link's certificate with openssl.
-bench_pkgs=(xvfb python3 openssl libxtst-dev libxdamage-dev libxfixes-dev)
+# The benchmark drives the window from outside (XTest, DAMAGE, XFIXES),
+# makes its TLS link's certificate with openssl, and runs a session bus
+# of its own for the hand-over (dbus-daemon, dbus-send of dbus-bin).
+bench_pkgs=(xvfb python3 openssl libxtst-dev libxdamage-dev libxfixes-dev dbus-daemon dbus-bin)
 
 want=("${run_pkgs[@]}")
 if [ "${1:-run}" = test ]; then
