@@ -129,7 +129,8 @@ std::string FocusMainWindow(const Subprocess *prog)
     // A program that has ended shows no window any more: no need to wait on.
     WaitUntil(
         [&] {
-            id = VisibleWindow("^Tolkara Übersetzungstool$");
+            // Its title in German or, under an English locale, in English.
+            id = VisibleWindow("^Tolkara (Übersetzungstool|translation tool)$");
             return !id.empty() || (prog && !prog->Running());
         },
         kWaitMs, 50);
