@@ -39,6 +39,7 @@ myTranslate::myTranslate()
 myTranslate::~myTranslate()
 {
     DokumentAbbrechen(); // nothing of a document on its way is left
+    DropCurlAhead();
     ReleaseResultFiles();
     if (mComBuf) {
         FreeVec(mComBuf);

@@ -181,6 +181,19 @@ public:
     // At most REPLY_SIZE bytes of kind's result into buf, terminated;
     // returns the number of bytes read (the reply may hold NUL bytes).
     LONG ReadReply(ResultKind kind, char *buf);
+    // A curl started ahead, before the request knows what it sends (the
+    // start of "tolkara COUNT"): StartCurlAhead starts curl with the common
+    // options and "-K -", its output into a new result file of kind and
+    // its input a pipe that stays open (SYS_InputPipe), so curl loads while
+    // the program reads its settings, then waits for its configuration.
+    // The next waited-for request of that kind through
+    // RunTargetTypeRequest hands it everything it sends (the URL, the key
+    // and the fields) through that pipe instead of starting curl; that
+    // request judges the URL and the key as every request does.
+    // DropCurlAhead ends it unused: given nothing, it sends nothing.  The
+    // destructor drops one that is left.
+    void StartCurlAhead(ResultKind kind);
+    void DropCurlAhead();
 
     char *mTransBuf;
     char *mComBuf;
@@ -197,6 +210,9 @@ public:
     LONG mGlossCommand;        // the running glossary-list command, 0 when none
     RunOutcome mGlossOutcome;  // its outcome when none was started
     bool mTempTold;   // the user has been told why T: cannot be used
+    LONG mAheadCommand = 0;     // the curl started ahead, 0 when none
+    BPTR mAheadInput = 0;       // its configuration's pipe
+    ResultKind mAheadKind = RESULT_USAGE;
     LONG mLangCommand;       // the running language-list command, 0 when none
     RunOutcome mLangOutcome; // the list's outcome when none was started
 
@@ -242,6 +258,7 @@ private:
     bool TempUsable();
     RunOutcome CommandEnded(ResultKind kind, LONG writeError);
     RunOutcome WriteRefusal(ResultKind kind, const char *why);
+    RunOutcome RunAhead(const char *path, const char *fields, LONG maxTime);
     // Runs mComBuf with the key's header line as curl's configuration.
     // refusal, when given, is why the URL was refused (ServiceUrlWord):
     // then nothing runs and the reason becomes the reply.  extraConfig:

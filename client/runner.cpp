@@ -256,7 +256,104 @@ RunOutcome myTranslate::RunWithKey(ResultKind kind, const char *refusal, LONG *s
 RunOutcome myTranslate::RunTargetTypeRequest(const char *path, ResultKind kind, LONG maxTime,
                                              LONG *started, LONG notifyBit)
 {
+    if (mAheadCommand > 0 && mAheadKind == kind && !started)
+        return RunAhead(path, "data = \"type=target\"\n", maxTime);
     return RunListRequest(path, " -d type=target", kind, maxTime, started, notifyBit);
+}
+
+// ---- a curl started ahead ----------------------------------------------
+
+void myTranslate::StartCurlAhead(ResultKind kind)
+{
+    if (!mComBuf || mAheadCommand > 0 || BreakPending())
+        return;
+    BPTR out = NewResultFile(kind);
+    BPTR err = out ? DupFileHandle(out) : 0;
+    if (!err) {
+        DropResultFile(kind); // the request makes its own and says why
+        return;
+    }
+    // The common options, "-K -" last: all the rest comes in the
+    // configuration, so this line is every request's.
+    SNPrintf(mComBuf, COM_BUFSIZE, "APPDIR:curl %s", kCurlOptions);
+    BPTR in = 0;
+    LONG cmd = SystemTags(mComBuf,
+                          SYS_InputPipe, &in,
+                          SYS_Output, out,
+                          SYS_Error, err,
+                          NP_CloseInput, FALSE,
+                          NP_CloseOutput, FALSE,
+                          NP_CloseError, FALSE,
+                          SYS_Asynch, TRUE,
+                          SYS_DropVar, "SSLKEYLOGFILE",
+                          TAG_DONE);
+    Close(err);
+    if (cmd > 0 && in) {
+        mAheadCommand = cmd;
+        mAheadInput = in;
+        mAheadKind = kind;
+        return;
+    }
+    Close(in);
+    if (cmd > 0)
+        BreakCommand(cmd);
+    DropResultFile(kind);
+}
+
+void myTranslate::DropCurlAhead()
+{
+    if (mAheadCommand <= 0)
+        return;
+    // Its input ends unread: it has nothing to send, and is ended.
+    Close(mAheadInput);
+    BreakCommand(mAheadCommand);
+    DropResultFile(mAheadKind);
+    mAheadInput = 0;
+    mAheadCommand = 0;
+}
+
+// The request to path handed to the curl started ahead, as configuration:
+// the URL, the key's header line, a time limit (seconds, 0: the common
+// one; the last one curl is given counts) and fields (configuration
+// lines); then it is waited for as RunServiceCommand waits.  A refusal of
+// the URL, a key that cannot be sent or a break end that curl unused.
+RunOutcome myTranslate::RunAhead(const char *path, const char *fields, LONG maxTime)
+{
+    const ResultKind kind = mAheadKind;
+    const LONG cmd = mAheadCommand;
+    BPTR in = mAheadInput;
+    mExitCode = -1;
+    char conf[KEYCONF_SIZE + 2 * URL_SIZE + 96];
+    ULONG len = 0;
+    const char *refusal = ServiceUrlConfig(path, conf, sizeof conf, len);
+    bool keyOk = !refusal && CurlKeyConfig(gb_AuthKey, conf + len, sizeof conf - len);
+    if (keyOk)
+        len += Strlen(conf + len);
+    char limit[32] = "";
+    if (maxTime > 0)
+        SNPrintf(limit, sizeof limit, "max-time = %ld\n", static_cast<long>(maxTime));
+    bool fits = keyOk && PutText(conf, sizeof conf, len, limit) &&
+                PutText(conf, sizeof conf, len, fields);
+    if (BreakPending() || !fits) {
+        explicit_bzero(conf, sizeof conf);
+        DropCurlAhead();
+        if (BreakPending())
+            return RUN_BROKEN;
+        if (refusal)
+            return WriteRefusal(kind, _(refusal)); // the German is its message id
+        return WriteRefusal(
+            kind, keyOk ? _("Tolkara: nicht genug Speicher für die Anfrage.\n")
+                        : _("Tolkara: der Schlüssel enthält Steuerzeichen und wird nicht gesendet.\n"));
+    }
+    mAheadCommand = 0;
+    mAheadInput = 0;
+    // A curl that ended before it read all of this has sent nothing and
+    // written why into the result: the write's own failure adds nothing.
+    Write(in, conf, static_cast<LONG>(len));
+    explicit_bzero(conf, sizeof conf);
+    Close(in);
+    mExitCode = WaitCommand(cmd);
+    return CommandEnded(kind, 0);
 }
 
 RunOutcome myTranslate::RunListRequest(const char *path, const char *fields, ResultKind kind,

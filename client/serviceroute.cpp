@@ -58,6 +58,25 @@ const char *ServiceUrlWord(const char *path, char *word, ULONG size)
     return nullptr;
 }
 
+const char *ServiceUrlConfig(const char *path, char *buf, ULONG size, ULONG &len)
+{
+    if (gb_ServerTooLong)
+        return kTooLong;
+    char url[URL_SIZE];
+    bool direct = false;
+    const char *why = ServiceRoute(ServiceBaseUrl(), path, url, sizeof url, direct);
+    if (why)
+        return why;
+    const ULONG before = len;
+    if ((direct && !PutText(buf, size, len, "noproxy = \"*\"\n")) ||
+        !PutConfigLine(buf, size, len, "url", url)) {
+        len = before;
+        buf[len] = '\0';
+        return kTooLong;
+    }
+    return nullptr;
+}
+
 // Whether host (of the plain form: a dotted IPv4 address, "[::1]" or a
 // lower-case name) is this machine itself.
 static bool IsLoopbackHost(const char *host)

@@ -20,6 +20,12 @@ const char *ServiceBaseUrl();
 #define URL_WORD_SIZE (2 * URL_SIZE + 32)
 const char *ServiceUrlWord(const char *path, char *word, ULONG size);
 
+// The same as lines of curl's configuration, appended to buf (size
+// bytes, len of them used): 'noproxy = "*"' for plain http, then
+// 'url = "<URL>"'.  Returns null, or the reason as ServiceUrlWord does
+// (buf and len then as they were).
+const char *ServiceUrlConfig(const char *path, char *buf, ULONG size, ULONG &len);
+
 // Judges baseUrl followed by path (see PlainServiceUrl): accepted only
 // in the plain form http(s)://host[:port][/path], and plain http only to
 // this machine (127.x.x.x, [::1], localhost).  One '/' at the end of

@@ -307,6 +307,14 @@ BPTR Input(void);
 // of SYS_Input.
 #define SYS_InputText (SYS_Dummy + 101)
 #define SYS_InputLength (SYS_Dummy + 102)
+// This layer's own tag, with SYS_Asynch TRUE: the command's standard input
+// is a new pipe, and the BPTR this points to gets the handle of its write
+// end (0 when none could be made), which the caller writes into, as late
+// as it likes, and closes: the command then sees the end of its input.
+// A Write() into it never raises SIGPIPE: a command that ended before it
+// read makes the write fail.  Takes the place of SYS_Input and
+// SYS_InputText.
+#define SYS_InputPipe (SYS_Dummy + 103)
 #define NP_Dummy (TAG_USER + 1000)
 #define NP_CloseInput (NP_Dummy + 5)  // only FALSE is supported:
 #define NP_CloseOutput (NP_Dummy + 7) // the caller keeps its handles

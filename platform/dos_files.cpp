@@ -20,12 +20,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -421,10 +423,53 @@ BPTR Open(CONST_STRPTR name, LONG mode)
     return Handle(fd);
 }
 
+namespace {
+
+// The input pipes' write ends (DosSysMarkInputPipe); only the task's own
+// thread hands them out and writes them.
+std::vector<int> g_inputPipes;
+
+bool IsInputPipe(int fd)
+{
+    for (int p : g_inputPipes)
+        if (p == fd)
+            return true;
+    return false;
+}
+
+// write(2) into an input pipe, with SIGPIPE held back and taken away again
+// when the write raised it.
+ssize_t WriteInputPipe(int fd, const void *buf, size_t len)
+{
+    sigset_t pipeSig, old;
+    sigemptyset(&pipeSig);
+    sigaddset(&pipeSig, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSig, &old);
+    ssize_t n = write(fd, buf, len);
+    int err = errno;
+    if (n < 0 && err == EPIPE && !sigismember(&old, SIGPIPE)) {
+        struct timespec now = {0, 0};
+        sigtimedwait(&pipeSig, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = err;
+    return n;
+}
+
+} // namespace
+
+void DosSysMarkInputPipe(int fd)
+{
+    g_inputPipes.push_back(fd);
+}
+
 LONG Close(BPTR file)
 {
     if (file <= 0)
         return DOSTRUE;
+    for (size_t i = 0; i < g_inputPipes.size(); i++)
+        if (g_inputPipes[i] == Fd(file))
+            g_inputPipes.erase(g_inputPipes.begin() + static_cast<std::ptrdiff_t>(i));
     if (close(Fd(file)) != 0 && errno != EINTR) {
         DosSysSetIoErr(DosSysErrnoCode(errno));
         return DOSFALSE;
@@ -464,7 +509,9 @@ LONG Write(BPTR file, CONST_APTR buffer, LONG length)
     const char *p = static_cast<const char *>(buffer);
     LONG done = 0;
     while (done < length) {
-        ssize_t n = write(Fd(file), p + done, static_cast<size_t>(length - done));
+        size_t rest = static_cast<size_t>(length - done);
+        ssize_t n = IsInputPipe(Fd(file)) ? WriteInputPipe(Fd(file), p + done, rest)
+                                          : write(Fd(file), p + done, rest);
         if (n < 0) {
             if (errno == EINTR)
                 continue;

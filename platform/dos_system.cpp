@@ -475,7 +475,18 @@ LONG SystemTagList(CONST_STRPTR command, const TagItem *tags)
     size_t inputLen = 0;
     int feed = -1, pipeIn = -1;
     size_t fed = 0;
-    if (inputText) {
+    BPTR *pipeHandle = reinterpret_cast<BPTR *>(GetTagData(SYS_InputPipe, 0, tags));
+    if (pipeHandle && GetTagData(SYS_Asynch, FALSE, tags)) {
+        *pipeHandle = 0;
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            DosSysSetIoErr(ERROR_NO_FREE_STORE);
+            return -1;
+        }
+        pipeIn = plan.sources[0] = fds[0];
+        feed = fds[1]; // the caller's, once the command runs
+        inputText = nullptr;
+    } else if (inputText) {
         LONG given = static_cast<LONG>(GetTagData(SYS_InputLength, ~0UL, tags));
         inputLen = given >= 0 ? static_cast<size_t>(given) : strlen(inputText);
         pipeIn = plan.sources[0] = InputPipe(inputText, inputLen, &feed, &fed);
@@ -510,8 +521,12 @@ LONG SystemTagList(CONST_STRPTR command, const TagItem *tags)
         return -1;
     }
     int endFd = ChildWatch(pid);
-    if (feed >= 0)
+    if (pipeHandle && feed >= 0) {
+        DosSysMarkInputPipe(feed);
+        *pipeHandle = static_cast<BPTR>(feed) + 1;
+    } else if (feed >= 0) {
         FeedRest(feed, pid, endFd, inputText, inputLen, fed);
+    }
     if (GetTagData(SYS_Asynch, FALSE, tags)) {
         StartedCommands().push_back({pid, endFd});
         LONG bit = static_cast<LONG>(GetTagData(NP_NotifyOnDeathSignalBit, ~0UL, tags));

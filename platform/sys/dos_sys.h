@@ -48,3 +48,8 @@ int DosSysOpenPlainFile(const std::string &path, bool noLinks, long &err);
 // that a console nobody reads or writes cannot keep the break from ending
 // the program.
 bool DosSysWaitReady(int fd, short events);
+
+// The write ends of the pipes that SystemTags hands out (SYS_InputPipe):
+// Write() into one never raises SIGPIPE (a command that ended before it
+// read its input makes the write fail), and Close() forgets it.
+void DosSysMarkInputPipe(int fd);

@@ -218,4 +218,28 @@ TEST(OrphanTest, CurlEndsWithinASecondOfItsProgramsKill)
     }
 }
 
+// A start that only looks like COUNT to the curl started ahead (COUNT as
+// the value of another keyword): that curl is ended unused, nothing is
+// sent, and the program ends as it would have.
+TEST(OrphanTest, ACurlStartedForALookAlikeOfCountSendsNothing)
+{
+    TempEnv env;
+    FakeService &fake = SharedFakeService();
+    ASSERT_TRUE(fake.Start() && fake.Reset());
+    const std::string pidFile = env.Root() + "/curl-pid";
+    RunOptions o;
+    o.args = {"LAYOUT", "COUNT", "SERVER=" + fake.BaseUrl()}; // and no key
+    o.setEnv = {{"PATH", NotingCurl(env, pidFile)}};
+    o.unsetEnv = {"DISPLAY"};
+    RunResult r = RunProgram(o);
+    EXPECT_EQ(r.exitCode, 20) << r.Describe();
+    EXPECT_EQ(r.out.rfind("AuthentifizierungsKey fehlt", 0), 0u) << r.Describe();
+    EXPECT_TRUE(fake.Requests().empty());
+    pid_t curl = static_cast<pid_t>(std::atoi(TempEnv::ReadFile(pidFile).c_str()));
+    if (curl > 0) {
+        char state = ProcessState(curl);
+        EXPECT_TRUE(state == 'Z' || state == 'X') << "curl " << curl << " runs on: " << state;
+    }
+}
+
 } // namespace

@@ -644,7 +644,7 @@ TEST_F(ServiceTest, ListStartedWithoutWaitingIsReadAtItsEnd)
 // holds open.  The stand-in curl stops on a FIFO until the test has looked
 // at /proc, then runs the real curl with what it was handed, so both
 // still reach the service.
-enum WhileRunningRequest { WHILE_LIST, WHILE_USAGE, WHILE_TRANSLATE };
+enum WhileRunningRequest { WHILE_LIST, WHILE_USAGE, WHILE_USAGE_AHEAD, WHILE_TRANSLATE };
 struct WhileRunningCase {
     const char *name;
     WhileRunningRequest request;
@@ -702,6 +702,10 @@ TEST_P(WhileCurlRuns, KeyAndTextAreOnNoCommandLineAndInNoFile)
             client.ErmittleSprachen();
         else if (c.request == WHILE_USAGE)
             client.ErmittleZeichen();
+        else if (c.request == WHILE_USAGE_AHEAD) {
+            client.StartCurlAhead(RESULT_USAGE);
+            client.ErmittleZeichen();
+        }
         else
             Translate("s3cret 7ext", LangNum(0));
     });
@@ -747,9 +751,56 @@ TEST_P(WhileCurlRuns, KeyAndTextAreOnNoCommandLineAndInNoFile)
 const WhileRunningCase kWhileRunning[] = {
     {"language_list", WHILE_LIST},
     {"usage", WHILE_USAGE},
+    {"usage_through_a_curl_started_ahead", WHILE_USAGE_AHEAD},
     {"translate", WHILE_TRANSLATE},
 };
 INSTANTIATE_TEST_SUITE_P(Requests, WhileCurlRuns, ::testing::ValuesIn(kWhileRunning), CaseName());
+
+// A curl started ahead takes the request: one request, the same as
+// without it.  One dropped unused, or left at the end of the client, has
+// been given nothing and sends nothing, and leaves no result.
+TEST_F(ServiceTest, ACurlStartedAheadTakesTheRequestOrSendsNothing)
+{
+    CurlStandIn();
+    testing::internal::CaptureStdout();
+    client.StartCurlAhead(RESULT_USAGE);
+    client.ErmittleZeichen();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "Anzahl übersetzter Zeichen: 180118 von 500000 möglichen\n");
+    std::vector<RecordedRequest> reqs = fake.Requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].path, "/v2/usage");
+    EXPECT_EQ(reqs[0].form.at("type")[0], "target");
+    EXPECT_EQ(reqs[0].headers.at("authorization"), std::string("DeepL-Auth-Key ") + kKey);
+
+    fake.Clear();
+    client.StartCurlAhead(RESULT_USAGE);
+    client.DropCurlAhead();
+    {
+        myTranslate other;
+        other.StartCurlAhead(RESULT_USAGE);
+    }
+    char buf[REPLY_SIZE + 1];
+    EXPECT_EQ(client.ReadReply(RESULT_USAGE, buf), 0);
+    std::vector<std::pair<std::string, std::string>> files;
+    AllFiles(env.TDir(), files);
+    EXPECT_TRUE(files.empty());
+    EXPECT_TRUE(fake.Requests().empty());
+}
+
+// A refused SERVER ends the curl started ahead unused, with the reason
+// as the reply, as without it.
+TEST_F(ServiceTest, ACurlStartedAheadIsNotGivenARefusedRequest)
+{
+    CurlStandIn();
+    Strlcpy(gb_Server, "http://example.com", sizeof gb_Server);
+    testing::internal::CaptureStdout();
+    client.StartCurlAhead(RESULT_USAGE);
+    client.ErmittleZeichen();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("FEHLER: Tolkara: der Schlüssel wird nur über https", 0), 0u) << out;
+    EXPECT_TRUE(fake.Requests().empty());
+}
 
 // curl's failures that leave no reply of the service: the cause comes from
 // curl's exit code (a stand-in curl that ends as curl does), beside the
