@@ -787,7 +787,7 @@ struct Bench {
 
     // Replays one recorded call with the real curl, on loopback or through
     // the link; returns its duration in seconds.
-    double RunCurl(const std::string &path, bool link)
+    double RunCurl(const std::string &path, bool link, double *ended = nullptr)
     {
         const std::map<std::string, CurlCall> &from = link ? link_calls : calls;
         auto it = from.find(path);
@@ -804,6 +804,8 @@ struct Bench {
         Ended e = Reap(c.pid);
         if (ExitCode(e.status) != 0)
             Die("the bare curl failed for " + path + ": " + ReadFile(out));
+        if (ended)
+            *ended = e.end;
         return e.end - c.start;
     }
     const std::string &Server(bool link) const { return link ? link_server : server; }
@@ -836,7 +838,7 @@ struct Bench {
     // largest reply's time and peak).
     struct Kept {
         bool done = false, valid = true;
-        std::vector<std::vector<double>> a, b, c; // per round
+        std::vector<std::vector<double>> a, b, c, d; // per round
         std::string note;
     };
     std::map<std::string, Kept> made;
@@ -884,9 +886,10 @@ void CountFigure(Bench &b, Figure &fig)
 }
 
 // Presses in one window a round, against the bare curl translate on the
-// same link; kept under key with the press times, the floors and the time
-// from the link's last reply byte to the result's last paint (through the
-// link only).  fixture: the service's reply for the presses ("" the
+// same link; kept under key with the press times, the floors, and
+// (through the link only) the time from the link's last byte of the reply
+// to the result's last paint and from its last byte of the bare curl's
+// reply to that curl's end.  fixture: the service's reply for the presses ("" the
 // default one).
 Bench::Kept &Presses(Bench &b, const std::string &key, bool link, const std::string &fixture)
 {
@@ -908,7 +911,7 @@ Bench::Kept &Presses(Bench &b, const std::string &key, bool link, const std::str
             break;
         }
         window_area = (double)s.w * s.h;
-        std::vector<double> m, f, after;
+        std::vector<double> m, f, after, curlAfter;
         for (int i = 0; i < b.total; i++) {
             long area = 0;
             double paintedAt = 0;
@@ -919,12 +922,15 @@ Bench::Kept &Presses(Bench &b, const std::string &key, bool link, const std::str
                 break;
             }
             double replied = link ? LastReply(b.front) : 0;
-            double fl = b.RunCurl("/v2/translate", link);
+            double curlEnded = 0;
+            double fl = b.RunCurl("/v2/translate", link, &curlEnded);
             if (i >= b.opt.warmup) {
                 m.push_back(d * 1e3);
                 f.push_back(fl * 1e3);
                 after.push_back((paintedAt - replied) * 1e3);
                 areas.push_back(area);
+                if (link)
+                    curlAfter.push_back((curlEnded - LastReply(b.front)) * 1e3);
             }
         }
         EndSession(b.scr, s);
@@ -932,6 +938,7 @@ Bench::Kept &Presses(Bench &b, const std::string &key, bool link, const std::str
             k.a.push_back(m);
             k.b.push_back(f);
             k.c.push_back(after);
+            k.d.push_back(curlAfter);
         }
     }
     if (!fixture.empty())
@@ -951,7 +958,7 @@ void FromKept(Figure &fig, const Bench::Kept &k, bool paintAfterReply)
     fig.note = k.note;
     for (size_t r = 0; k.valid && r < k.a.size(); r++) {
         if (paintAfterReply)
-            fig.AddRound(k.c[r], {});
+            fig.AddRound(k.c[r], k.d[r]);
         else
             fig.AddRound(k.a[r], k.b[r]);
     }
@@ -1178,7 +1185,8 @@ const FigureDef kFigures[] = {
      Kind::ratio, 0.60, "ms", true, PressFigure},
     {"paint-after-reply", "the link's last byte of the reply until the repaint that shows the result "
                           "(the presses of press-link)",
-     "", Kind::absolute, 3.0, "ms", true, PaintAfterReplyFigure},
+     "the link's last byte of the bare curl's reply until that curl has ended", Kind::difference, 3.0,
+     "ms", true, PaintAfterReplyFigure},
     {"start-link", "as start, the program's list request through the link",
      "the same-tree floor until its window is mapped", Kind::ratio, 1.05, "ms", true, StartNowFigure},
     {"start-late", "as start while the service holds the list back 5 s",

@@ -29,7 +29,7 @@ GtkCssProvider *InstantCss()
     return css;
 }
 
-// The spinner beside such a button turns in steps of its own, twelve a
+// The spinner of such a button turns in steps of its own, twelve a
 // second (a whole turn a second, as the theme's spinner turns), drawn from
 // the theme's spinner icon by a timer, and this rule turns the theme's
 // animation off.  That animation asks GTK for a frame every 17 ms, and GTK
