@@ -305,6 +305,22 @@ struct ChooserObject : Object {
     // The entries go into a new list of the chooser's own layout (text,
     // id), filled before the chooser sees it: each entry added to a list
     // the chooser shows would make it and its list react to the new row.
+    // Whether the model's rows hold exactly the texts of labels.
+    bool ShowsLabels()
+    {
+        GtkTreeModel *model = gtk_combo_box_get_model(GTK_COMBO_BOX(main));
+        GtkTreeIter it;
+        int i = 0;
+        bool same = model != nullptr;
+        for (bool more = same && gtk_tree_model_get_iter_first(model, &it); more && same;
+             more = gtk_tree_model_iter_next(model, &it), i++) {
+            gchar *text = nullptr;
+            gtk_tree_model_get(model, &it, 0, &text, -1);
+            same = labels && labels[i] && text && std::strcmp(labels[i], text) == 0;
+            g_free(text);
+        }
+        return same && labels && !labels[i] && i == count;
+    }
     void Fill()
     {
         quiet++;
@@ -343,6 +359,11 @@ struct ChooserObject : Object {
         switch (tag) {
         case CHOOSER_LabelArray:
             labels = reinterpret_cast<CONST_STRPTR *>(data);
+            // The rows it shows already (a list that came as it was kept)
+            // change nothing: a new model would make the pop-up list
+            // measure every row again and the face be laid out anew.
+            if (!init && ShowsLabels())
+                return false;
             Fill();
             return true;
         case CHOOSER_Selected:

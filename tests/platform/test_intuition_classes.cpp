@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/button.h"
 #include "platform/chooser.h"
@@ -624,6 +625,53 @@ TEST(Chooser, PreselectionEdgesAndEmptyTable)
         DisposeObject(ch);
     }
 }
+
+// Labels set again: the same texts (in another array) keep the rows as
+// they are; any other table gives new rows with its texts.
+struct RelabelCase {
+    const char *name;
+    std::vector<const char *> again; // without the terminator
+    bool sameRows;
+};
+PRINTS_AS_CASE_NAME(RelabelCase)
+class ChooserRelabel : public ::testing::TestWithParam<RelabelCase> {};
+
+TEST_P(ChooserRelabel, TheSameTextsKeepTheRows)
+{
+    const RelabelCase &c = GetParam();
+    static const char *first[] = {"Deutsch", "Englisch", "Französisch", nullptr};
+    Object *ch = NewObject(CHOOSER_GetClass(), nullptr, CHOOSER_LabelArray, first, TAG_DONE);
+    ASSERT_NE(ch, nullptr);
+    GtkComboBox *combo = GTK_COMBO_BOX(IntuitionSysWidget(ch));
+    GtkTreeModel *before = gtk_combo_box_get_model(combo);
+    std::vector<std::string> copies(c.again.begin(), c.again.end());
+    std::vector<const char *> again;
+    for (auto &s : copies)
+        again.push_back(s.c_str());
+    again.push_back(nullptr);
+    SetGadgetAttrs(ch, nullptr, nullptr, CHOOSER_LabelArray, again.data(), TAG_DONE);
+    GtkTreeModel *after = gtk_combo_box_get_model(combo);
+    EXPECT_EQ(after == before, c.sameRows) << c.name;
+    std::vector<std::string> rows;
+    GtkTreeIter it;
+    for (bool more = gtk_tree_model_get_iter_first(after, &it); more; more = gtk_tree_model_iter_next(after, &it)) {
+        gchar *text = nullptr;
+        gtk_tree_model_get(after, &it, 0, &text, -1);
+        rows.push_back(text ? text : "");
+        g_free(text);
+    }
+    EXPECT_EQ(rows, copies) << c.name;
+    DisposeObject(ch);
+}
+
+const RelabelCase kRelabels[] = {
+    {"the_same_texts", {"Deutsch", "Englisch", "Französisch"}, true},
+    {"one_text_changed", {"Deutsch", "Englisch", "Italienisch"}, false},
+    {"one_row_more", {"Deutsch", "Englisch", "Französisch", "Polnisch"}, false},
+    {"one_row_less", {"Deutsch", "Englisch"}, false},
+    {"none", {}, false},
+};
+INSTANTIATE_TEST_SUITE_P(Tables, ChooserRelabel, ::testing::ValuesIn(kRelabels), CaseName());
 
 // 106 entries: the pop-up list must scroll inside the screen.
 TEST(Chooser, LongListStaysOnTheScreen)
