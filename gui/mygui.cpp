@@ -1,6 +1,7 @@
 // myGui: building and tearing down the main window.
 #include "mygui.h"
 #include "lastlang.h"
+#include "programicon.h"
 #include "winsize.h"
 
 #include <string>
@@ -250,6 +251,8 @@ bool myGui::CreateAllObjects()
         WINDOW_InfoGadget, mRetryGad,
         WINDOW_IDCMPHook, &mHook,
         WINDOW_IDCMPHookBits, IDCMP_IDCMPUPDATE,
+        WINDOW_IconPNG, kProgramIconPng,
+        WINDOW_IconPNGSize, kProgramIconPngSize,
         TAG_DONE);
 
     if (mWinObj) {

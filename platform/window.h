@@ -64,6 +64,16 @@ Class *WINDOW_GetClass(void);
 // tries again what the line says failed.  Its events come as those of any
 // gadget of the window; the window owns it and disposes of it.
 #define WINDOW_InfoGadget (WINDOW_Dummy + 203)
+// Linux addition: the program's icon as a PNG file's bytes (const UBYTE *,
+// not copied: they must stay for the program's run) and their number
+// (ULONG).  Given to the first window, it is the icon of every window and
+// requester of the program at once, before anything of the icon theme is
+// read; after the window's first frame the theme is asked for an icon of
+// the program's name, which then replaces it everywhere.  Without it the
+// window classes look the icon up themselves before the first window or
+// requester shows: the theme's, else the picture beside the program.
+#define WINDOW_IconPNG (WINDOW_Dummy + 220)
+#define WINDOW_IconPNGSize (WINDOW_Dummy + 221)
 
 // BOOL: the window takes files dropped on it (from the file manager);
 // each drop arrives at WINDOW_AppPort as one AppMessage (wb.h).

@@ -2,6 +2,7 @@
 // GTK running while exec and dos block, the input held back while a
 // command runs, and the busy cursor over the windows meanwhile.
 #include <glib-unix.h>
+#include <malloc.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -252,18 +253,17 @@ void BusyEnd()
 const ExecSysWaiter kWaiter = {WaitFd, BusyBegin, BusyEnd};
 
 // What every window needs and GTK loads only when a widget is first
-// measured or drawn: the theme's style sheet (with the settings) and the
-// icon theme's index (the chooser's arrow, the window icon).  Loaded right
-// after GTK opens, before any widget exists, the memory this work takes
-// and gives back is taken again by the widgets; loaded at the first frame
-// it lies above them and raises the peak by about half a MiB (the start
-// would be some 30 million instructions shorter: measured, the memory
-// weighs more).  The fonts follow in the same way when the program
-// measures its texts (IntuiTextLength) before its first gadget.
+// measured or drawn: the theme's style sheet (with the settings), loaded
+// right after GTK opens, before any widget exists, so the memory this work
+// takes and gives back is taken again by the widgets.  The fonts follow in
+// the same way when the program measures its texts (IntuiTextLength)
+// before its first gadget.  The icon theme's indexes are left to the first
+// frame (the chooser's arrow), as in any GTK program: read ahead they
+// delayed the map by some 30 million instructions, and what their reading
+// leaves free is returned after that frame (IntuitionSysAfterFirstFrame).
 void LoadTheme()
 {
     gtk_settings_get_default();
-    gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), "pan-down-symbolic");
 }
 
 } // namespace
@@ -271,8 +271,11 @@ void LoadTheme()
 namespace {
 
 // Every window of the program (the main window and the requesters) bears
-// the program's own icon, as the platform takes it from the program's
-// icon file: the icon of the program's name (the running binary's file
+// the program's own icon.  A picture the program gives (WINDOW_IconPNG)
+// is set at once, and the theme is asked for the icon of the program's name
+// only after the first frame (AfterFirstFrameIdle).  Without one, before
+// the first window or requester shows, it is taken as the platform takes
+// it from the program's icon file: the icon of the program's name (the running binary's file
 // name, "tolkara") in the icon theme, where it is installed and can be
 // loaded; otherwise the picture <name>.png (48 x 48) or <name>.svg beside
 // the binary (the build tree) or in ../share/icons/hicolor/ (an
@@ -284,21 +287,37 @@ namespace {
 // is loaded once at 48 x 48 here to know.  Places come from /proc/self/exe
 // only, never from outside input; no icon is found, the desktop shows its
 // generic one.
-void SetProgramIcon()
+std::string ProgramPath()
 {
     char exe[4096];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0)
-        return;
+        return "";
     exe[n] = '\0';
-    std::string path = exe, folder = path.substr(0, path.rfind('/'));
-    std::string name = path.substr(path.rfind('/') + 1);
+    return exe;
+}
+
+// The theme's icon of the program's name, when it has one that loads.
+bool ThemedProgramIcon(const std::string &name)
+{
     if (GdkPixbuf *themed = gtk_icon_theme_load_icon(gtk_icon_theme_get_default(), name.c_str(), 48,
                                                      GtkIconLookupFlags(0), nullptr)) {
         g_object_unref(themed);
         gtk_window_set_default_icon_name(name.c_str());
-        return;
+        return true;
     }
+    return false;
+}
+
+void SetProgramIcon()
+{
+    const std::string path = ProgramPath();
+    if (path.empty())
+        return;
+    std::string folder = path.substr(0, path.rfind('/'));
+    std::string name = path.substr(path.rfind('/') + 1);
+    if (ThemedProgramIcon(name))
+        return;
     const std::string share = folder + "/../share/icons/hicolor/";
     for (const std::string &file : {folder + "/" + name + ".png", share + "48x48/apps/" + name + ".png",
                                     folder + "/" + name + ".svg", share + "scalable/apps/" + name + ".svg"}) {
@@ -323,7 +342,6 @@ bool IntuitionSysOpenGtk()
             gdk_event_handler_set(EventHandler, nullptr, nullptr);
             ExecSysSetWaiter(&kWaiter);
             LoadTheme();
-            SetProgramIcon();
         } else {
             gtkState = GtkState::failed;
         }
@@ -354,6 +372,77 @@ LONG IntuiTextLength(const struct IntuiText *iText)
     g_object_unref(ctx);
     g_free(font);
     return w;
+}
+
+namespace {
+bool iconSettled = false, iconGiven = false, firstFrameSeen = false;
+
+// A PNG file's bytes as a picture, by GDK's PNG loader named (no look at
+// the file types' database), or null.
+GdkPixbuf *FromPng(const UBYTE *png, size_t size)
+{
+    GdkPixbufLoader *loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (!loader)
+        return nullptr;
+    bool ok = gdk_pixbuf_loader_write(loader, png, size, nullptr);
+    ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
+    GdkPixbuf *pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    if (pixbuf)
+        g_object_ref(pixbuf);
+    g_object_unref(loader);
+    return pixbuf;
+}
+
+gboolean AfterFirstFrameIdle(gpointer)
+{
+    const std::string path = ProgramPath();
+    const std::string name = path.substr(path.rfind('/') + 1);
+    if (iconGiven && !path.empty() && ThemedProgramIcon(name)) {
+        // The default icon's name reaches the windows opened from now on;
+        // those open bear the given picture until they are told.
+        GList *open = gtk_window_list_toplevels();
+        for (GList *l = open; l; l = l->next)
+            if (gtk_widget_get_realized(GTK_WIDGET(l->data)))
+                gtk_window_set_icon_name(GTK_WINDOW(l->data), name.c_str());
+        g_list_free(open);
+    }
+    // The start's freed memory (the theme's and the fonts' reading, the
+    // list's parse) back to the system, so a translation's own does not
+    // lie above it.
+    malloc_trim(0);
+    return G_SOURCE_REMOVE;
+}
+
+gboolean FirstDraw(GtkWidget *win, cairo_t *, gpointer)
+{
+    g_signal_handlers_disconnect_by_func(win, reinterpret_cast<gpointer>(FirstDraw), nullptr);
+    g_idle_add_full(G_PRIORITY_LOW, AfterFirstFrameIdle, nullptr, nullptr);
+    return FALSE;
+}
+} // namespace
+
+void IntuitionSysProgramIcon(const UBYTE *png, size_t size)
+{
+    if (iconSettled)
+        return;
+    iconSettled = true;
+    if (png && size) {
+        if (GdkPixbuf *pixbuf = FromPng(png, size)) {
+            gtk_window_set_default_icon(pixbuf);
+            g_object_unref(pixbuf);
+            iconGiven = true;
+            return;
+        }
+    }
+    SetProgramIcon();
+}
+
+void IntuitionSysAfterFirstFrame(GtkWidget *win)
+{
+    if (firstFrameSeen)
+        return;
+    firstFrameSeen = true;
+    g_signal_connect(win, "draw", G_CALLBACK(FirstDraw), nullptr);
 }
 
 bool IntuitionSysBusy() { return busyDepth > 0; }

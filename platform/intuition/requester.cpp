@@ -158,6 +158,7 @@ struct RequesterObject : Object {
                 break;
             start = bar + 1;
         }
+        IntuitionSysProgramIcon(nullptr, 0);
         GtkWidget *dlg = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
                                                 GTK_BUTTONS_NONE, "%s", body.c_str());
         gtk_window_set_title(GTK_WINDOW(dlg), title.c_str());

@@ -279,6 +279,8 @@ struct WindowImpl : WindowObject {
             if (!infoGadget && data)
                 infoGadget = reinterpret_cast<Object *>(data);
             return false;
+        case WINDOW_IconPNG: iconPng = reinterpret_cast<const UBYTE *>(data); return false;
+        case WINDOW_IconPNGSize: iconPngSize = static_cast<size_t>(data); return false;
         default: return false;
         }
     }
@@ -308,8 +310,10 @@ struct WindowImpl : WindowObject {
                 g_signal_connect(main, "size-allocate", G_CALLBACK(OnAllocate), this);
             if (innerWidth > 0 && innerHeight > 0 && (!autoAdjust || FitsScreen(innerWidth, innerHeight)))
                 gtk_window_set_default_size(GTK_WINDOW(main), innerWidth, innerHeight);
+            IntuitionSysProgramIcon(iconPng, iconPngSize);
             gtk_widget_show_all(main);
             gtk_window_present(GTK_WINDOW(main));
+            IntuitionSysAfterFirstFrame(main);
             // The map goes to the display now, not with the next turn of
             // the event loop: the program may have work waiting (a reply
             // that has come) before it waits for events again.

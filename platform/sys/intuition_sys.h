@@ -120,6 +120,8 @@ struct WindowObject : Object {
     ULONG idcmp = 0; // WA_IDCMP
     bool open = false;
     std::string title, screenTitle;
+    const UBYTE *iconPng = nullptr; // WINDOW_IconPNG
+    size_t iconPngSize = 0;
     Window win{this};
     std::deque<WindowEvent> events;
 };
@@ -151,6 +153,15 @@ void IntuitionSysSetStartupId(const char *startupId, const char *token);
 
 // Opens GTK once.  Returns false when no display can be opened.
 bool IntuitionSysOpenGtk();
+// The icon of every window and requester, settled once, before the first
+// of them shows: the picture png (a PNG file's bytes) when one is given and
+// decodes, else the one the program's icon file names (see window.h,
+// WINDOW_IconPNG).
+void IntuitionSysProgramIcon(const UBYTE *png, size_t size);
+// After the first frame of win, the first window of the run: the icon
+// theme's own icon of the program replaces a given picture, and the
+// memory the start took and gave back is returned to the system.
+void IntuitionSysAfterFirstFrame(GtkWidget *win);
 
 // Test access.
 inline GtkWidget *IntuitionSysWidget(Object *o) { return o ? o->main : nullptr; }

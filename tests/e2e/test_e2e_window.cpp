@@ -486,7 +486,14 @@ TEST_P(WindowIcon, TheWindowAndItsRequestersBearTheProgramsIcon)
     }
     const bool red = c.inTheme && c.svgLoads;
     ASSERT_NO_FATAL_FAILURE(run.Start({}, env));
-    std::vector<unsigned long> icon = WmIcon(run.id);
+    // The window bears the program's own picture from its map on; the
+    // theme's icon replaces it after the first frame.
+    std::vector<unsigned long> icon;
+    WaitUntil([&] {
+        icon = WmIcon(run.id);
+        return !red || (icon.size() >= 3 && icon.size() >= 2 + icon[0] * icon[1] &&
+                        icon[2 + icon[0] * (icon[1] / 2) + icon[0] / 2] == 0xFFFF0000UL);
+    });
     ASSERT_GE(icon.size(), 3u) << c.name << ": the window has no _NET_WM_ICON";
     ASSERT_GE(icon.size(), 2 + icon[0] * icon[1]) << c.name << ": " << icon[0] << "x" << icon[1];
     const unsigned long middle = icon[2 + icon[0] * (icon[1] / 2) + icon[0] / 2];
