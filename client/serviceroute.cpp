@@ -33,19 +33,25 @@ static const char *const kNotHere =
 static const char *const kNoAddress = N_("Tolkara: keine Adresse des Dienstes.\n");
 static_assert(SERVER_SIZE == 256, "kTooLong names the longest SERVER");
 
+// The service's URL for path, judged: null, or why it is refused.  The
+// setting may have been cut to fit gb_Server: what is left may name
+// another host than the one written (a cut can drop what made it
+// refused), so a cut one is refused whole.
+static const char *JudgedUrl(const char *path, char *url, ULONG size, bool &direct)
+{
+    if (gb_ServerTooLong)
+        return kTooLong;
+    return ServiceRoute(ServiceBaseUrl(), path, url, size, direct);
+}
+
 const char *ServiceUrlWord(const char *path, char *word, ULONG size)
 {
     if (!word || size == 0)
         return kNoAddress;
     word[0] = '\0';
-    // The setting was cut to fit gb_Server: what is left may name another
-    // host than the one written (a cut can drop what made it refused).
-    if (gb_ServerTooLong)
-        return kTooLong;
     char url[URL_SIZE];
     bool direct = false;
-    const char *why = ServiceRoute(ServiceBaseUrl(), path, url, sizeof url, direct);
-    if (why)
+    if (const char *why = JudgedUrl(path, url, sizeof url, direct))
         return why;
     // Plain http goes to this machine only: no proxy may stand between.
     const char *head = direct ? "--noproxy * --url " : "--url ";
@@ -60,12 +66,9 @@ const char *ServiceUrlWord(const char *path, char *word, ULONG size)
 
 const char *ServiceUrlConfig(const char *path, char *buf, ULONG size, ULONG &len)
 {
-    if (gb_ServerTooLong)
-        return kTooLong;
     char url[URL_SIZE];
     bool direct = false;
-    const char *why = ServiceRoute(ServiceBaseUrl(), path, url, sizeof url, direct);
-    if (why)
+    if (const char *why = JudgedUrl(path, url, sizeof url, direct))
         return why;
     const ULONG before = len;
     if ((direct && !PutText(buf, size, len, "noproxy = \"*\"\n")) ||
