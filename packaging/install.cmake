@@ -4,8 +4,16 @@
 # and the template icon file with every tooltype switched off, which users
 # copy to ~/.config/tolkara/tolkara.info.  Included by the top CMakeLists
 # after GNUInstallDirs.
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/tolkara.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The desktop entry and the metainfo are written in German, the program's
+# own language; msgfmt adds each catalogue's translations of their texts
+# (Name[en]=..., xml:lang="en") from po/ (po/LINGUAS).
+set(TOLKARA_DESKTOP ${CMAKE_BINARY_DIR}/packaging/tolkara.desktop)
+add_custom_command(OUTPUT ${TOLKARA_DESKTOP}
+  COMMAND ${TOLKARA_MSGFMT} --desktop --template=${CMAKE_CURRENT_LIST_DIR}/tolkara.desktop
+          -d ${CMAKE_SOURCE_DIR}/po -o ${TOLKARA_DESKTOP}
+  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tolkara.desktop ${TOLKARA_PO_FILES}
+          ${CMAKE_SOURCE_DIR}/po/LINGUAS VERBATIM)
+install(FILES ${TOLKARA_DESKTOP} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/tolkara.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 # The same picture drawn at 48 x 48, the size GTK gives a window's icon:
@@ -22,9 +30,16 @@ file(STRINGS ${CMAKE_SOURCE_DIR}/base/version.h TOLKARA_DATE_LINE REGEX "^#defin
 string(REGEX REPLACE ".*\"([0-9][0-9])\\.([0-9][0-9])\\.([0-9][0-9][0-9][0-9])\".*" "\\3-\\2-\\1"
        TOLKARA_RELEASE_DATE "${TOLKARA_DATE_LINE}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/org.example.tolkara.metainfo.xml.in
-               ${CMAKE_BINARY_DIR}/org.example.tolkara.metainfo.xml @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/org.example.tolkara.metainfo.xml
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+               ${CMAKE_BINARY_DIR}/packaging/german/org.example.tolkara.metainfo.xml @ONLY)
+set(TOLKARA_METAINFO ${CMAKE_BINARY_DIR}/org.example.tolkara.metainfo.xml)
+add_custom_command(OUTPUT ${TOLKARA_METAINFO}
+  COMMAND ${TOLKARA_MSGFMT} --xml
+          --template=${CMAKE_BINARY_DIR}/packaging/german/org.example.tolkara.metainfo.xml
+          -d ${CMAKE_SOURCE_DIR}/po -o ${TOLKARA_METAINFO}
+  DEPENDS ${CMAKE_BINARY_DIR}/packaging/german/org.example.tolkara.metainfo.xml
+          ${TOLKARA_PO_FILES} ${CMAKE_SOURCE_DIR}/po/LINGUAS VERBATIM)
+install(FILES ${TOLKARA_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+add_custom_target(tolkara_desktop_files ALL DEPENDS ${TOLKARA_DESKTOP} ${TOLKARA_METAINFO})
 
 # The window classes' module: the program looks for it only beside itself
 # and in <folder of the program>/../lib/tolkara/ (platform/front/

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ const char *const kFiles[] = {
     "usr/share/doc/tolkara/copyright",
     "usr/share/doc/tolkara/changelog.Debian.gz",
     "usr/share/lintian/overrides/tolkara",
+    "usr/share/locale/de/LC_MESSAGES/tolkara.mo",
+    "usr/share/locale/en/LC_MESSAGES/tolkara.mo",
 };
 
 RunResult Cmd(std::vector<std::string> args, int timeoutMs = 120000)
@@ -66,13 +69,15 @@ std::string Field(const std::string &deb, const char *name)
 }
 
 // tolkara COUNT as a user with a key, against the fake service.
-RunResult Count(const std::string &program, FakeService &svc, TempEnv &env)
+RunResult Count(const std::string &program, FakeService &svc, TempEnv &env,
+                std::map<std::string, std::string> locale = {})
 {
     env.WriteFile(env.ConfigDir() + "/AUTH_KEY", "0123-deb-key:fx");
     RunOptions o;
     o.program = program;
     o.args = {"COUNT", "SERVER=" + svc.BaseUrl()};
     o.unsetEnv = {"DISPLAY"};
+    o.setEnv = std::move(locale);
     return RunProgram(o);
 }
 
@@ -248,6 +253,16 @@ TEST_F(DebPackage, DesktopEntryAndMetainfoValidate)
     // The desktop shows the start until the window is mapped (the window
     // completes the notification, see test_e2e_window).
     EXPECT_NE(TempEnv::ReadFile(entry).find("\nStartupNotify=true\n"), std::string::npos);
+    // German, the program's own language, and English from the catalogue.
+    for (const char *line : {"\nComment=Texte mit dem Dienst DeepL übersetzen\n",
+                             "\nComment[en]=Translate texts with the DeepL service\n",
+                             "\nName=Auswahl übersetzen\n", "\nName[en]=Translate selection\n"})
+        EXPECT_NE(TempEnv::ReadFile(entry).find(line), std::string::npos) << line;
+    const std::string meta =
+        TempEnv::ReadFile(root + "/usr/share/metainfo/org.example.tolkara.metainfo.xml");
+    for (const char *tag : {"<summary>Texte mit dem Dienst DeepL übersetzen</summary>",
+                            "<summary xml:lang=\"en\">Translate texts with the DeepL service</summary>"})
+        EXPECT_NE(meta.find(tag), std::string::npos) << tag << "\n" << meta;
     // --no-net: the validator would otherwise fetch the URLs it names.
     RunResult m = Cmd({"appstreamcli", "validate", "--no-net",
                        root + "/usr/share/metainfo/org.example.tolkara.metainfo.xml"});
@@ -263,6 +278,10 @@ TEST_F(DebPackage, CountRunsFromTheStagingRoot)
     RunResult r = Count(root + "/usr/bin/tolkara", svc, stage);
     EXPECT_EQ(r.exitCode, 20) << r.Describe();
     EXPECT_EQ(r.out, kUsageLine) << r.Describe();
+    // The package's English catalogue, found under its own prefix (C.UTF-8
+    // is no C locale for LANGUAGE, and groups no figures).
+    r = Count(root + "/usr/bin/tolkara", svc, stage, {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", "en"}});
+    EXPECT_EQ(r.out, "Characters translated: 180118 of 500000 possible\n") << r.Describe();
 }
 
 // Without dpkg-shlibdeps the package would not know its libraries and
