@@ -250,6 +250,9 @@ private:
     // The same with the failure's class first: "FEHLER: cls\ntext", or
     // the requester "FEHLER:\ncls\n\ntext".
     void ShowFailureOf(const char *cls, const char *text);
+    // ErmittleZeichen's request and what it says: on the console when
+    // seen, else in the requester.
+    void ErmittleZeichenSagen(bool seen);
     // How many bytes (with the terminator, at most most) the text of
     // ShowFailureOf(cls, text) may take so that the requester shows it
     // whole beside its own words; most on the console.

@@ -9,6 +9,8 @@
 #include "../platform/dos.h"
 #include "../platform/exec.h"
 #include "../base/i18n.h"
+#include "../base/requester.h"
+#include "../platform/utility.h"
 
 // The number whose digits begin 17 characters behind the name at pos
 // (the name's 15 characters, its closing quote and the colon); 0 when
@@ -53,10 +55,18 @@ void myTranslate::ErmittleZeichen()
 {
     if (!mComBuf)
         return;
-    // A start without a window: its failures go to the console.
-    mConsole = true;
-    RunOutcome done = RunTargetTypeRequest("/v2/usage", RESULT_USAGE);
+    // A start without a window: what it says goes to the console, or,
+    // where no one sees that (its output on /dev/null or the journal's
+    // socket, as a launcher starts it), into the requester.
+    const bool seen = IsSeenConsole(Output()) != DOSFALSE;
+    mConsole = seen;
+    ErmittleZeichenSagen(seen);
     mConsole = false;
+}
+
+void myTranslate::ErmittleZeichenSagen(bool seen)
+{
+    RunOutcome done = RunTargetTypeRequest("/v2/usage", RESULT_USAGE);
     if (done != RUN_DONE)
         return;
 
@@ -76,20 +86,30 @@ void myTranslate::ErmittleZeichen()
         else
             FailureDetails(reply, static_cast<ULONG>(got), why, sizeof why, mExitCode);
         FreeVec(whole);
-        Printf(_("FEHLER: %s\n"), why);
+        ShowFailure(why);
         return;
     }
     long long used = 0, most = 0;
     bool usedRead = UsageValue(reply, len, count, used);
     bool mostRead = UsageValue(reply, len, limit, most);
+    char line[300];
     if (!usedRead || !mostRead) {
-        Printf(_("FEHLER: die Zahl hinter \"%s\" in der Antwort des Dienstes kann nicht gelesen "
-                 "werden (zu viele Stellen).\n"),
-               usedRead ? "character_limit" : "character_count");
+        SNPrintf(line, sizeof line,
+                 _("FEHLER: die Zahl hinter \"%s\" in der Antwort des Dienstes kann nicht gelesen "
+                   "werden (zu viele Stellen).\n"),
+                 usedRead ? "character_limit" : "character_count");
+    } else {
+        // TRANSLATORS: the figures may be grouped as the locale groups them
+        // ("%'ld"); the German stays without groups, as it always was.
+        SNPrintf(line, sizeof line, _("Anzahl übersetzter Zeichen: %ld von %ld möglichen\n"),
+                 static_cast<long>(used), static_cast<long>(most));
+    }
+    if (seen) {
+        Printf("%s", line);
         return;
     }
-    // TRANSLATORS: the figures may be grouped as the locale groups them
-    // ("%'ld"); the German stays without groups, as it always was.
-    Printf(_("Anzahl übersetzter Zeichen: %ld von %ld möglichen\n"), static_cast<long>(used),
-           static_cast<long>(most));
+    size_t n = strlen(line);
+    if (n > 0 && line[n - 1] == '\n')
+        line[n - 1] = '\0';
+    DisplayRequester(0, "%s", _("_Ok"), line);
 }

@@ -120,10 +120,12 @@ INSTANTIATE_TEST_SUITE_P(Ways, Decline, ::testing::ValuesIn(kDeclines), CaseName
 // requester, as on a desktop start, and a key given there opens the
 // window; output to a terminal, a pipe or a file gets the message there,
 // as before, and no requester.
+// COUNT started so says its figures (or its failure) in a requester too.
 struct NoKeyCase {
     const char *name;
     char output; // 'n' /dev/null, 's' a socket, 'f' a file, 'p' a pipe
     bool asks;
+    bool count = false; // COUNT with a key, else a window start without one
 };
 PRINTS_AS_CASE_NAME(NoKeyCase)
 
@@ -132,6 +134,10 @@ const NoKeyCase kNoKeyCases[] = {
     {"socket", 's', true},
     {"file", 'f', false},
     {"pipe", 'p', false},
+    {"count_dev_null", 'n', true, true},
+    {"count_socket", 's', true, true},
+    {"count_file", 'f', false, true},
+    {"count_pipe", 'p', false, true},
 };
 
 class NoKeyShell : public FirstRun, public ::testing::WithParamInterface<NoKeyCase> {};
@@ -143,6 +149,9 @@ TEST_P(NoKeyShell, AsksInARequesterWhereNoConsoleIsSeen)
     RunOptions o;
     o.timeoutMs = 60000;
     const std::string server = "SERVER=" + svc.BaseUrl();
+    std::vector<std::string> more;
+    if (c.count)
+        more = {"COUNT", "AUTH_KEY=0123-count:fx"};
     switch (c.output) {
     case 'n':
     case 'f':
@@ -170,17 +179,28 @@ TEST_P(NoKeyShell, AsksInARequesterWhereNoConsoleIsSeen)
         o.args = {server};
         break;
     }
+    o.args.insert(o.args.end(), more.begin(), more.end());
     Subprocess prog;
     ASSERT_TRUE(prog.Start(o));
     if (!c.asks) {
         RunResult end = prog.Wait();
         EXPECT_EQ(end.exitCode, 20) << c.name << ": " << end.Describe();
         std::string printed = c.output == 'f' ? TempEnv::ReadFile(outFile) : end.out;
-        EXPECT_NE(printed.find("AUTH_KEY"), std::string::npos) << c.name << ": " << printed;
+        EXPECT_NE(printed.find(c.count ? "Anzahl übersetzter Zeichen: " : "AUTH_KEY"),
+                  std::string::npos)
+            << c.name << ": " << printed;
         EXPECT_TRUE(FindWindow("^Tolkara$", 0).empty()) << c.name << ": a requester opened";
         return;
     }
-    ASSERT_FALSE(FocusRequester().empty()) << c.name << ": no requester for the key";
+    ASSERT_FALSE(FocusRequester().empty()) << c.name << ": no requester";
+    if (c.count) {
+        // The figures' requester: Return closes it, COUNT ends with 20.
+        Keys({"Return"});
+        RunResult end = prog.Wait();
+        EXPECT_EQ(end.exitCode, 20) << c.name << ": " << end.Describe();
+        EXPECT_EQ(svc.RequestsTo("/v2/usage").size(), 1u) << c.name;
+        return;
+    }
     Type("0123-shortcut:fx");
     Keys({"Return"});
     ASSERT_FALSE(FocusMainWindow(&prog).empty()) << c.name << ": no window after the key";
