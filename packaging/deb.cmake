@@ -55,7 +55,8 @@ install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tolkara)
 add_custom_target(tolkara_papers ALL DEPENDS
-  ${CMAKE_BINARY_DIR}/packaging/tolkara.1.gz ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz)
+  ${CMAKE_BINARY_DIR}/packaging/tolkara.1.gz ${CMAKE_BINARY_DIR}/packaging/en/tolkara.1.gz
+  ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz)
 
 # cpack reads this file before it builds the package: it finds the
 # libraries' dependencies, or stops.

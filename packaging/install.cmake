@@ -61,3 +61,7 @@ function(tolkara_gzip src out)
 endfunction()
 tolkara_gzip(${CMAKE_BINARY_DIR}/packaging/tolkara.1 ${CMAKE_BINARY_DIR}/packaging/tolkara.1.gz)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/tolkara.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The English page, where man looks under an English locale (man/en/man1).
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tolkara.en.1.in ${CMAKE_BINARY_DIR}/packaging/en/tolkara.1 @ONLY)
+tolkara_gzip(${CMAKE_BINARY_DIR}/packaging/en/tolkara.1 ${CMAKE_BINARY_DIR}/packaging/en/tolkara.1.gz)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/en/tolkara.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/en/man1)

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cases.h"
 #include "support/fake_service.h"
 #include "support/run_program.h"
 #include "support/tempenv.h"
@@ -36,6 +37,7 @@ const char *const kFiles[] = {
     "usr/share/metainfo/org.example.tolkara.metainfo.xml",
     "usr/share/tolkara/tolkara.info",
     "usr/share/man/man1/tolkara.1.gz",
+    "usr/share/man/en/man1/tolkara.1.gz",
     "usr/share/doc/tolkara/copyright",
     "usr/share/doc/tolkara/changelog.Debian.gz",
     "usr/share/lintian/overrides/tolkara",
@@ -202,14 +204,33 @@ TEST_F(DebPackage, LintianFindsNothingThatIsNotOverridden)
 // The manual page is German, reads without a warning from man and groff,
 // and describes every argument the program's template names (as "tolkara
 // ?" prints it), the tooltypes, the files and the exit codes.
-TEST_F(DebPackage, ManualPageReadsAndDescribesTheProgram)
+// The manual page, German (man1) and English (en/man1): each reads without
+// a warning and describes every argument of the program's template.
+struct ManPage {
+    const char *name, *path;
+    std::vector<std::string> words; // its sections and what else it names
+    const char *exit0, *exitOther;  // the lines of the two exit codes
+};
+PRINTS_AS_CASE_NAME(ManPage)
+const ManPage kManPages[] = {
+    {"German", "usr/share/man/man1/tolkara.1.gz",
+     {"NAME", "ÜBERSICHT", "ARGUMENTE", "DATEIEN", "RÜCKGABEWERT"},
+     "\\n +0 +nach einem Fensterlauf", "\\n +20 +bei jedem anderen Ende"},
+    {"English", "usr/share/man/en/man1/tolkara.1.gz",
+     {"NAME", "SYNOPSIS", "ARGUMENTS", "FILES", "EXIT STATUS"},
+     "\\n +0 +after a window run", "\\n +20 +at every other end"},
+};
+class ManualPage : public DebPackage, public ::testing::WithParamInterface<ManPage> {};
+
+TEST_P(ManualPage, ReadsAndDescribesTheProgram)
 {
+    const ManPage &c = GetParam();
     if (!OnPath("man") || !OnPath("groff"))
         GTEST_SKIP() << "no man or groff (scripts/deps.sh test)";
     std::string root = Unpack();
     RunOptions o;
     o.program = "man";
-    o.args = {"--warnings", "-E", "UTF-8", "-l", root + "/usr/share/man/man1/tolkara.1.gz"};
+    o.args = {"--warnings", "-E", "UTF-8", "-l", root + "/" + c.path};
     o.setEnv = {{"MANPAGER", "cat"}, {"MANWIDTH", "80"}, {"LC_ALL", "C.UTF-8"}};
     RunResult page = RunProgram(o);
     ASSERT_EQ(page.exitCode, 0) << page.Describe();
@@ -232,14 +253,15 @@ TEST_F(DebPackage, ManualPageReadsAndDescribesTheProgram)
     }
     EXPECT_GE(words.size(), 5u) << list;
     words.insert(words.end(), {"HIDDEN_LANGUAGES", "DEFAULT_LANGUAGE", "--desktop-start",
-                               "NAME", "ÜBERSICHT", "ARGUMENTE", "DATEIEN", "RÜCKGABEWERT",
-                               "~/.config/tolkara/AUTH_KEY", "tolkara-gtk.so"});
+                               "~/.config/tolkara/AUTH_KEY", "tolkara-gtk.so", "LANGUAGE"});
+    words.insert(words.end(), c.words.begin(), c.words.end());
     for (const std::string &w : words)
-        EXPECT_NE(page.out.find(w), std::string::npos) << w << " not in the manual page:\n" << page.out;
-    EXPECT_TRUE(std::regex_search(page.out, std::regex("\\n +0 +nach einem Fensterlauf")))
-        << page.out;
-    EXPECT_TRUE(std::regex_search(page.out, std::regex("\\n +20 +bei jedem anderen Ende"))) << page.out;
+        EXPECT_NE(page.out.find(w), std::string::npos)
+            << w << " not in the " << c.name << " manual page (packaging/):\n" << page.out;
+    EXPECT_TRUE(std::regex_search(page.out, std::regex(c.exit0))) << page.out;
+    EXPECT_TRUE(std::regex_search(page.out, std::regex(c.exitOther))) << page.out;
 }
+INSTANTIATE_TEST_SUITE_P(Languages, ManualPage, ::testing::ValuesIn(kManPages), CaseName());
 
 TEST_F(DebPackage, DesktopEntryAndMetainfoValidate)
 {
