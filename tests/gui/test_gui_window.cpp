@@ -755,6 +755,7 @@ struct FailLineCase {
     const char *name;
     const char *fixture; // null: the service's port is closed
     const char *cause;
+    const char *server = nullptr; // a SERVER the program refuses itself
 };
 PRINTS_AS_CASE_NAME(FailLineCase)
 class FailLine : public GuiTest, public ::testing::WithParamInterface<FailLineCase> {};
@@ -762,7 +763,9 @@ class FailLine : public GuiTest, public ::testing::WithParamInterface<FailLineCa
 TEST_P(FailLine, NamesTheCauseAndKeepsTheRows)
 {
     const FailLineCase &c = GetParam();
-    if (c.fixture)
+    if (c.server)
+        Strlcpy(gb_Server, c.server, sizeof gb_Server);
+    else if (c.fixture)
         ASSERT_TRUE(svc->SetReply("/v2/languages", c.fixture)) << c.name;
     else
         Strlcpy(gb_Server, ("http://127.0.0.1:" + std::to_string(ClosedPort())).c_str(),
@@ -788,6 +791,12 @@ const FailLineCase kFailLines[] = {
      "falscher Server)"},
     {"not_a_list", "non_json_body", "keine gültige Sprachliste erhalten"},
     {"empty_reply", "empty_body", "keine Antwort erhalten"},
+    // The program's own refusal: whole, the line's own words after it.
+    {"refused_server", nullptr,
+     "Tolkara: SERVER muss die Form http(s)://Rechner[:Port][/Pfad] haben (Rechner: ein Name in "
+     "Kleinbuchstaben, eine IPv4-Adresse wie 127.0.0.1 oder [::1]; Port: 1 bis 65535; Pfad: "
+     "Buchstaben, Ziffern und / - _ ~ . ohne //, . oder ..); es wird nichts gesendet.",
+     "http://127.0.0.1:"},
 };
 INSTANTIATE_TEST_SUITE_P(Causes, FailLine, ::testing::ValuesIn(kFailLines), CaseName());
 
