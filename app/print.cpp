@@ -26,7 +26,7 @@ constexpr LONG kInputMost = 64 * 1024;
 
 LONG Fail(const char *text)
 {
-    FPrintf(ErrorOutput(), "FEHLER: %s\n", text);
+    FPrintf(ErrorOutput(), _("FEHLER: %s\n"), text);
     return 20;
 }
 
@@ -118,9 +118,9 @@ bool KeyAndChoicesGiven(ShellChoices &c)
     if (gb_AuthKey[0] == '\0') {
         char path[512];
         VarFileName(AUTH_KEY_VAR, path, sizeof path);
-        FPrintf(ErrorOutput(), "%s\n", MISSING_KEY_MESSAGE);
+        FPrintf(ErrorOutput(), "%s\n", _(MISSING_KEY_MESSAGE));
         FPrintf(ErrorOutput(),
-                "Hinweis: den Schlüssel in die Datei %s schreiben oder AUTH_KEY=… angeben.\n",
+                _("Hinweis: den Schlüssel in die Datei %s schreiben oder AUTH_KEY=… angeben.\n"),
                 path);
         return false;
     }
@@ -197,9 +197,14 @@ LONG RunPrint()
     else if (!ReadInput(input))
         return 20; // the break: nothing more is said
     if (input.empty())
-        return Fail("Kein Text vorhanden zum Übersetzen !");
-    if (Utf8Chars(input.c_str()) > MAX_SOURCE_CHARS || input.size() > static_cast<size_t>(kInputMost))
-        return Fail("Der Text darf max. 5000 Zeichen lang sein !");
+        return Fail(_("Kein Text vorhanden zum Übersetzen !"));
+    if (Utf8Chars(input.c_str()) > MAX_SOURCE_CHARS || input.size() > static_cast<size_t>(kInputMost)) {
+        // The window's words, its figure as the locale writes it.
+        char tooLong[200];
+        SNPrintf(tooLong, sizeof tooLong, _("Der Text darf max. %ld Zeichen lang sein !"),
+                 static_cast<long>(MAX_SOURCE_CHARS));
+        return Fail(tooLong);
+    }
 
     if (!OpenCodesets())
         return 20;

@@ -13,7 +13,6 @@
 #include "../platform/dos.h"
 #include "../platform/utility.h"
 #include "mytranslate.h"
-#include "../base/i18n.h"
 
 const char *FailureClass(const char *reply, LONG curlCode)
 {
@@ -232,11 +231,11 @@ void ListFailureCause(const char *reply, LONG len, LONG curlCode, char *out, ULO
     }
     switch (curlCode) {
     case 0:
-        Strlcpy(out, len > 0 ? "keine gültige Sprachliste erhalten" : "keine Antwort erhalten",
+        Strlcpy(out, len > 0 ? _("keine gültige Sprachliste erhalten") : _("keine Antwort erhalten"),
                 size);
         break;
     case 28:
-        SNPrintf(out, size, "Zeitüberschreitung (keine Antwort innerhalb von %d s)",
+        SNPrintf(out, size, _("Zeitüberschreitung (keine Antwort innerhalb von %d s)"),
                  LANGLIST_MAX_TIME);
         break;
     default:

@@ -131,7 +131,7 @@ bool myTranslate::ErmittleGlossareEnde(char *cause, ULONG causeSize)
     if (done == RUN_BROKEN)
         return false;
     if (done == RUN_FAILED) {
-        Strlcpy(cause, "die Antwort konnte nicht gespeichert werden", causeSize);
+        Strlcpy(cause, _("die Antwort konnte nicht gespeichert werden"), causeSize);
         return false;
     }
     LONG curlCode = mExitCode;
