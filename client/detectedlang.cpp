@@ -16,8 +16,14 @@
 void myTranslate::InternSetLang(const char *code)
 {
     mDetectedLang[0] = '\0';
+    mDetectedCode[0] = '\0';
     if (!code || !*code)
         return;
+    // The code as the service gave it, when it is one (the swap takes it).
+    static const char kCodeChars[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-";
+    if (strlen(code) < sizeof mDetectedCode && strspn(code, kCodeChars) == strlen(code))
+        Strlcpy(mDetectedCode, code, sizeof mDetectedCode);
     for (int i = 0; i < LANG_MAXROWS && mLangLabels[i]; i++) {
         if (mLangIntern[i] && Stricmp(code, mLangIntern[i]) == 0) {
             Utf8CopyWhole(mDetectedLang, sizeof mDetectedLang, mLangLabels[i],

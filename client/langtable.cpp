@@ -23,6 +23,10 @@ const char *mLangLabels[LANG_MAXROWS + 1] = {
 const char *mLangIntern[LANG_MAXROWS + 1] = {
     "EN", "DE", "IT", "FR", "CS", "DA", "ES", "PL", "SV", "NL", "HU", "SL",
 };
+// The built-in rows' languages that take a formality: German, Italian,
+// French, Spanish, Polish and Dutch.
+bool mLangFormality[LANG_MAXROWS + 1] = {false, true,  true,  true,  false, false,
+                                         true,  true,  false, true,  false, false};
 LONG mObj = 0;
 UBYTE gb_defnum = 0;
 LONG mLangDropped = 0;
@@ -34,6 +38,7 @@ namespace {
 struct OpenEntry {
     const char *code = nullptr;
     const char *label = nullptr;
+    bool formality = false;
 };
 
 // The objects the walk is in, innermost last.  Only the walk's own calls
@@ -46,7 +51,7 @@ long EntryBegins(void *)
     return static_cast<long>(mObj) + 1;
 }
 
-void AddRow(const char *code, const char *label)
+void AddRow(const char *code, const char *label, bool formality)
 {
     if (strstr(gb_hiddenlangtxt, label))
         return; // hidden: no row
@@ -58,6 +63,7 @@ void AddRow(const char *code, const char *label)
         gb_defnum = static_cast<UBYTE>(mObj);
     mLangIntern[mObj] = code;
     mLangLabels[mObj] = label;
+    mLangFormality[mObj] = formality;
     mObj++;
 }
 
@@ -69,7 +75,7 @@ void EntryEnds(void *)
     sOpen.pop_back();
     if (e.code && e.label) {
         mLangSeen++;
-        AddRow(e.code, e.label);
+        AddRow(e.code, e.label, e.formality);
     }
 }
 
@@ -110,12 +116,18 @@ void EntryString(void *, const char *key, const char *value, bool member)
         sOpen.back().label = BoundedLabel(value);
 }
 
+void EntryBoolean(void *, const char *key, bool value, bool member)
+{
+    if (member && key && !sOpen.empty() && strcmp(key, "supports_formality") == 0)
+        sOpen.back().formality = value;
+}
+
 } // namespace
 
 const JsonWalkUser *LangCollection(bool dump)
 {
     static JsonWalkUser user;
-    user = {dump, EntryBegins, EntryEnds, EntryString, nullptr};
+    user = {dump, EntryBegins, EntryEnds, EntryString, nullptr, EntryBoolean};
     sOpen.clear();
     ReleaseUnusedCutLabels();
     mLangSeen = 0;

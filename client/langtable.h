@@ -14,6 +14,9 @@ enum LangNum : uint32_t { LANG_FIRST = 0 };
 
 extern const char *mLangLabels[LANG_MAXROWS + 1];
 extern const char *mLangIntern[LANG_MAXROWS + 1];
+// Whether the row's language takes a formality (the list's
+// "supports_formality"); false for a row whose entry does not say so.
+extern bool mLangFormality[LANG_MAXROWS + 1];
 extern LONG mObj;
 extern UBYTE gb_defnum; // 8 bits index every one of the LANG_MAXROWS rows
 

@@ -160,6 +160,7 @@ static bool TakeLanguageDocument(json_t *root, bool dump, bool replace, bool rep
     // What a list without languages must leave as it found it.
     struct Before {
         const char *labels[LANG_MAXROWS + 1], *codes[LANG_MAXROWS + 1];
+        bool formality[LANG_MAXROWS + 1];
         LONG obj, dropped;
         UBYTE defnum;
         const char *lastKey;
@@ -170,6 +171,7 @@ static bool TakeLanguageDocument(json_t *root, bool dump, bool replace, bool rep
             return false;
         memcpy(before->labels, mLangLabels, sizeof before->labels);
         memcpy(before->codes, mLangIntern, sizeof before->codes);
+        memcpy(before->formality, mLangFormality, sizeof before->formality);
         before->obj = mObj;
         before->dropped = mLangDropped;
         before->defnum = gb_defnum;
@@ -195,6 +197,7 @@ static bool TakeLanguageDocument(json_t *root, bool dump, bool replace, bool rep
         if (!rows) {
             memcpy(mLangLabels, before->labels, sizeof before->labels);
             memcpy(mLangIntern, before->codes, sizeof before->codes);
+            memcpy(mLangFormality, before->formality, sizeof before->formality);
             mObj = before->obj;
             mLangDropped = before->dropped;
             gb_defnum = before->defnum;

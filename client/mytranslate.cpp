@@ -25,9 +25,12 @@ myTranslate::myTranslate()
     mComBuf = static_cast<char *>(AllocVecTags(COM_BUFSIZE, AVT_Type, MEMF_SHARED, TAG_DONE));
     mTransSize = mTransBuf ? TRANS_BUFSIZE : 0;
     mDetectedLang[0] = '\0';
+    mDetectedCode[0] = '\0';
     mExitCode = -1;
     mConsole = false;
     mTempTold = false;
+    mSourceCommand = 0;
+    mSourceOutcome = RUN_DONE;
     mGlossCommand = 0;
     mGlossOutcome = RUN_DONE;
     mLangCommand = 0;

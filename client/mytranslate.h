@@ -119,6 +119,15 @@ public:
     void ErmittleGlossareStart(LONG notifyBit = -1);
     bool ErmittleGlossareEnde(char *cause, ULONG causeSize);
     void ErmittleGlossareAbbrechen();
+    bool ErmittleGlossareLaeuft() const { return mGlossCommand > 0; }
+    // The source languages (sourcelangs.h), started beside the target
+    // list: the end takes the reply into the source rows and keeps it;
+    // true when the rows are new.  A failure leaves them as they were
+    // (the target list's line tells of a service that does not answer).
+    void ErmittleQuellsprachenStart(LONG notifyBit = -1);
+    bool ErmittleQuellsprachenEnde();
+    void ErmittleQuellsprachenAbbrechen();
+    bool ErmittleQuellsprachenLaeuft() const { return mSourceCommand > 0; }
     void InternSetLang(const char *code);
 
     // The document flow (document.cpp).  DokumentStart checks the request
@@ -198,6 +207,7 @@ public:
     char *mTransBuf;
     char *mComBuf;
     char mDetectedLang[DETECTEDLANG_SIZE];
+    char mDetectedCode[16]; // the detected language's code ("DE"), "" when none
     ULONG mTransSize; // bytes of mTransBuf (TRANS_BUFSIZE or more once grown)
     LONG mExitCode;   // curl's exit code in the last run, -1 when none ran
     bool mConsole;    // failures go to the console (the usage query), not a requester
@@ -207,6 +217,8 @@ public:
     static bool mConsoleErr;
     static BPTR ConsoleStream();
     TranslateChoices mChoices; // what DoTranslate sends beside the text
+    LONG mSourceCommand;       // the running source-list command, 0 when none
+    RunOutcome mSourceOutcome; // its outcome when none was started
     LONG mGlossCommand;        // the running glossary-list command, 0 when none
     RunOutcome mGlossOutcome;  // its outcome when none was started
     bool mTempTold;   // the user has been told why T: cannot be used

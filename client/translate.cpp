@@ -99,6 +99,7 @@ const char *myTranslate::DoTranslate(const char *text, LangNum lang, const char 
 
     detected = mDetectedLang;
     mDetectedLang[0] = '\0';
+    mDetectedCode[0] = '\0';
     if (!mTransBuf || !mComBuf)
         return nullptr;
     mTransBuf[0] = '\0';

@@ -3,6 +3,7 @@
 
 #include "../base/globals.h"
 #include "../client/langtable.h"
+#include "../client/sourcelangs.h"
 #include "../platform/chooser.h"
 #include "../platform/dos.h"
 #include "../platform/utility.h"
@@ -11,6 +12,10 @@
 // one with anything but letters, digits and '-', was not written here.
 #define LASTLANG_MAXCODE 15
 #define LASTLANG_VAR "ENVARC:LAST_LANGUAGE"
+#define LASTSOURCE_VAR "ENVARC:LAST_SOURCE_LANGUAGE"
+// What LAST_SOURCE_LANGUAGE holds for "Automatisch erkennen": no code
+// of the service, so it names no row.
+#define LASTSOURCE_AUTO "AUTO"
 
 static bool IsCode(const char *s, LONG len)
 {
@@ -37,6 +42,34 @@ static bool DefaultApplies()
     return false;
 }
 
+// The code a variable keeps (one code and a line break), into buf
+// (LASTLANG_MAXCODE + 3 bytes); false when it keeps none.  Read whole
+// (binary).  Cut rule: GetVar keeps at most size - 1 bytes, one more than
+// a code and its line break take, so a longer value shows as too long
+// instead of being cut into a code.
+static bool KeptCode(const char *var, char *buf, LONG size)
+{
+    LONG len = GetVar(var, buf, size, GVF_GLOBAL_ONLY | GVF_BINARY_VAR | GVF_NO_LINKS);
+    if (len > 0 && buf[len - 1] == '\n')
+        buf[--len] = '\0';
+    return IsCode(buf, len);
+}
+
+// Keeps code and a line break in var; a code it is not is not kept.
+static void KeepCode(const char *var, const char *code)
+{
+    LONG len = static_cast<LONG>(Strlen(code));
+    if (!IsCode(code, len))
+        return;
+    // The code (at most LASTLANG_MAXCODE bytes, checked above, so the copy
+    // never cuts) and a line break.
+    char value[LASTLANG_MAXCODE + 2];
+    Strlcpy(value, code, sizeof value);
+    value[len] = '\n';
+    value[len + 1] = '\0';
+    SetVar(var, value, len + 1, GVF_GLOBAL_ONLY | GVF_SAVE_VAR);
+}
+
 ULONG StartLanguageRow()
 {
     // TO of a shell start presets this run's choice, before all else.
@@ -46,14 +79,8 @@ ULONG StartLanguageRow()
                 return i;
     if (DefaultApplies())
         return gb_defnum;
-    // Read whole (binary).  Cut rule: GetVar keeps at most sizeof buf - 1
-    // bytes, one more than a code and its line break take, so a longer
-    // value shows as too long instead of being cut into a code.
     char buf[LASTLANG_MAXCODE + 3];
-    LONG len = GetVar(LASTLANG_VAR, buf, sizeof buf, GVF_GLOBAL_ONLY | GVF_BINARY_VAR | GVF_NO_LINKS);
-    if (len > 0 && buf[len - 1] == '\n')
-        buf[--len] = '\0';
-    if (!IsCode(buf, len))
+    if (!KeptCode(LASTLANG_VAR, buf, sizeof buf))
         return gb_defnum;
     for (ULONG i = 0; i < LANG_MAXROWS && mLangLabels[i]; i++)
         if (mLangIntern[i] && Stricmp(mLangIntern[i], buf) == 0)
@@ -71,15 +98,29 @@ void RememberTargetLanguage(struct Object *chooser)
         rows++;
     if (row >= rows || !mLangIntern[row])
         return;
-    const char *code = mLangIntern[row];
-    LONG len = static_cast<LONG>(Strlen(code));
-    if (!IsCode(code, len))
+    KeepCode(LASTLANG_VAR, mLangIntern[row]);
+}
+
+ULONG StartSourceRow()
+{
+    // FROM of a shell start presets this run's choice.
+    LONG row = SourceRowOf(gb_FromLang);
+    if (row > 0)
+        return static_cast<ULONG>(row);
+    char buf[LASTLANG_MAXCODE + 3];
+    if (KeptCode(LASTSOURCE_VAR, buf, sizeof buf) && (row = SourceRowOf(buf)) > 0)
+        return static_cast<ULONG>(row);
+    return SOURCE_AUTO_ROW;
+}
+
+void RememberSourceLanguage(struct Object *chooser)
+{
+    uintptr_t row = 0;
+    GetAttr(CHOOSER_Selected, chooser, &row);
+    ULONG rows = 0;
+    while (rows < LANG_MAXROWS + 1 && mSourceLabels[rows])
+        rows++;
+    if (row >= rows)
         return;
-    // The code (at most LASTLANG_MAXCODE bytes, checked above, so the copy
-    // never cuts) and a line break.
-    char value[LASTLANG_MAXCODE + 2];
-    Strlcpy(value, code, sizeof value);
-    value[len] = '\n';
-    value[len + 1] = '\0';
-    SetVar(LASTLANG_VAR, value, len + 1, GVF_GLOBAL_ONLY | GVF_SAVE_VAR);
+    KeepCode(LASTSOURCE_VAR, row == SOURCE_AUTO_ROW ? LASTSOURCE_AUTO : mSourceIntern[row]);
 }

@@ -20,3 +20,11 @@ ULONG StartLanguageRow();
 // failure to write is not reported: the next start then preselects as if
 // nothing had been kept.
 void RememberTargetLanguage(struct Object *chooser);
+
+// The source language of the user's last pick, kept beside it in
+// ENVARC:LAST_SOURCE_LANGUAGE: its code, or "AUTO" for "Automatisch
+// erkennen".  StartSourceRow: the row of FROM (a shell start's choice for
+// this run) when the source rows have it; else the row of the kept code;
+// else row 0, "Automatisch erkennen".
+ULONG StartSourceRow();
+void RememberSourceLanguage(struct Object *chooser);

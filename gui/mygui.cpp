@@ -10,6 +10,7 @@
 #include "../base/i18n.h"
 #include "../client/langtable.h"
 #include "../client/mytranslate.h"
+#include "../client/sourcelangs.h"
 #include "../platform/button.h"
 #include "../platform/chooser.h"
 #include "../platform/exec.h"
@@ -79,6 +80,22 @@ bool myGui::CreateAllObjects()
     mLangPicked = false;
     mTrans.ErmittleSprachenStart(mLangSig);
     LoadKeptLanguages();
+    // The source languages beside them, by the same rules.
+    mSourceSig = AllocSignal(-1);
+    mSourcePicked = false;
+    mTrans.ErmittleQuellsprachenStart(mSourceSig);
+    LoadKeptSourceLanguages();
+    mSourceLabels[SOURCE_AUTO_ROW] = _("Automatisch erkennen");
+    mSourceLangGad = NewObject(CHOOSER_GetClass(), nullptr,
+        GA_ID, GID_SOURCE_LANG,
+        GA_RelVerify, TRUE,
+        GA_Underscore, '#',
+        CHOOSER_PopUp, TRUE,
+        CHOOSER_DropDown, FALSE,
+        CHOOSER_LabelArray, mSourceLabels,
+        CHOOSER_Selected, StartSourceRow(),
+        CHOOSER_MaxLabels, 30,
+        TAG_DONE);
 
     // Side by side the two editors share the window's height with nothing
     // above them but one row: they open tall enough to read a paragraph
@@ -148,6 +165,24 @@ bool myGui::CreateAllObjects()
         LAYOUT_AddChild, mSourceEditGad,
         LAYOUT_AddChild, mSourceScrollGad,
         TAG_DONE);
+    // The source language above the detected one: the choice first, what
+    // the service found below it.
+    mSwapGad = NewObject(BUTTON_GetClass(), nullptr,
+        GA_ID, GID_SWAP,
+        GA_RelVerify, TRUE,
+        // Two arrows, pointing as the groups stand (above each other, or
+        // side by side): the row fits beside the chooser at the window's
+        // least width; screen readers read its name.
+        GA_Text, mOrientation == LAYOUT_ORIENT_VERT ? "⇅" : "⇄",
+        GA_ReadName, _("Sprachen tauschen"),
+        TAG_DONE);
+    Object *sourceLangRow = NewObject(LAYOUT_GetClass(), nullptr,
+        LAYOUT_Orientation, LAYOUT_ORIENT_HORIZ,
+        LAYOUT_AddChild, mSourceLangGad,
+        CHILD_Label, NewObject(LABEL_GetClass(), nullptr,
+                               LABEL_Text, _("Ausgangssprache:"), TAG_DONE),
+        LAYOUT_AddChild, mSwapGad,
+        TAG_DONE);
     // Under each editor a row of its own, level with the other's: the
     // counter under the source, "Kopieren" under the translation.
     Object *countRow = NewObject(LAYOUT_GetClass(), nullptr,
@@ -160,6 +195,8 @@ bool myGui::CreateAllObjects()
         LAYOUT_Label, _("Zu übersetzender Text:"),
         LAYOUT_LabelPlace, BVJ_TOP_CENTER,
         LAYOUT_BevelStyle, BVS_SBAR_VERT,
+        LAYOUT_AddChild, sourceLangRow,
+        CHILD_WeightedHeight, 0,
         LAYOUT_AddChild, detectedRow,
         CHILD_WeightedHeight, 0,
         LAYOUT_AddChild, sourceRow,
@@ -177,6 +214,36 @@ bool myGui::CreateAllObjects()
         LAYOUT_Orientation, LAYOUT_ORIENT_HORIZ,
         LAYOUT_AddChild, mTargetEditGad,
         LAYOUT_AddChild, mTargetScrollGad,
+        TAG_DONE);
+    // How the translation is to be: its tone and its glossary, choices
+    // that change rarely, below the target language.
+    StartTone();
+    mFormalityGad = NewObject(CHOOSER_GetClass(), nullptr,
+        GA_ID, GID_FORMALITY,
+        GA_RelVerify, TRUE,
+        GA_Underscore, '#',
+        CHOOSER_PopUp, TRUE,
+        CHOOSER_DropDown, FALSE,
+        CHOOSER_LabelArray, FormalityLabels(),
+        CHOOSER_Selected, StartFormalityRow(),
+        TAG_DONE);
+    mGlossaryGad = NewObject(CHOOSER_GetClass(), nullptr,
+        GA_ID, GID_GLOSSARY,
+        GA_RelVerify, TRUE,
+        GA_Underscore, '#',
+        CHOOSER_PopUp, TRUE,
+        CHOOSER_DropDown, FALSE,
+        CHOOSER_MaxLabels, 30,
+        TAG_DONE);
+    Object *toneRow = NewObject(LAYOUT_GetClass(), nullptr,
+        LAYOUT_Orientation, LAYOUT_ORIENT_HORIZ,
+        LAYOUT_AddChild, mFormalityGad,
+        CHILD_Label, NewObject(LABEL_GetClass(), nullptr,
+                               LABEL_Text, _("Förmlichkeit:"), TAG_DONE),
+        CHILD_WeightedWidth, 0,
+        LAYOUT_AddChild, mGlossaryGad,
+        CHILD_Label, NewObject(LABEL_GetClass(), nullptr,
+                               LABEL_Text, _("Glossar:"), TAG_DONE),
         TAG_DONE);
     mCopyGad = NewObject(BUTTON_GetClass(), nullptr,
         GA_ID, GID_COPY,
@@ -196,6 +263,8 @@ bool myGui::CreateAllObjects()
         LAYOUT_LabelPlace, BVJ_TOP_CENTER,
         LAYOUT_BevelStyle, BVS_SBAR_VERT,
         LAYOUT_AddChild, langRow,
+        CHILD_WeightedHeight, 0,
+        LAYOUT_AddChild, toneRow,
         CHILD_WeightedHeight, 0,
         LAYOUT_AddChild, targetRow,
         LAYOUT_AddChild, copyRow,
@@ -247,6 +316,7 @@ bool myGui::CreateAllObjects()
         WINDOW_QuitMenu, MENU_QUIT, // "Beenden" ends a running request too
         WINDOW_EscapeStops, TRUE,   // Escape ends a running request only
         WINDOW_AppWindow, TRUE,     // a file dropped on it is translated
+        WINDOW_InitialFocus, mSourceEditGad, // typing goes into the text at once
         WINDOW_Layout, rootLayout,
         WINDOW_InfoGadget, mRetryGad,
         WINDOW_IDCMPHook, &mHook,
@@ -255,12 +325,16 @@ bool myGui::CreateAllObjects()
         WINDOW_IconPNGSize, kProgramIconPngSize,
         TAG_DONE);
 
-    if (mWinObj) {
-        uintptr_t port = 0;
-        GetAttr(WINDOW_AppPort, mWinObj, &port);
-        mDropPort = reinterpret_cast<struct MsgPort *>(port);
-    }
-    return mWinObj != nullptr;
+    if (!mWinObj)
+        return false;
+    uintptr_t port = 0;
+    GetAttr(WINDOW_AppPort, mWinObj, &port);
+    mDropPort = reinterpret_cast<struct MsgPort *>(port);
+    // The tone's choosers as the pair chosen at the start allows.
+    UpdateFormality();
+    UpdateGlossaries();
+    UpdateSwap();
+    return true;
 }
 
 // The window object takes the whole gadget tree with it; the relay object
@@ -275,6 +349,12 @@ void myGui::DestroyAllObjects()
     FreeSignal(mDocSig);
     mDocSig = -1;
     mDropPort = nullptr; // the window's own
+    mTrans.ErmittleQuellsprachenAbbrechen();
+    FreeSignal(mSourceSig);
+    mSourceSig = -1;
+    mTrans.ErmittleGlossareAbbrechen();
+    FreeSignal(mGlossSig);
+    mGlossSig = -1;
     if (mWinObj)
         DisposeObject(mWinObj);
     mWinObj = nullptr;

@@ -1,6 +1,7 @@
 // myGui: the main window.
 #pragma once
 
+#include "../base/globals.h"
 #include "../platform/intuition.h"
 
 // Gadget IDs (GA_ID) of the main window; the events name their gadget by
@@ -20,6 +21,11 @@ constexpr ULONG GID_DOC_OPEN = 10;  // "Öffnen"
 constexpr ULONG GID_DOC_FOLDER = 11; // "Ordner öffnen"
 constexpr ULONG GID_COPY = 12;       // "Kopieren": the translation to the clipboard
 constexpr ULONG GID_RETRY = 13;      // "Erneut versuchen": the language list again
+// The choices beside the languages (mygui_tone.cpp).
+constexpr ULONG GID_SOURCE_LANG = 20; // the source-language chooser
+constexpr ULONG GID_FORMALITY = 21;   // the formality chooser
+constexpr ULONG GID_GLOSSARY = 22;    // the glossary chooser
+constexpr ULONG GID_SWAP = 23;        // "Sprachen tauschen"
 
 // The menu numbers WMHI_MENUPICK reports for the items of mMenuDescribe
 // (mygui.cpp): menu 0 "Projekt", item 0 "Über ...", item 1 "Schlüssel
@@ -70,6 +76,40 @@ public:
     void LanguagesArrived();
     // The signals run() waits for besides the window's and the break.
     ULONG LanguageSignal() const;
+    // The source list (and the glossaries) have their own signals, raised
+    // when their request has ended; ListsArrived takes those whose bit is
+    // in got.  SourceLanguagesArrived: the source chooser's rows are
+    // replaced when the list came (a failure keeps them silently: the
+    // target list's line says when the service does not answer).
+    ULONG ListSignal() const;
+    void ListsArrived(ULONG got);
+    void SourceLanguagesArrived();
+
+    // Formality and glossary (mygui_tone.cpp).  StartTone asks for the
+    // glossaries; GlossariesArrived takes them (or names the failure in
+    // the window's line).  UpdateFormality and UpdateGlossaries follow a
+    // change of the pair; ToneChoiceMade keeps a pick; ChoicesForPress
+    // sets what a press sends beside the text.
+    void StartTone();
+    void GlossariesArrived();
+    void UpdateFormality();
+    void UpdateGlossaries();
+    void ToneChoiceMade(ULONG gadget);
+    void ChoicesForPress();
+    static ULONG StartFormalityRow();
+    static const char **FormalityLabels();
+    const char *ChosenSourceCode() const; // null for "Automatisch erkennen"
+    const char *ChosenTargetCode() const; // null when the table is empty
+    bool TargetTakesFormality() const;
+    // "Sprachen tauschen": the target as source by its base (EN-GB is EN),
+    // the source (or the detected language, with "Automatisch erkennen")
+    // as target, by its code, else the variant of it used last, else its
+    // first; and the two texts with them.  SwapRows gives the rows, false
+    // when there is nothing to swap (UpdateSwap makes the button
+    // insensitive then).
+    bool SwapRows(LONG &sourceRow, LONG &targetRow) const;
+    void UpdateSwap();
+    void SwapLanguages();
 
     // A whole document (mygui_document.cpp).  CreateDocumentRow builds the
     // row under the two groups (hidden until a document is on its way);
@@ -110,6 +150,10 @@ public:
     struct Object *mCopyGad;
     // "Erneut versuchen" in the window's line, while the list failed.
     struct Object *mRetryGad;
+    struct Object *mSourceLangGad; // "Ausgangssprache:", row 0 "Automatisch erkennen"
+    struct Object *mFormalityGad;  // "Förmlichkeit:"
+    struct Object *mGlossaryGad;   // "Glossar:", row 0 "Kein Glossar"
+    struct Object *mSwapGad;       // "Sprachen tauschen"
     // The registration with the desktop (application.h): its number (0:
     // none), its message port and that port's signal.
     ULONG mAppID;
@@ -132,6 +176,12 @@ public:
     struct Object *mDocFolderGad = nullptr;
     LONG mDocSig = -1;
     struct MsgPort *mDropPort = nullptr; // files dropped on the window
+    LONG mSourceSig = -1;       // the source list's bit, as mLangSig
+    bool mSourcePicked = false; // the user has picked a source language
+    LONG mGlossSig = -1;          // the glossary list's bit, as mLangSig
+    bool mGlossaryPicked = false; // the user has picked a glossary
+    bool mGlossariesShown = false; // a glossary list has filled the chooser
+    char mGlossaryWanted[GLOSSARY_SIZE]; // the glossary to choose when the list comes
 };
 
 // The window's IDCMP hook: the hook's h_Data is the myGui it belongs to.

@@ -3,6 +3,7 @@
 #include "../base/utf8text.h"
 #include "../client/langtable.h"
 #include "../client/mytranslate.h"
+#include "../client/sourcelangs.h"
 #include "../platform/application.h"
 #include "../platform/button.h"
 #include "../platform/chooser.h"
@@ -55,7 +56,9 @@ int myGui::run(unsigned long orientation)
         while (running) {
             ULONG lang = LanguageSignal();
             ULONG doc = DocumentSignal();
-            ULONG got = Wait(mSigMask | mAppSigMask | SIGBREAKF_CTRL_C | lang | doc | drops);
+            ULONG lists = ListSignal();
+            ULONG got =
+                Wait(mSigMask | mAppSigMask | SIGBREAKF_CTRL_C | lang | doc | drops | lists);
             if ((got & doc) && !(got & SIGBREAKF_CTRL_C))
                 DocumentStep();
             if (got & mSigMask)
@@ -70,11 +73,15 @@ int myGui::run(unsigned long orientation)
                     TranslateStart(gb_StartText, gb_StartSelection != 0);
                 startPending = false;
             }
+            if ((got & lists) && !(got & SIGBREAKF_CTRL_C))
+                ListsArrived(got);
             if (got & SIGBREAKF_CTRL_C)
                 running = false;
         }
-        // Quitting never waits for the list, nor for a document.
+        // Quitting never waits for the lists, nor for a document.
         mTrans.ErmittleSprachenAbbrechen();
+        mTrans.ErmittleQuellsprachenAbbrechen();
+        mTrans.ErmittleGlossareAbbrechen();
         mTrans.DokumentAbbrechen();
         // Later starts open their own window from now on.
         UnregisterApplication(mAppID, TAG_DONE);
@@ -92,6 +99,48 @@ ULONG myGui::LanguageSignal() const
     if (mLangSig < 0 || !mTrans.ErmittleSprachenLaeuft())
         return 0;
     return 1UL << mLangSig;
+}
+
+ULONG myGui::ListSignal() const
+{
+    ULONG bits = 0;
+    if (mSourceSig >= 0 && mTrans.ErmittleQuellsprachenLaeuft())
+        bits |= 1UL << mSourceSig;
+    if (mGlossSig >= 0 && mTrans.ErmittleGlossareLaeuft())
+        bits |= 1UL << mGlossSig;
+    return bits;
+}
+
+void myGui::ListsArrived(ULONG got)
+{
+    if (mSourceSig >= 0 && (got & (1UL << mSourceSig)))
+        SourceLanguagesArrived();
+    if (mGlossSig >= 0 && (got & (1UL << mGlossSig)))
+        GlossariesArrived();
+}
+
+void myGui::SourceLanguagesArrived()
+{
+    // The code of the row the user picked stays chosen in the new rows (a
+    // copy: the old rows' texts may go); row 0 stays row 0.
+    char code[64] = "";
+    uintptr_t row = 0;
+    GetAttr(CHOOSER_Selected, mSourceLangGad, &row);
+    if (mSourcePicked && row != SOURCE_AUTO_ROW && row <= LANG_MAXROWS && mSourceIntern[row])
+        Strlcpy(code, mSourceIntern[row], sizeof code);
+    bool picked = mSourcePicked && row == SOURCE_AUTO_ROW;
+    if (!mTrans.ErmittleQuellsprachenEnde())
+        return;
+    LONG pick = code[0] ? SourceRowOf(code) : -1;
+    if (pick < 0)
+        pick = picked ? SOURCE_AUTO_ROW : static_cast<LONG>(StartSourceRow());
+    mSourceLabels[SOURCE_AUTO_ROW] = _("Automatisch erkennen");
+    SetGadgetAttrs(mSourceLangGad, mWindow, nullptr,
+                   CHOOSER_LabelArray, mSourceLabels,
+                   CHOOSER_Selected, pick,
+                   TAG_DONE);
+    UpdateGlossaries();
+    UpdateSwap();
 }
 
 // The line the window shows while the rows are not the service's.
@@ -130,6 +179,9 @@ void myGui::LanguagesArrived()
                        CHOOSER_LabelArray, mLangLabels,
                        CHOOSER_Selected, pick,
                        TAG_DONE);
+        UpdateFormality();
+        UpdateGlossaries();
+        UpdateSwap();
         SetAttrs(mWinObj, WINDOW_InfoText, "", TAG_DONE);
         break;
     }
@@ -216,6 +268,26 @@ bool myGui::HandleMsg(bool running)
                                TAG_DONE);
                 RememberTargetLanguage(mTargetLangGad); // preselected at the next start
                 mLangPicked = true;
+                UpdateFormality();
+                UpdateGlossaries();
+                UpdateSwap();
+                break;
+            case GID_SOURCE_LANG: // another source: the old translation no longer fits
+                SetGadgetAttrs(mTargetEditGad, mWindow, nullptr, GA_TEXTEDITOR_Contents, "",
+                               TAG_DONE);
+                RememberSourceLanguage(mSourceLangGad);
+                mSourcePicked = true;
+                UpdateGlossaries();
+                UpdateSwap();
+                break;
+            case GID_SWAP:
+                SwapLanguages();
+                break;
+            case GID_FORMALITY: // the old translation no longer fits either
+            case GID_GLOSSARY:
+                SetGadgetAttrs(mTargetEditGad, mWindow, nullptr, GA_TEXTEDITOR_Contents, "",
+                               TAG_DONE);
+                ToneChoiceMade(result & WMHI_GADGETMASK);
                 break;
             case GID_TRANSLATE:
                 DoTranslate();
@@ -291,8 +363,13 @@ void myGui::SourceChanged()
 {
     char *text = reinterpret_cast<char *>(
         DoGadgetMethod(mSourceEditGad, mWindow, nullptr, GM_TEXTEDITOR_ExportText, 0));
-    if (!text || text[0] == '\0')
+    if (!text || text[0] == '\0') {
         SetGadgetAttrs(mDetectedLangGad, mWindow, nullptr, GA_Text, "", TAG_DONE);
+        if (mTrans.mDetectedCode[0]) { // nothing detected to swap any more
+            mTrans.mDetectedCode[0] = '\0';
+            UpdateSwap();
+        }
+    }
     // Counted as DoTranslate counts before it refuses a text.
     ShowCount(text ? Utf8Chars(text) : 0);
     FreeVec(text);
@@ -330,8 +407,12 @@ void myGui::DoTranslate()
         // An empty language table: there is nothing to translate into.
         DisplayRequester(0, _("Keine Zielsprache vorhanden !"), _("_Ok"));
     } else {
+        // A fixed source language, a formality and a glossary are sent;
+        // with the defaults nothing more than before.
+        ChoicesForPress();
         const char *detected = "";
         const char *result = mTrans.DoTranslate(text, static_cast<LangNum>(selected), detected);
+        mTrans.mChoices = TranslateChoices{};
         if (SetSignal(0, SIGBREAKF_CTRL_D) & SIGBREAKF_CTRL_D) {
             // Stopped: as if the button had not been pressed.
             SetGadgetAttrs(mTargetEditGad, mWindow, nullptr, GA_TEXTEDITOR_Contents,
@@ -344,6 +425,7 @@ void myGui::DoTranslate()
                                TAG_DONE);
             SetGadgetAttrs(mDetectedLangGad, mWindow, nullptr, GA_Text,
                            detected ? detected : "", TAG_DONE);
+            UpdateSwap(); // the detected language may be swapped now
         }
     }
     FreeVec(before);

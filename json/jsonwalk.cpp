@@ -97,11 +97,15 @@ static void WalkValue(json_t *element, int indent, const JsonWalkUser *user, boo
         print_json_indent(indent, user);
         if (DumpOn(user))
             Printf("JSON True\n");
+        if (user && user->boolean)
+            user->boolean(user->data, mLastKey, true, member);
         break;
     case JSON_FALSE:
         print_json_indent(indent, user);
         if (DumpOn(user))
             Printf("JSON False\n");
+        if (user && user->boolean)
+            user->boolean(user->data, mLastKey, false, member);
         break;
     case JSON_NULL:
         print_json_indent(indent, user);

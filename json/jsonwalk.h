@@ -19,6 +19,8 @@ struct JsonWalkUser {
     // in an array or at the top.
     void (*string)(void *data, const char *key, const char *value, bool member);
     void *data;
+    // A true or false value, as string gets a string.
+    void (*boolean)(void *data, const char *key, bool value, bool member);
 };
 
 extern const char *mLastKey;

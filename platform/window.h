@@ -74,6 +74,9 @@ Class *WINDOW_GetClass(void);
 // requester shows: the theme's, else the picture beside the program.
 #define WINDOW_IconPNG (WINDOW_Dummy + 220)
 #define WINDOW_IconPNGSize (WINDOW_Dummy + 221)
+// The gadget (Object *) that has the keyboard focus when the window
+// opens; without it the first gadget that takes the focus has it.
+#define WINDOW_InitialFocus (WINDOW_Dummy + 204)
 
 // BOOL: the window takes files dropped on it (from the file manager);
 // each drop arrives at WINDOW_AppPort as one AppMessage (wb.h).

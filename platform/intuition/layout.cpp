@@ -108,6 +108,9 @@ struct LayoutObject : Object {
     void Pack(Child &c)
     {
         int pos = static_cast<int>(&c - children.data());
+        // Held while it is out of the box: a label's cell has no other
+        // owner than the box.
+        GtkWidget *held = GTK_WIDGET(g_object_ref(c.cell));
         if (gtk_widget_get_parent(c.cell) == box)
             gtk_container_remove(GTK_CONTAINER(box), c.cell);
         if (c.label && c.cell == c.obj->outer) {
@@ -119,6 +122,7 @@ struct LayoutObject : Object {
         bool expand = weight > 0 && c.obj->Expands(vertical);
         gtk_box_pack_start(GTK_BOX(box), c.cell, expand, TRUE, 0);
         gtk_box_reorder_child(GTK_BOX(box), c.cell, pos);
+        g_object_unref(held);
         Space();
     }
 

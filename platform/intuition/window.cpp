@@ -274,6 +274,7 @@ struct WindowImpl : WindowObject {
                                  static_cast<WindowObject *>(this));
             }
             return false;
+        case WINDOW_InitialFocus: initialFocus = reinterpret_cast<Object *>(data); return false;
         case WINDOW_InfoText: return SetInfoText(s);
         case WINDOW_InfoGadget:
             if (!infoGadget && data)
@@ -312,6 +313,8 @@ struct WindowImpl : WindowObject {
                 gtk_window_set_default_size(GTK_WINDOW(main), innerWidth, innerHeight);
             IntuitionSysProgramIcon(iconPng, iconPngSize);
             gtk_widget_show_all(main);
+            if (!open && initialFocus && initialFocus->main)
+                gtk_widget_grab_focus(initialFocus->main);
             gtk_window_present(GTK_WINDOW(main));
             IntuitionSysAfterFirstFrame(main);
             // The map goes to the display now, not with the next turn of

@@ -110,6 +110,7 @@ struct WindowObject : Object {
     bool autoAdjust = false;   // WA_AutoAdjust: never larger than the screen
     int innerWidth = 0, innerHeight = 0; // WA_InnerWidth/Height: asked, then last seen
     bool escapeStops = false;  // WINDOW_EscapeStops
+    Object *initialFocus = nullptr; // WINDOW_InitialFocus
     // The menu command keys (Ctrl + keyval), which pass while input is
     // held back.
     std::vector<guint> commandKeys;

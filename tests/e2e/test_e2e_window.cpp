@@ -706,8 +706,17 @@ TEST_F(EndToEndAccessibility, AScreenReaderReadsEveryWidgetByItsText)
         EXPECT_TRUE(Has(NamesOfRole(nodes, "menu item"), want)) << want << "\n" << tree;
     EXPECT_TRUE(Has(NamesOfRole(nodes, "combo box"), "Afrikaans")) << tree;
 
-    // The chooser's rows: one cell each, named by its label, in order.
-    std::vector<std::string> cells = NamesOfRole(nodes, "table cell");
+    // The target chooser's rows: one cell each, named by its label, in
+    // order (the other choosers' rows stand below their own faces).
+    std::vector<std::string> cells;
+    for (size_t i = 0; i < nodes.size(); i++) {
+        if (nodes[i].role != "combo box" || nodes[i].name != "Afrikaans")
+            continue;
+        for (size_t k = i + 1; k < nodes.size() && nodes[k].depth > nodes[i].depth; k++)
+            if (nodes[k].role == "table cell")
+                cells.push_back(nodes[k].name);
+        break;
+    }
     ASSERT_EQ(cells.size(), 106u) << tree;
     EXPECT_EQ(cells.front(), "Afrikaans");
     EXPECT_TRUE(Has(cells, "English (British)"));

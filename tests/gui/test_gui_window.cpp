@@ -412,15 +412,23 @@ TEST_F(GuiTest, TextsMenuAndEditorsAsBuilt)
     EXPECT_TRUE(PumpUntil([&] { return !gtk_widget_get_mapped(menu); })) << "the menu did not close";
     g_list_free(items);
 
-    // No tooltip anywhere but the button's, which names its key: one that
+    // No tooltip anywhere but the button's, which names its key, and the
+    // one of a tone chooser that is insensitive, which says why: one that
     // pops up where the pointer rests would cover the group titles and the
     // translation.
     std::vector<GtkWidget *> todo{win};
     GtkWidget *button = IntuitionSysWidget(mGui.mTranslateGad);
+    auto explainsWhy = [](GtkWidget *w) {
+        for (Object *o : {mGui.mFormalityGad, mGui.mGlossaryGad})
+            if (w == IntuitionSysWidget(o))
+                return !gtk_widget_get_sensitive(w);
+        return false;
+    };
     while (!todo.empty()) {
         GtkWidget *w = todo.back();
         todo.pop_back();
-        EXPECT_EQ(gtk_widget_get_has_tooltip(w), w == button) << G_OBJECT_TYPE_NAME(w) << " has a tooltip";
+        EXPECT_EQ(gtk_widget_get_has_tooltip(w), w == button || explainsWhy(w))
+            << G_OBJECT_TYPE_NAME(w) << " has a tooltip";
         if (GTK_IS_CONTAINER(w)) {
             GList *kids = gtk_container_get_children(GTK_CONTAINER(w));
             for (GList *l = kids; l; l = l->next)

@@ -13,6 +13,7 @@ public:
     {
         std::memcpy(labels_, mLangLabels, sizeof labels_);
         std::memcpy(codes_, mLangIntern, sizeof codes_);
+        std::memcpy(formality_, mLangFormality, sizeof formality_);
     }
     ~SavedTable() { Restore(); }
     SavedTable(const SavedTable &) = delete;
@@ -23,6 +24,7 @@ public:
     {
         std::memcpy(mLangLabels, labels_, sizeof labels_);
         std::memcpy(mLangIntern, codes_, sizeof codes_);
+        std::memcpy(mLangFormality, formality_, sizeof formality_);
         mObj = obj_;
         mLangDropped = dropped_;
         gb_defnum = defnum_;
@@ -31,6 +33,7 @@ public:
 private:
     const char *labels_[LANG_MAXROWS + 1];
     const char *codes_[LANG_MAXROWS + 1];
+    bool formality_[LANG_MAXROWS + 1];
     LONG obj_ = mObj;
     LONG dropped_ = mLangDropped;
     UBYTE defnum_ = gb_defnum;
