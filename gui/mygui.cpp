@@ -154,12 +154,6 @@ bool myGui::CreateAllObjects()
         TAG_DONE);
     ShowCount(0);
 
-    Object *detectedRow = NewObject(LAYOUT_GetClass(), nullptr,
-        LAYOUT_Orientation, LAYOUT_ORIENT_HORIZ,
-        LAYOUT_AddChild, mDetectedLangGad,
-        CHILD_Label, NewObject(LABEL_GetClass(), nullptr,
-                               LABEL_Text, _("Quellsprache (erkannt):"), TAG_DONE),
-        TAG_DONE);
     Object *sourceRow = NewObject(LAYOUT_GetClass(), nullptr,
         LAYOUT_Orientation, LAYOUT_ORIENT_HORIZ,
         LAYOUT_AddChild, mSourceEditGad,
@@ -176,12 +170,32 @@ bool myGui::CreateAllObjects()
         GA_Text, mOrientation == LAYOUT_ORIENT_VERT ? "⇅" : "⇄",
         GA_ReadName, _("Sprachen tauschen"),
         TAG_DONE);
-    Object *sourceLangRow = NewObject(LAYOUT_GetClass(), nullptr,
+    // One above the other the groups are as wide as the window: the source
+    // language stands in the row of the detected one, behind it, so that
+    // the window still fits a screen of 480 lines.  Side by side it takes a
+    // row of its own above the detected language, level with the tone's
+    // row below the target language (see below).
+    const bool vertical = mOrientation == LAYOUT_ORIENT_VERT;
+    Object *sourceLangRow = vertical ? nullptr : NewObject(LAYOUT_GetClass(), nullptr,
         LAYOUT_Orientation, LAYOUT_ORIENT_HORIZ,
         LAYOUT_AddChild, mSourceLangGad,
         CHILD_Label, NewObject(LABEL_GetClass(), nullptr,
                                LABEL_Text, _("Ausgangssprache:"), TAG_DONE),
         LAYOUT_AddChild, mSwapGad,
+        TAG_DONE);
+    Object *detectedRow = NewObject(LAYOUT_GetClass(), nullptr,
+        LAYOUT_Orientation, LAYOUT_ORIENT_HORIZ,
+        LAYOUT_AddChild, mDetectedLangGad,
+        CHILD_Label, NewObject(LABEL_GetClass(), nullptr,
+                               LABEL_Text, _("Quellsprache (erkannt):"), TAG_DONE),
+        // Room for a language's name, also beside the source language.
+        vertical ? CHILD_MinWidth : TAG_IGNORE, 80,
+        vertical ? LAYOUT_AddChild : TAG_IGNORE, mSourceLangGad,
+        vertical ? CHILD_Label : TAG_IGNORE,
+            vertical ? NewObject(LABEL_GetClass(), nullptr,
+                                 LABEL_Text, _("Ausgangssprache:"), TAG_DONE) : nullptr,
+        vertical ? CHILD_MinWidth : TAG_IGNORE, 170, // "Automatisch erkennen" whole
+        vertical ? LAYOUT_AddChild : TAG_IGNORE, mSwapGad,
         TAG_DONE);
     // Under each editor a row of its own, level with the other's: the
     // counter under the source, "Kopieren" under the translation.
@@ -195,20 +209,13 @@ bool myGui::CreateAllObjects()
         LAYOUT_Label, _("Zu übersetzender Text:"),
         LAYOUT_LabelPlace, BVJ_TOP_CENTER,
         LAYOUT_BevelStyle, BVS_SBAR_VERT,
-        LAYOUT_AddChild, sourceLangRow,
-        CHILD_WeightedHeight, 0,
+        sourceLangRow ? LAYOUT_AddChild : TAG_IGNORE, sourceLangRow,
+        sourceLangRow ? CHILD_WeightedHeight : TAG_IGNORE, 0,
         LAYOUT_AddChild, detectedRow,
         CHILD_WeightedHeight, 0,
         LAYOUT_AddChild, sourceRow,
         LAYOUT_AddChild, countRow,
         CHILD_WeightedHeight, 0,
-        TAG_DONE);
-    Object *langRow = NewObject(LAYOUT_GetClass(), nullptr,
-        LAYOUT_Orientation, LAYOUT_ORIENT_HORIZ,
-        LAYOUT_AddChild, mTargetLangGad,
-        CHILD_Label, NewObject(LABEL_GetClass(), nullptr,
-                               LABEL_Text, _("Zielsprache:"), TAG_DONE),
-        LAYOUT_AddChild, mTranslateGad,
         TAG_DONE);
     Object *targetRow = NewObject(LAYOUT_GetClass(), nullptr,
         LAYOUT_Orientation, LAYOUT_ORIENT_HORIZ,
@@ -235,15 +242,19 @@ bool myGui::CreateAllObjects()
         CHOOSER_DropDown, FALSE,
         CHOOSER_MaxLabels, 30,
         TAG_DONE);
-    Object *toneRow = NewObject(LAYOUT_GetClass(), nullptr,
+    Object *langRow = NewObject(LAYOUT_GetClass(), nullptr,
         LAYOUT_Orientation, LAYOUT_ORIENT_HORIZ,
-        LAYOUT_AddChild, mFormalityGad,
+        LAYOUT_AddChild, mTargetLangGad,
         CHILD_Label, NewObject(LABEL_GetClass(), nullptr,
-                               LABEL_Text, _("Förmlichkeit:"), TAG_DONE),
-        CHILD_WeightedWidth, 0,
-        LAYOUT_AddChild, mGlossaryGad,
-        CHILD_Label, NewObject(LABEL_GetClass(), nullptr,
-                               LABEL_Text, _("Glossar:"), TAG_DONE),
+                               LABEL_Text, _("Zielsprache:"), TAG_DONE),
+        LAYOUT_AddChild, mTranslateGad,
+        TAG_DONE);
+    // The tone: one above the other in the row of "Kopieren" under the
+    // translation (the window still fits a screen of 480 lines), side by
+    // side in a row of its own below the target language, level with the
+    // source language's row.
+    Object *toneRow = vertical ? nullptr : NewObject(LAYOUT_GetClass(), nullptr,
+        LAYOUT_Orientation, LAYOUT_ORIENT_HORIZ,
         TAG_DONE);
     mCopyGad = NewObject(BUTTON_GetClass(), nullptr,
         GA_ID, GID_COPY,
@@ -255,8 +266,23 @@ bool myGui::CreateAllObjects()
     Object *copyRow = NewObject(LAYOUT_GetClass(), nullptr,
         LAYOUT_Orientation, LAYOUT_ORIENT_HORIZ,
         LAYOUT_HorizAlignment, LALIGN_RIGHT,
-        LAYOUT_AddChild, mCopyGad,
         TAG_DONE);
+    // Beside "Kopieren" they keep room for their words (a chooser that does
+    // not grow is shown at its least width); in a row of their own they
+    // share it.
+    SetAttrs(vertical ? copyRow : toneRow,
+        LAYOUT_AddChild, mFormalityGad,
+        CHILD_Label, NewObject(LABEL_GetClass(), nullptr,
+                               LABEL_Text, _("Förmlichkeit:"), TAG_DONE),
+        vertical ? CHILD_WeightedWidth : TAG_IGNORE, 0,
+        vertical ? CHILD_MinWidth : TAG_IGNORE, 100,
+        LAYOUT_AddChild, mGlossaryGad,
+        CHILD_Label, NewObject(LABEL_GetClass(), nullptr,
+                               LABEL_Text, _("Glossar:"), TAG_DONE),
+        vertical ? CHILD_WeightedWidth : TAG_IGNORE, 0,
+        vertical ? CHILD_MinWidth : TAG_IGNORE, 150,
+        TAG_DONE);
+    SetAttrs(copyRow, LAYOUT_AddChild, mCopyGad, TAG_DONE);
     Object *targetGroup = NewObject(LAYOUT_GetClass(), nullptr,
         LAYOUT_Orientation, LAYOUT_ORIENT_VERT,
         LAYOUT_Label, _("Übersetzter Text:"),
@@ -264,8 +290,8 @@ bool myGui::CreateAllObjects()
         LAYOUT_BevelStyle, BVS_SBAR_VERT,
         LAYOUT_AddChild, langRow,
         CHILD_WeightedHeight, 0,
-        LAYOUT_AddChild, toneRow,
-        CHILD_WeightedHeight, 0,
+        toneRow ? LAYOUT_AddChild : TAG_IGNORE, toneRow,
+        toneRow ? CHILD_WeightedHeight : TAG_IGNORE, 0,
         LAYOUT_AddChild, targetRow,
         LAYOUT_AddChild, copyRow,
         CHILD_WeightedHeight, 0,

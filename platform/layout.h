@@ -41,6 +41,7 @@ Class *LAYOUT_GetClass(void);
 
 // Attributes of the child added last.
 #define CHILD_Dummy (LAYOUT_Dummy + 0x100)
+#define CHILD_MinWidth (CHILD_Dummy + 1)       // pixels it is never made narrower than
 #define CHILD_WeightedWidth (CHILD_Dummy + 5)  // 0..100, default 100
 #define CHILD_WeightedHeight (CHILD_Dummy + 6) // 0..100, default 100
 #define CHILD_Label (CHILD_Dummy + 8) // Object * of label.image, left of it

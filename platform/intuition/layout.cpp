@@ -225,6 +225,10 @@ struct LayoutObject : Object {
                 Pack(c);
             }
             return true;
+        case CHILD_MinWidth:
+            if (!children.empty())
+                gtk_widget_set_size_request(children.back().obj->outer, static_cast<int>(data), -1);
+            return true;
         case CHILD_Label:
             if (!children.empty() && data && !children.back().label) {
                 Child &c = children.back();
