@@ -643,6 +643,22 @@ std::vector<std::string> TextsOf(const std::vector<A11yNode> &nodes)
     return out;
 }
 
+// The rows of the chooser whose face shows shown (each chooser's rows
+// stand below its own face).
+std::vector<std::string> CellsOf(const std::vector<A11yNode> &nodes, const std::string &shown)
+{
+    std::vector<std::string> cells;
+    for (size_t i = 0; i < nodes.size(); i++) {
+        if (nodes[i].role != "combo box" || nodes[i].name != shown)
+            continue;
+        for (size_t k = i + 1; k < nodes.size() && nodes[k].depth > nodes[i].depth; k++)
+            if (nodes[k].role == "table cell")
+                cells.push_back(nodes[k].name);
+        break;
+    }
+    return cells;
+}
+
 // What is shown lies on the screen (1280x1024).  G_MININT is the
 // toolkit's answer for "not on the screen now" (a row scrolled out of the
 // open list, a menu that is closed), which a screen reader knows.
@@ -707,16 +723,8 @@ TEST_F(EndToEndAccessibility, AScreenReaderReadsEveryWidgetByItsText)
     EXPECT_TRUE(Has(NamesOfRole(nodes, "combo box"), "Afrikaans")) << tree;
 
     // The target chooser's rows: one cell each, named by its label, in
-    // order (the other choosers' rows stand below their own faces).
-    std::vector<std::string> cells;
-    for (size_t i = 0; i < nodes.size(); i++) {
-        if (nodes[i].role != "combo box" || nodes[i].name != "Afrikaans")
-            continue;
-        for (size_t k = i + 1; k < nodes.size() && nodes[k].depth > nodes[i].depth; k++)
-            if (nodes[k].role == "table cell")
-                cells.push_back(nodes[k].name);
-        break;
-    }
+    // order.
+    std::vector<std::string> cells = CellsOf(nodes, "Afrikaans");
     ASSERT_EQ(cells.size(), 106u) << tree;
     EXPECT_EQ(cells.front(), "Afrikaans");
     EXPECT_TRUE(Has(cells, "English (British)"));
@@ -1150,7 +1158,7 @@ TEST_F(FailureLine, WrapsIsReadInGermanAndTriesAgain)
         bool shown = false;
         for (const auto &n : nodes)
             shown = shown || (n.role == "label" && n.showing && n.name.rfind(start, 0) == 0);
-        return !shown && NamesOfRole(nodes, "table cell").size() == 106;
+        return !shown && CellsOf(nodes, "Afrikaans").size() == 106;
     })) << "the list did not come in\n" << A11yTree(nodes);
     RunResult ended = run.Quit();
     EXPECT_EQ(ended.exitCode, 0) << ended.Describe();
