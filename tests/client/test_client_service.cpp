@@ -802,6 +802,41 @@ TEST_F(ServiceTest, ACurlStartedAheadIsNotGivenARefusedRequest)
     EXPECT_TRUE(fake.Requests().empty());
 }
 
+// The fake reads a body as the service does, with a length or chunked
+// (curl streaming its standard input, "-T -"): the same form either way.
+struct BodyCase {
+    const char *name;
+    std::vector<std::string> how; // curl's arguments for the body
+    bool chunked;
+};
+PRINTS_AS_CASE_NAME(BodyCase)
+class FakeBody : public ServiceTest, public ::testing::WithParamInterface<BodyCase> {};
+
+TEST_P(FakeBody, IsReadWithALengthOrChunked)
+{
+    const BodyCase &c = GetParam();
+    RunOptions o;
+    o.program = "/usr/bin/curl";
+    o.args = {"-q", "-sS", "-H", std::string("Authorization: DeepL-Auth-Key ") + kKey, "-H",
+              "Content-Type: application/x-www-form-urlencoded", "-H", "Expect:"};
+    o.args.insert(o.args.end(), c.how.begin(), c.how.end());
+    o.args.push_back(fake.BaseUrl() + "/v2/translate");
+    o.stdinText = "text=Hallo%20Welt&target_lang=DE";
+    RunResult r = RunProgram(o);
+    EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.Describe();
+    std::vector<RecordedRequest> reqs = fake.Requests();
+    ASSERT_EQ(reqs.size(), 1u) << c.name;
+    EXPECT_EQ(reqs[0].form.at("text")[0], "Hallo Welt") << c.name;
+    EXPECT_EQ(reqs[0].form.at("target_lang")[0], "DE") << c.name;
+    EXPECT_EQ(reqs[0].headers.count("transfer-encoding") == 1, c.chunked) << c.name;
+}
+
+const BodyCase kBodies[] = {
+    {"with_a_length", {"--data-binary", "@-"}, false},
+    {"chunked", {"-X", "POST", "-T", "-"}, true},
+};
+INSTANTIATE_TEST_SUITE_P(Bodies, FakeBody, ::testing::ValuesIn(kBodies), CaseName());
+
 // curl's failures that leave no reply of the service: the cause comes from
 // curl's exit code (a stand-in curl that ends as curl does), beside the
 // parse error of the reply curl wrote.

@@ -38,6 +38,10 @@ REPLY names them by these paths ("/v2/document/{id}/result").  A multipart
 request is recorded with its fields as form fields; the file's part as
 the fields "file" (its bytes), "file.filename" and "file.type".
 
+A request's body may come with a Content-Length or chunked, as the service
+takes both (a body that curl streams from its standard input, "-T -",
+comes chunked).
+
 Like the service it refuses a request whose key stands in an "auth_key"
 form field (403 with the service's message) and one without the header
 "Authorization: DeepL-Auth-Key ..." (403, empty body).  Every request that
@@ -243,9 +247,29 @@ def make_handler(state):
         def do_POST(self):
             self.handle_any()
 
-        def handle_any(self):
+        def read_body(self):
+            # A body sent chunked (curl's "-T -" over HTTP/1.1, a body
+            # streamed as it comes) is read as the service reads it: each
+            # chunk's hexadecimal size, its bytes, and a size of 0 (with
+            # any trailer lines) at the end.
+            if "chunked" in (self.headers.get("Transfer-Encoding") or "").lower():
+                body = b""
+                while True:
+                    line = self.rfile.readline()
+                    if not line:
+                        return body
+                    size = int(line.split(b";", 1)[0].strip() or b"0", 16)
+                    if size == 0:
+                        while self.rfile.readline() not in (b"\r\n", b"\n", b""):
+                            pass
+                        return body
+                    body += self.rfile.read(size)
+                    self.rfile.readline()  # the chunk's line break
             length = int(self.headers.get("Content-Length") or 0)
-            body = self.rfile.read(length) if length > 0 else b""
+            return self.rfile.read(length) if length > 0 else b""
+
+        def handle_any(self):
+            body = self.read_body()
             # The path as sent: http.server folds a leading "//" into "/"
             # in self.path, the service does not ("//v2/usage" is a 404).
             # A proxy's absolute form ("http://host/v2/usage") is split.
