@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The catalogue check: every shown text of the sources (_() and N_()) has
-# its English in po/en.po, no English entry is fuzzy or empty, and every
+# its English in po/en.po, no English entry is fuzzy or empty, every
 # catalogue of po/LINGUAS passes msgfmt --check (its %-figures match the
-# German's, its header is complete).  On failure it prints what to add and
+# German's, its header is complete), and no German text of the sources
+# stands outside _() and N_() but those po/not-shown.txt names.  On failure it prints what to add and
 # where.
 #     bash po/check.sh <source folder>
 set -euo pipefail
@@ -67,6 +68,19 @@ order).  Mend the English of each, then remove "fuzzy" from its "#," line
 
 MSG
   sed -n '/^#[,:|]/,$p' "$work/fuzzy.po"
+  echo
+  failed=1
+fi
+# A German text that is not looked up at all: no catalogue can give it.
+if ! python3 "$src/po/unwrapped.py" "$src" >"$work/unwrapped"; then
+  cat <<'MSG'
+These German texts of the sources are not looked up in the catalogue.
+Write each shown text as _("...") (or N_("...") in a table that is shown
+through _()) and give it its English in po/en.po; a text that is never
+shown (a DEBUG trace) goes into po/not-shown.txt instead:
+
+MSG
+  cat "$work/unwrapped"
   echo
   failed=1
 fi
