@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # Builds Tolkara and every test with AddressSanitizer and
 # UndefinedBehaviorSanitizer (-DTOLKARA_SANITIZE=ON) in a build folder of its
-# own and runs every test suite, the window suites under a private Xvfb when
-# DISPLAY is not set.  Fails on a failing test and on any sanitizer report.
+# own and runs every test suite.  Fails on a failing test and on any
+# sanitizer report.
+#
+# The window suites get their displays from CTest as in the normal build
+# (tests/support/display.sh): without DISPLAY one private Xvfb for the
+# shared suites and one of its own for each suite that needs the focus and
+# the grabs to itself.  A DISPLAY exported here would put them all on one
+# server, where one suite's pop-up grab makes another's pop-up fail and one
+# suite's window takes another's keys.
 #
 # Every report, also one from a child process whose error output a test
 # swallows (the tests start the real program), is written to a file under
@@ -37,9 +44,6 @@ cmake --build "$build" -j"$jobs"
 logdir="$root/$build/sanitizer-logs"
 rm -rf "$logdir"
 mkdir -p "$logdir"
-
-. scripts/xvfb.sh
-private_xvfb
 
 # fast_unwind_on_malloc=0: Debian's GTK, GLib and fontconfig are built
 # without frame pointers; only the slow unwinder gives the full stacks that
