@@ -676,13 +676,21 @@ INSTANTIATE_TEST_SUITE_P(Tables, ChooserRelabel, ::testing::ValuesIn(kRelabels),
 // 106 entries: the pop-up list must scroll inside the screen.
 TEST(Chooser, LongListStaysOnTheScreen)
 {
-    static std::vector<std::string> texts;
-    static std::vector<const char *> labels;
-    for (int i = 0; i < 106; i++)
-        texts.push_back("Sprache " + std::to_string(i));
-    for (auto &t : texts)
-        labels.push_back(t.c_str());
-    labels.push_back(nullptr);
+    // Made once: the chooser keeps the pointers, and a repeated run
+    // (--gtest_repeat) must not move the texts of an earlier one.
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> t;
+        for (int i = 0; i < 106; i++)
+            t.push_back("Sprache " + std::to_string(i));
+        return t;
+    }();
+    static std::vector<const char *> labels = [] {
+        std::vector<const char *> l;
+        for (auto &t : texts)
+            l.push_back(t.c_str());
+        l.push_back(nullptr);
+        return l;
+    }();
     Object *ch = NewObject(CHOOSER_GetClass(), nullptr, CHOOSER_LabelArray, labels.data(),
                            CHOOSER_Selected, 50, TAG_DONE);
     Object *win = NewObject(WINDOW_GetClass(), nullptr, WA_Title, "Liste", WINDOW_Layout,
