@@ -258,6 +258,16 @@ TEST_P(Locales, TheWindowSpeaksTheLocalesLanguage)
         EXPECT_TRUE(shows(nodes, w.role, w.name.In(en)))
             << w.role << " \"" << w.name.In(en) << "\"\n" << A11yTree(nodes);
 
+    // The English window for the README (docs/window-english.png), into
+    // the folder of the window suite's screenshots.
+    if (std::string(GetParam().name) == "English" && OnPath("import")) {
+        const char *d = getenv("TOLKARA_SCREENSHOT_DIR");
+        std::string bin = TOLKARA_BIN;
+        std::string dir = d && *d ? d : bin.substr(0, bin.rfind('/')) + "/screenshots";
+        mkdir(dir.c_str(), 0755);
+        Tool({"import", "-window", id, dir + "/window-english.png"});
+    }
+
     // Nothing to translate: the requester, in the same language.
     Tool({"xdotool", "key", "--window", id, "ctrl+Return"});
     std::vector<A11yNode> req;
