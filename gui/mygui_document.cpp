@@ -1,6 +1,7 @@
 // myGui: a whole document translated from the window.  "Dokument
 // übersetzen ..." (or a file dropped on the window) starts the flow with
-// the target language the chooser shows; a row under the two groups shows
+// the target language the chooser shows (and the source language,
+// formality and glossary where they are chosen); a row under the two groups shows
 // its progress with "Abbrechen", then where the translation went, with
 // "Öffnen" and "Ordner öffnen".  The flow runs beside the window: its
 // steps end on the signal mDocSig, which the event loop waits for, so the
@@ -154,7 +155,15 @@ void myGui::StartDocument(const char *path)
     DocRequest req;
     req.path = path;
     req.target = row < LANG_MAXROWS && mLangLabels[row] ? mLangIntern[row] : nullptr;
+    // The source language, formality and glossary the window shows, as a
+    // press of "> Übersetzen <" sends them; the request's form is written
+    // before DokumentStart returns, so the choices are undone right after.
+    ChoicesForPress();
+    req.source = mTrans.mChoices.source;
+    req.formality = mTrans.mChoices.formality;
+    req.glossary = mTrans.mChoices.glossaryId;
     mTrans.DokumentStart(req, mDocSig);
+    mTrans.mChoices = TranslateChoices{};
     ShowDocument();
 }
 

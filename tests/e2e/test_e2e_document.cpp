@@ -333,6 +333,28 @@ TEST_F(DocumentWindow, SigtermDuringTheFlowEndsItWithinASecond)
     EXPECT_EQ(TempEnv::Names(docs), std::set<std::string>{"Brief.txt"});
 }
 
+// The window's source language, formality and glossary travel with the
+// document as with a text (here preset for the run by FROM, TO and
+// FORMALITY).
+TEST_F(DocumentWindow, TheWindowsChoicesTravelWithTheDocument)
+{
+    env.WriteFile(docs + "/Brief.txt", "Hello\n");
+    ASSERT_NO_FATAL_FAILURE(Start({}, {"FROM=EN", "TO=DE", "FORMALITY=prefer_more"}));
+    // Both language lists (targets and sources) have come and been taken.
+    ASSERT_TRUE(svc.WaitForRequests("/v2/languages", 2));
+    ASSERT_NO_FATAL_FAILURE(PickDocument(docs + "/Brief.txt"));
+    ASSERT_TRUE(WaitUntil([&] { return TempEnv::ReadFile(docs + "/Brief (DE).txt") == "DE:Hello\n"; }));
+    auto up = svc.RequestsTo("/v2/document");
+    ASSERT_EQ(up.size(), 1u);
+    EXPECT_EQ(up[0].form["target_lang"], std::vector<std::string>{"DE"});
+    EXPECT_EQ(up[0].form["source_lang"], std::vector<std::string>{"EN"});
+    EXPECT_EQ(up[0].form["formality"], std::vector<std::string>{"prefer_more"});
+    EXPECT_TRUE(up[0].form["glossary_id"].empty());
+    ASSERT_FALSE(FocusMainWindow(&prog).empty());
+    Keys({"ctrl+q"});
+    EXPECT_EQ(prog.Wait().exitCode, 0);
+}
+
 // SIGTERM while the file chooser is open closes it and ends the program
 // within a second too.
 TEST_F(DocumentWindow, SigtermWhileTheChooserIsOpenEndsItWithinASecond)
