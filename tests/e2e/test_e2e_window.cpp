@@ -171,6 +171,32 @@ TEST_P(EndToEnd, TypePressReadBack)
     EXPECT_EQ(end.exitCode, 0) << end.Describe();
 }
 
+// FROM, TO, FORMALITY and GLOSSARY of a shell start preset the window's
+// choices for the run: the press sends them (the formality as
+// prefer_more, the glossary by its id), and the picture shows them.
+TEST_F(EndToEndChooser, TheStartsChoicesArePresetSentAndShown)
+{
+    ProgramRun run;
+    ASSERT_NO_FATAL_FAILURE(
+        run.Start({"FROM=DE", "TO=FR", "FORMALITY=more", "GLOSSARY=Recht"}));
+    // The lists have come once the glossary list was asked and answered.
+    ASSERT_TRUE(run.svc.WaitForRequests("/v3/glossaries", 1));
+    Click(run.id, 0.5, 0.35);
+    Tool({"xdotool", "type", "--delay", "20", "Hallo Welt"});
+    Tool({"xdotool", "key", "--window", run.id, "ctrl+Return"});
+    ASSERT_TRUE(run.WaitForTranslations(1));
+    auto t = run.Translations();
+    EXPECT_EQ(t[0].form["source_lang"], std::vector<std::string>{"DE"});
+    EXPECT_EQ(t[0].form["target_lang"], std::vector<std::string>{"FR"});
+    EXPECT_EQ(t[0].form["formality"], std::vector<std::string>{"prefer_more"});
+    EXPECT_EQ(t[0].form["glossary_id"],
+              std::vector<std::string>{"a1b2c3d4-0000-4000-8000-000000000002"});
+    Click(run.id, 0.5, 0.83);
+    Tool({"import", "-window", run.id, ScreenshotDir() + "/window-choices.png"});
+    RunResult end = run.Quit();
+    EXPECT_EQ(end.exitCode, 0) << end.Describe();
+}
+
 const E2ECase kCases[] = {
     // Vertical: source group above, target group below.
     {"vertical", "", "", 0.5, 0.35, 0.83, 0.63, 0.5, 0.78},
@@ -643,6 +669,23 @@ std::vector<std::string> TextsOf(const std::vector<A11yNode> &nodes)
     return out;
 }
 
+// Types "Hello world", presses "> Übersetzen <" and reads the window once
+// it shows the reply: the translation in the target editor and the
+// detected language beside the source (the service detects EN).
+void TranslateAndRead(ProgramRun &run, std::vector<A11yNode> &nodes)
+{
+    Click(run.id, kVertical.srcX, kVertical.srcY);
+    Tool({"xdotool", "type", "--delay", "20", "Hello world"});
+    Click(run.id, kVertical.btnX, kVertical.btnY);
+    ASSERT_TRUE(run.WaitForTranslations(1));
+    WaitUntil(
+        [&] {
+            nodes = WalkA11yApp("tolkara");
+            return Has(TextsOf(nodes), "Hallo Welt") && Has(NamesOfRole(nodes, "label"), "English");
+        },
+        kWaitMs, 100);
+}
+
 // The rows of the chooser whose face shows shown (each chooser's rows
 // stand below its own face).
 std::vector<std::string> CellsOf(const std::vector<A11yNode> &nodes, const std::string &shown)
@@ -690,20 +733,8 @@ TEST_F(EndToEndAccessibility, AScreenReaderReadsEveryWidgetByItsText)
         GTEST_SKIP() << why;
     ASSERT_FALSE(HasFailure());
 
-    Click(run.id, kVertical.srcX, kVertical.srcY);
-    Tool({"xdotool", "type", "--delay", "20", "Hello world"});
-    Click(run.id, kVertical.btnX, kVertical.btnY);
-    ASSERT_TRUE(run.WaitForTranslations(1));
-
-    // Read once the window shows the reply: the translation in the target
-    // editor and the detected language beside the source.
     std::vector<A11yNode> nodes;
-    WaitUntil(
-        [&] {
-            nodes = WalkA11yApp("tolkara");
-            return Has(TextsOf(nodes), "Hallo Welt") && Has(NamesOfRole(nodes, "label"), "English");
-        },
-        kWaitMs, 100);
+    ASSERT_NO_FATAL_FAILURE(TranslateAndRead(run, nodes));
     ASSERT_FALSE(nodes.empty()) << "the program did not show on the accessibility bus";
 
     const std::string tree = A11yTree(nodes);
@@ -1243,6 +1274,71 @@ TEST_F(FailureWords, RequestersInTurnAreReadCleanly)
     g_object_unref(listener);
     EXPECT_EQ(bodies.size(), 2u);
     EXPECT_GT(gEventsRead, 0) << "no event was read";
+    RunResult end = run.Quit();
+    EXPECT_EQ(end.exitCode, 0) << end.Describe();
+    std::string err = run.Stderr();
+    EXPECT_EQ(err.find("CRITICAL"), std::string::npos) << err;
+}
+
+// The choices beside the languages, as a screen reader finds them: each
+// chooser read by the language or choice it shows and labelled by its
+// caption, the glossary's tooltip saying why it cannot be chosen with
+// detection, and "Sprachen tauschen" pressed over the bus: the detected
+// English becomes the target (its first variant), the target the source,
+// and the texts change places.
+TEST_F(EndToEndAccessibility, TheLanguageChoicesAreReadByTheirCaptionsAndSwapOverTheBus)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.svc.SetReply("/v2/translate", "translate_detected_en"));
+    std::string why = StartReadable(run, {});
+    if (!why.empty())
+        GTEST_SKIP() << why;
+
+    auto press = [](const char *role, const char *name) {
+        AtspiAccessible *a = AwaitA11y(role, name);
+        AtspiAction *act = a ? atspi_accessible_get_action_iface(a) : nullptr;
+        bool done = act && atspi_action_do_action(act, 0, nullptr);
+        for (GObject *o : {G_OBJECT(act), G_OBJECT(a)})
+            if (o)
+                g_object_unref(o);
+        return done;
+    };
+    std::vector<A11yNode> nodes;
+    ASSERT_NO_FATAL_FAILURE(TranslateAndRead(run, nodes));
+    std::string tree = A11yTree(nodes);
+    struct Tie {
+        const char *name, *label;
+    };
+    for (const Tie &t : {Tie{"Automatisch erkennen", "Ausgangssprache:"},
+                         Tie{"Afrikaans", "Zielsprache:"}, Tie{"Standard", "Förmlichkeit:"},
+                         Tie{"Kein Glossar", "Glossar:"}}) {
+        const A11yNode *n = NodeOf(nodes, "combo box", t.name);
+        EXPECT_TRUE(n && Has(n->labelledBy, t.label))
+            << "combo box \"" << t.name << "\" not labelled by \"" << t.label << "\"\n" << tree;
+    }
+    const A11yNode *glossary = NodeOf(nodes, "combo box", "Kein Glossar");
+    EXPECT_TRUE(glossary &&
+                glossary->description == "Ein Glossar braucht eine feste Ausgangssprache.")
+        << tree;
+    EXPECT_EQ(CellsOf(nodes, "Automatisch erkennen").front(), "Automatisch erkennen") << tree;
+
+    ASSERT_TRUE(press("push button", "Sprachen tauschen")) << tree;
+    WaitUntil(
+        [&] {
+            nodes = WalkA11yApp("tolkara");
+            return NodeOf(nodes, "combo box", "English (British)") != nullptr;
+        },
+        kWaitMs, 100);
+    tree = A11yTree(nodes);
+    const A11yNode *source = NodeOf(nodes, "combo box", "Afrikaans");
+    const A11yNode *target = NodeOf(nodes, "combo box", "English (British)");
+    EXPECT_TRUE(source && Has(source->labelledBy, "Ausgangssprache:")) << tree;
+    EXPECT_TRUE(target && Has(target->labelledBy, "Zielsprache:")) << tree;
+    const A11yNode *srcText = NodeOf(nodes, "text", "Zu übersetzender Text");
+    const A11yNode *dstText = NodeOf(nodes, "text", "Übersetzter Text");
+    EXPECT_TRUE(srcText && srcText->text == "Hallo Welt") << tree;
+    EXPECT_TRUE(dstText && dstText->text == "Hello world") << tree;
+
     RunResult end = run.Quit();
     EXPECT_EQ(end.exitCode, 0) << end.Describe();
     std::string err = run.Stderr();
