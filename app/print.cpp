@@ -115,7 +115,7 @@ struct ShellChoices {
 // sent; false (20 to return) with the failure said.
 bool KeyAndChoicesGiven(ShellChoices &c)
 {
-    if (gb_AuthKey[0] == '\0') {
+    if (gb_AuthKey[0] == '\0' && !gb_AuthKeyTooLong) { // too long: the request says so
         char path[512];
         VarFileName(AUTH_KEY_VAR, path, sizeof path);
         FPrintf(ErrorOutput(), "%s\n", _(MISSING_KEY_MESSAGE));

@@ -29,13 +29,16 @@ struct Setting {
     // For a value that must never be cut: set when it does not fit, and
     // the buffer is left empty.  Null: the value is cut to the buffer.
     bool *tooLong = nullptr;
+    // Blanks beyond the buffer's end are no part of the value (a key file
+    // or tooltype with blanks after the key): dropped, not a cut.
+    bool blankTail = false;
 };
 
 // In template order: the rows with an argument make the template, and
 // their slots follow this order.
 constexpr Setting kSettings[] = {
     {"AUTH_KEY", AUTH_KEY_VAR, true, "/K", [](StartState &) { return gb_AuthKey; },
-     AUTHKEY_SIZE},
+     AUTHKEY_SIZE, &gb_AuthKeyTooLong, true},
     {"LAYOUT", nullptr, true, "/K", [](StartState &st) { return st.layoutTxt; }, LAYOUT_SIZE},
     {"COUNT", nullptr, false, "/S", nullptr, 0},
     {"DEBUG", nullptr, true, "/K", [](StartState &st) { return st.debugTxt; }, DEBUGTXT_SIZE},
@@ -137,12 +140,23 @@ static const char *NotAFile(LONG code)
     }
 }
 
-// Copies a tooltype's or an argument's value into the row's buffer, cut
-// to it; a row that may not be cut is left empty and flagged instead.
+static bool OnlyBlanks(const char *text)
+{
+    for (; *text; text++)
+        if (*text != ' ' && *text != '\t' && *text != '\r')
+            return false;
+    return true;
+}
+
+// Copies a variable's, a tooltype's or an argument's value into the row's
+// buffer, cut to it; a row that may not be cut is left empty and flagged
+// instead.
 static void TakeValue(const Setting &s, StartState &st, const char *value)
 {
     char *buf = s.buffer(st);
     bool cut = Strlcpy(buf, value, s.size) >= s.size;
+    if (cut && s.blankTail && OnlyBlanks(value + s.size - 1))
+        cut = false;
     if (s.tooLong) {
         *s.tooLong = cut;
         if (cut)
@@ -229,12 +243,17 @@ void ReadSettings(StartState &st, int argc, char **argv)
 
     // The variables (the key); a missing variable leaves its setting empty.
     // One that is not a regular file is not read, and a shell start says so.
+    // The value is read into more room than its buffer has, so that one
+    // that does not fit is seen (and refused or cut by the row's rule).
     for (const Setting &s : kSettings) {
-        if (s.variable &&
-            GetVar(s.variable, s.buffer(st), static_cast<LONG>(s.size), GVF_GLOBAL_ONLY) < 0 &&
-            !st.desktop)
+        if (!s.variable)
+            continue;
+        char value[1024];
+        if (GetVar(s.variable, value, sizeof value, GVF_GLOBAL_ONLY) < 0 && !st.desktop)
             if (const char *what = NotAFile(IoErr()))
                 Printf(_("Hinweis: %s ist %s und wird nicht gelesen.\n"), s.variable, what);
+        TakeValue(s, st, value);
+        explicit_bzero(value, sizeof value);
     }
 
     // Relative names (the icon) resolve in the program's folder.
@@ -265,7 +284,9 @@ StartEnd ChooseEnd(const StartState & /*st*/)
         return END_DOCUMENT; // it says itself when the key is missing
     if (gb_PrintOnly)
         return END_PRINT; // it says itself when the key is missing
-    if (gb_AuthKey[0] == '\0')
+    // A key too long to hold is there, but refused: the window opens, and
+    // its requests say why nothing is sent.
+    if (gb_AuthKey[0] == '\0' && !gb_AuthKeyTooLong)
         return END_MISSING_KEY;
     return END_WINDOW_RUN;
 }

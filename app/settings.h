@@ -10,10 +10,11 @@
 // into its buffer and keeps at most size-1 bytes, the rest is dropped
 // (gb_AuthKey 39, gb_hiddenlangtxt 199, gb_defaultlangtxt 29, gb_Server
 // 255, the layout text 9 and the debug text 19 bytes).  The values are
-// ASCII words, so a cut by bytes is a cut by characters.  SERVER alone is
-// never cut: a longer one leaves gb_Server empty and sets gb_ServerTooLong,
-// and every request is refused with a message (a cut URL may name another
-// host).
+// ASCII words, so a cut by bytes is a cut by characters.  SERVER and the
+// key are never cut: a longer one leaves gb_Server (gb_AuthKey) empty and
+// sets gb_ServerTooLong (gb_AuthKeyTooLong), and every request is refused
+// with a message (a cut URL may name another host, a cut key is no key).
+// Blanks after the key are no part of it: dropped where they do not fit.
 #pragma once
 
 #include "../base/i18n.h"

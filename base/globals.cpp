@@ -4,6 +4,7 @@
 #include "globals.h"
 
 char gb_AuthKey[AUTHKEY_SIZE];
+bool gb_AuthKeyTooLong;
 char gb_hiddenlangtxt[HIDDENLANG_SIZE];
 char gb_defaultlangtxt[DEFAULTLANG_SIZE];
 char gb_Server[SERVER_SIZE];

@@ -23,6 +23,10 @@
 #define GLOSSARY_SIZE 1025
 
 extern char gb_AuthKey[AUTHKEY_SIZE];
+// Set when the key (its file, tooltype or argument) was longer than
+// gb_AuthKey holds; gb_AuthKey is then empty and no request is sent (a cut
+// key is refused by the service, or is another's).
+extern bool gb_AuthKeyTooLong;
 extern char gb_hiddenlangtxt[HIDDENLANG_SIZE];
 extern char gb_defaultlangtxt[DEFAULTLANG_SIZE];
 // The SERVER setting; empty means "the host the key's kind demands".

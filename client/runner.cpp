@@ -215,6 +215,11 @@ RunOutcome myTranslate::WriteRefusal(ResultKind kind, const char *why)
     return writeError ? CommandEnded(kind, writeError) : RUN_DONE;
 }
 
+// The key did not fit gb_AuthKey (it is empty then): nothing is sent.
+static const char *const kKeyTooLong =
+    N_("Tolkara: der Schlüssel ist zu lang (höchstens 39 Zeichen) und wird nicht gesendet.\n");
+static_assert(AUTHKEY_SIZE == 40, "kKeyTooLong names the longest key");
+
 // Runs mComBuf with curl's configuration (the key's header) on its input.
 // refusal, when given, is why the URL was refused (ServiceUrlWord): then
 // nothing runs and the reason becomes the reply.  A key that cannot be
@@ -228,6 +233,8 @@ RunOutcome myTranslate::RunWithKey(ResultKind kind, const char *refusal, LONG *s
     mExitCode = -1;
     if (BreakPending())
         return RUN_BROKEN;
+    if (!refusal && gb_AuthKeyTooLong)
+        refusal = kKeyTooLong;
     if (refusal)
         return WriteRefusal(kind, _(refusal)); // the German is its message id
     char conf[KEYCONF_SIZE];
@@ -326,6 +333,8 @@ RunOutcome myTranslate::RunAhead(const char *path, const char *fields, LONG maxT
     char conf[KEYCONF_SIZE + 2 * URL_SIZE + 96];
     ULONG len = 0;
     const char *refusal = ServiceUrlConfig(path, conf, sizeof conf, len);
+    if (!refusal && gb_AuthKeyTooLong)
+        refusal = kKeyTooLong;
     bool keyOk = !refusal && CurlKeyConfig(gb_AuthKey, conf + len, sizeof conf - len);
     if (keyOk)
         len += Strlen(conf + len);

@@ -119,6 +119,7 @@ bool AskForKey(const char *body)
                              _("_Ok"), path, SaveFailure(IoErr()));
         }
         Strlcpy(gb_AuthKey, entry, AUTHKEY_SIZE);
+        gb_AuthKeyTooLong = false; // the one read at the start is replaced
         taken = true;
         break;
     }

@@ -34,6 +34,7 @@ struct StartCase {
     std::string hidden = "";
     std::string deflang = "";
     bool serverTooLong = false; // SERVER did not fit: refused, not cut
+    bool keyTooLong = false;    // the key did not fit: refused, not cut
 };
 PRINTS_AS_CASE_NAME(StartCase)
 
@@ -45,6 +46,10 @@ const std::string d29(29, 'd');
 
 // Icons are built per case where they hold long values.
 const std::string iconKey40 = "AUTH_KEY=" + k40 + "\n";
+const std::string iconKey39Blanks = "AUTH_KEY=" + k39 + "  \t\n";
+const std::string envKey39Blanks = k39 + " \t \r\n";
+const std::string envKey40Line = k40 + "\n";
+const std::string envKey2000 = std::string(2000, 'k') + "\n";
 const std::string iconEdges = "HIDDEN_LANGUAGES=" + h199 + "Z\nDEFAULT_LANGUAGE=" + d29 +
                               "Z\nSERVER=" + s255 + "Z\n";
 const std::string iconFull = "HIDDEN_LANGUAGES=" + h199 + "\nDEFAULT_LANGUAGE=" + d29 + "\n";
@@ -55,7 +60,21 @@ const StartCase kCases[] = {
     {"NoKeyAnywhere", nullptr, SHELL, "", nullptr, "", 0, false, END_MISSING_KEY},
     {"EnvKeyOneChar", "k", SHELL, "", nullptr, "k", 0, false, END_WINDOW_RUN},
     {"EnvKey39Kept", k39.c_str(), SHELL, "", nullptr, k39, 0, false, END_WINDOW_RUN},
-    {"EnvKey40CutTo39", k40.c_str(), SHELL, "", nullptr, k39, 0, false, END_WINDOW_RUN},
+    // A key that does not fit is refused, never cut: the window opens and
+    // its requests say why nothing is sent.  Blanks after a key are no
+    // part of it.
+    {"EnvKey40Refused", k40.c_str(), SHELL, "", nullptr, "", 0, false, END_WINDOW_RUN, "", "", "",
+     false, true},
+    {"EnvKey40WithLineBreakRefused", envKey40Line.c_str(), SHELL, "", nullptr, "", 0, false,
+     END_WINDOW_RUN, "", "", "", false, true},
+    {"EnvKeyOfAFullBufferRefused", envKey2000.c_str(), DESKTOP, "", nullptr, "", 0, false,
+     END_WINDOW_RUN, "", "", "", false, true},
+    {"EnvKey39WithBlanksKept", envKey39Blanks.c_str(), SHELL, "", nullptr, k39, 0, false,
+     END_WINDOW_RUN},
+    {"ArgReplacesARefusedEnvKey", k40.c_str(), SHELL, "AUTH_KEY=argkey", nullptr, "argkey", 0, false,
+     END_WINDOW_RUN},
+    {"CountWithARefusedKey", k40.c_str(), SHELL, "COUNT", nullptr, "", 0, false, END_USAGE_QUERY, "",
+     "", "", false, true},
     {"ArgReplacesEnv", "envkey", SHELL, "AUTH_KEY=argkey", nullptr, "argkey", 0, false, END_WINDOW_RUN},
     {"ArgKeywordAnyCase", "envkey", SHELL, "auth_key argkey", nullptr, "argkey", 0, false, END_WINDOW_RUN},
     {"ArgWithoutEnv", nullptr, SHELL, "AUTH_KEY=argkey", nullptr, "argkey", 0, false, END_WINDOW_RUN},
@@ -69,10 +88,16 @@ const StartCase kCases[] = {
     {"ToolTypeQuotesAreTheKey", "envkey", DESKTOP, "", "AUTH_KEY=\"\"\n", "\"\"", 0, false,
      END_WINDOW_RUN},
     {"EnvKeyWithCrlf", "envkey\r\n", SHELL, "", nullptr, "envkey", 0, false, END_WINDOW_RUN},
-    {"ArgKey40CutTo39", nullptr, SHELL, "AUTH_KEY=" + k40, nullptr, k39, 0, false, END_WINDOW_RUN},
+    {"ArgKey40Refused", "envkey", SHELL, "AUTH_KEY=" + k40, nullptr, "", 0, false, END_WINDOW_RUN,
+     "", "", "", false, true},
+    {"ArgKey39WithBlanksKept", nullptr, SHELL, "AUTH_KEY=\"" + k39 + "  \"", nullptr, k39 + "", 0,
+     false, END_WINDOW_RUN},
     {"ToolTypeReplacesEnv", "envkey", DESKTOP, "", "AUTH_KEY=ttkey\n", "ttkey", 0, false, END_WINDOW_RUN},
     {"EmptyToolTypeEmptiesKey", "envkey", DESKTOP, "", "AUTH_KEY=\n", "", 0, false, END_MISSING_KEY},
-    {"ToolTypeKey40CutTo39", nullptr, DESKTOP, "", iconKey40.c_str(), k39, 0, false, END_WINDOW_RUN},
+    {"ToolTypeKey40Refused", "envkey", DESKTOP, "", iconKey40.c_str(), "", 0, false, END_WINDOW_RUN,
+     "", "", "", false, true},
+    {"ToolTypeKey39WithBlanksKept", nullptr, DESKTOP, "", iconKey39Blanks.c_str(), k39, 0, false,
+     END_WINDOW_RUN},
     {"DisabledToolTypesIgnored", "envkey", DESKTOP, "",
      "(AUTH_KEY=ttkey)\n(DEBUG=JSON)\n(LAYOUT=HORIZ)\n(HIDDEN_LANGUAGES=DE)\n", "envkey", 0, false,
      END_WINDOW_RUN},
@@ -195,6 +220,7 @@ TEST_P(StartTest, Settings)
     EXPECT_EQ(ChooseEnd(st), c.end) << c.name;
     EXPECT_EQ(std::string(gb_Server), c.server) << c.name;
     EXPECT_EQ(gb_ServerTooLong, c.serverTooLong) << c.name;
+    EXPECT_EQ(gb_AuthKeyTooLong, c.keyTooLong) << c.name;
     EXPECT_EQ(std::string(gb_hiddenlangtxt), c.hidden) << c.name;
     EXPECT_EQ(std::string(gb_defaultlangtxt), c.deflang) << c.name;
     ReleaseStart(st);

@@ -802,6 +802,48 @@ TEST_F(ServiceTest, ACurlStartedAheadIsNotGivenARefusedRequest)
     EXPECT_TRUE(fake.Requests().empty());
 }
 
+// A key that did not fit its buffer (read as none, flagged) is never sent,
+// nor a cut one: every request, a curl started ahead too, says why.
+enum KeyRequest { KEY_TRANSLATE, KEY_USAGE, KEY_USAGE_AHEAD, KEY_LIST };
+struct LongKeyCase {
+    const char *name;
+    KeyRequest request;
+};
+PRINTS_AS_CASE_NAME(LongKeyCase)
+class LongKey : public ServiceTest, public ::testing::WithParamInterface<LongKeyCase> {};
+
+TEST_P(LongKey, IsRefusedWithWordsAndNothingIsSent)
+{
+    const LongKeyCase &c = GetParam();
+    CurlStandIn();
+    gb_AuthKey[0] = '\0';
+    gb_AuthKeyTooLong = true;
+    testing::internal::CaptureStdout();
+    char cause[300] = "";
+    switch (c.request) {
+    case KEY_TRANSLATE: EXPECT_EQ(Translate("Hallo", LangNum(0)), "") << c.name; break;
+    case KEY_USAGE_AHEAD: client.StartCurlAhead(RESULT_USAGE); [[fallthrough]];
+    case KEY_USAGE: client.ErmittleZeichen(); break;
+    case KEY_LIST:
+        client.ErmittleSprachenStart();
+        EXPECT_EQ(client.ErmittleSprachenEnde(cause, sizeof cause), LANGLIST_FAILED) << c.name;
+        break;
+    }
+    std::string out = testing::internal::GetCapturedStdout() + cause;
+    gb_AuthKeyTooLong = false;
+    EXPECT_NE(out.find("der Schlüssel ist zu lang (höchstens 39 Zeichen) und wird nicht gesendet"),
+              std::string::npos) << c.name << ": " << out;
+    EXPECT_TRUE(fake.Requests().empty()) << c.name;
+}
+
+const LongKeyCase kLongKeys[] = {
+    {"translate", KEY_TRANSLATE},
+    {"usage", KEY_USAGE},
+    {"usage_with_curl_ahead", KEY_USAGE_AHEAD},
+    {"language_list", KEY_LIST},
+};
+INSTANTIATE_TEST_SUITE_P(Requests, LongKey, ::testing::ValuesIn(kLongKeys), CaseName());
+
 // The fake reads a body as the service does, with a length or chunked
 // (curl streaming its standard input, "-T -"): the same form either way.
 struct BodyCase {
