@@ -526,18 +526,27 @@ void OnStyle(GtkWidget *w, gpointer data)
         AttachList(static_cast<ChooserObject *>(data));
 }
 
-// The list shows the chosen row, highlighted, whenever it opens: GTK does
-// not scroll to it when the list opens for the first time (the list has
-// never been laid out then).
+// The list shows the chosen row, highlighted, whenever it opens: GTK puts
+// its cursor there as it opens, but does not scroll to it when the list
+// opens for the first time (the list has never been laid out then).  Keys
+// that came before this idle (typed at once, or on a loaded machine) have
+// moved the cursor already: the row they chose is shown, and the cursor is
+// never put back over it.
 gboolean ShowChosenRow(gpointer data)
 {
     auto *c = static_cast<ChooserObject *>(data);
     c->showIdle = 0;
-    gint active = gtk_combo_box_get_active(GTK_COMBO_BOX(c->main));
-    if (!c->list || active < 0)
+    if (!c->list)
         return G_SOURCE_REMOVE;
-    GtkTreePath *path = gtk_tree_path_new_from_indices(active, -1);
-    gtk_tree_view_set_cursor(GTK_TREE_VIEW(c->list), path, nullptr, FALSE);
+    GtkTreePath *path = nullptr;
+    gtk_tree_view_get_cursor(GTK_TREE_VIEW(c->list), &path, nullptr);
+    if (!path) {
+        gint active = gtk_combo_box_get_active(GTK_COMBO_BOX(c->main));
+        if (active < 0)
+            return G_SOURCE_REMOVE;
+        path = gtk_tree_path_new_from_indices(active, -1);
+        gtk_tree_view_set_cursor(GTK_TREE_VIEW(c->list), path, nullptr, FALSE);
+    }
     gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(c->list), path, nullptr, TRUE, 0.5f, 0.0f);
     gtk_tree_path_free(path);
     return G_SOURCE_REMOVE;

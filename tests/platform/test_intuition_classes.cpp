@@ -600,6 +600,35 @@ const TypeAheadCase kTypeAhead[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Keys, TypeAhead, ::testing::ValuesIn(kTypeAhead), CaseName());
 
+// Letters typed the moment the list opens, before GTK has run anything
+// else (a fast typist, a loaded machine): they move the list's cursor and
+// a later Return picks that row; the opening never puts the cursor back.
+TEST_F(KeyWindow, LettersTypedAsTheListOpensAreNotUndoneByTheOpening)
+{
+    GtkComboBox *combo = GTK_COMBO_BOX(IntuitionSysWidget(chooser));
+    ASSERT_EQ(Active(), 0);
+    gtk_widget_grab_focus(IntuitionSysWidget(chooser));
+    gtk_combo_box_popup(combo);
+    AtkObject *acc = gtk_combo_box_get_popup_accessible(combo);
+    GtkWidget *list = acc ? gtk_accessible_get_widget(GTK_ACCESSIBLE(acc)) : nullptr;
+    ASSERT_TRUE(list && gtk_widget_get_mapped(list)) << "the list did not open";
+    GtkWidget *popup = gtk_widget_get_toplevel(list);
+    auto press = [&](guint key) {
+        GdkEvent *ev = KeyPress(popup, key);
+        gtk_main_do_event(ev);
+        gdk_event_free(ev);
+    };
+    for (guint key : {GDK_KEY_g, GDK_KEY_e, GDK_KEY_o})
+        press(key);
+    // What the opening left to do runs now, before the Return comes.
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    press(GDK_KEY_Return);
+    PumpUntil([&] { return !gtk_widget_get_mapped(list); });
+    EXPECT_FALSE(gtk_widget_get_mapped(list)) << "Return did not close the list";
+    EXPECT_EQ(Active(), 4) << "Return picked another row than Georgian";
+}
+
 // ---- chooser.gadget ------------------------------------------------------
 
 TEST(Chooser, PreselectionEdgesAndEmptyTable)
