@@ -92,15 +92,27 @@ int SilentSocket(const std::string &path)
     return fd;
 }
 
-// A PATH whose curl is the real one as started by the program, its
-// process ID noted in pidFile (exec keeps it).
+// A PATH whose curl is the real one as started by the program, each
+// one's process ID noted in pidFile, one a line (exec keeps it): a window
+// starts two at once (the target and the source languages).
 std::string NotingCurl(TempEnv &env, const std::string &pidFile)
 {
     std::string bin = env.Root() + "/bin";
     mkdir(bin.c_str(), 0700);
-    env.WriteFile(bin + "/curl", "#!/bin/sh\necho $$ > '" + pidFile + "'\nexec /usr/bin/curl \"$@\"\n",
+    env.WriteFile(bin + "/curl", "#!/bin/sh\necho $$ >> '" + pidFile + "'\nexec /usr/bin/curl \"$@\"\n",
                   0700);
     return bin + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+}
+
+// The curls noted in pidFile so far (whole lines only).
+std::vector<pid_t> NotedCurls(const std::string &pidFile)
+{
+    std::vector<pid_t> pids;
+    const std::string text = TempEnv::ReadFile(pidFile);
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        if (pid_t pid = static_cast<pid_t>(std::atoi(text.substr(at, end - at).c_str())); pid > 0)
+            pids.push_back(pid);
+    return pids;
 }
 
 class BreakTest : public ::testing::TestWithParam<BreakCase> {};
@@ -145,8 +157,7 @@ TEST_P(BreakTest, EndsCurlAndTheProgramWithinASecond)
         return false;
     });
     ASSERT_TRUE(reached) << c.name << ": the request never came";
-    pid_t curl = static_cast<pid_t>(std::atoi(TempEnv::ReadFile(pidFile).c_str()));
-    ASSERT_GT(curl, 0) << c.name;
+    ASSERT_FALSE(NotedCurls(pidFile).empty()) << c.name << ": no curl noted";
 
     auto sent = std::chrono::steady_clock::now();
     ASSERT_EQ(kill(prog.Pid(), c.signal), 0);
@@ -160,9 +171,11 @@ TEST_P(BreakTest, EndsCurlAndTheProgramWithinASecond)
     EXPECT_EQ(r.termSignal, 0) << c.name << ": " << r.Describe();
     EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.Describe();
     EXPECT_EQ(r.out.find("FEHLER"), std::string::npos) << c.name << ": " << r.Describe();
-    // curl is gone (reaped by the program, not left to run on).
-    EXPECT_EQ(kill(curl, 0), -1) << c.name << ": curl " << curl << " still runs";
-    EXPECT_EQ(errno, ESRCH) << c.name;
+    // Every curl is gone (reaped by the program, not left to run on).
+    for (pid_t curl : NotedCurls(pidFile)) {
+        EXPECT_EQ(kill(curl, 0), -1) << c.name << ": curl " << curl << " still runs";
+        EXPECT_EQ(errno, ESRCH) << c.name;
+    }
     // Nothing is left in T:.
     std::string left;
     for (const std::string &n : FilesIn(env.TDir()))
