@@ -197,7 +197,9 @@ void FailureDetails(const char *reply, ULONG len, char *out, ULONG size, LONG cu
                  curlLine);
     else if (LooksBinary(reply, len))
         SNPrintf(line, static_cast<ULONG>(room),
-                 _("unlesbare Antwort erhalten (%lu Bytes Binärdaten, keine Textnachricht)"),
+                 ngettext("unlesbare Antwort erhalten (%lu Bytes Binärdaten, keine Textnachricht)",
+                          "unlesbare Antwort erhalten (%lu Bytes Binärdaten, keine Textnachricht)",
+                          len), // one German form for every number
                  static_cast<unsigned long>(len));
     else
         line[0] = '\0';

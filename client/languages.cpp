@@ -210,8 +210,15 @@ static bool TakeLanguageDocument(json_t *root, bool dump, bool replace, bool rep
     if (!report)
         return rows || !needRows;
     if (mLangDropped > 0)
-        FPrintf(myTranslate::ConsoleStream(), _("Sprachliste: %ld weitere Sprachen passen nicht mehr in die Liste (höchstens %d)\n"),
-               static_cast<long>(mLangDropped), LANG_MAXROWS);
+        // The German has one form for every number; a catalogue may have
+        // its language's forms.
+        FPrintf(myTranslate::ConsoleStream(),
+                ngettext("Sprachliste: %ld weitere Sprachen passen nicht mehr in die Liste "
+                         "(höchstens %d)\n",
+                         "Sprachliste: %ld weitere Sprachen passen nicht mehr in die Liste "
+                         "(höchstens %d)\n",
+                         static_cast<unsigned long>(mLangDropped)),
+                static_cast<long>(mLangDropped), LANG_MAXROWS);
     if (gb_Debug & DEBUG_LANG) {
         for (LONG i = 0; i < mObj; i++)
             Printf("Eintrag %ld = <%s> = <%s>\n", static_cast<long>(i), mLangIntern[i],

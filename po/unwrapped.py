@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Finds German texts of the sources that are not looked up: a string
 literal with a German letter (ä ö ü ß, capital or small) in app/, gui/,
-client/, json/ or base/ that stands neither in _() nor in N_() (a literal
-joined to one that does counts as inside).  Texts that are never shown
+client/, json/ or base/ that stands neither in _() nor in N_() nor in
+ngettext() (a literal joined to one that does counts as inside).  Texts that are never shown
 (the DEBUG traces) are named in po/not-shown.txt.  Prints file:line and
 the text of each; exits with 1 when there is one.
     python3 po/unwrapped.py <source folder>"""
@@ -20,6 +20,8 @@ with open(os.path.join(src, "po", "not-shown.txt"), encoding="utf-8") as f:
 
 token = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:[^"\\\n]|\\.)*"|\'(?:[^\'\\\n]|\\.)*\'', re.S)
 german = re.compile("[äöüÄÖÜß]")
+# The end of "ngettext(<its first text>,": what follows is its second.
+plural = re.compile(r'ngettext\(\s*(?:"(?:[^"\\\n]|\\.)*"\s*)+,$')
 found = []
 for top in ("app", "gui", "client", "json", "base"):
     for folder, _, names in os.walk(os.path.join(src, top)):
@@ -39,7 +41,9 @@ for top in ("app", "gui", "client", "json", "base"):
                     inside = wrapped  # joined to the literal before
                 else:
                     head = text[:m.start()].rstrip()
-                    inside = head.endswith("_(")  # _( and N_(
+                    # _( and N_(, and both texts of ngettext(
+                    inside = head.endswith(("_(", "ngettext(")) or (
+                        head.endswith(",") and wrapped and plural.search(head) is not None)
                 wrapped = inside
                 last_end = m.end()
                 body = t[1:-1]
