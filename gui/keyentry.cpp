@@ -67,6 +67,8 @@ LONG AskOnce(const char *body, char *entry)
                                    REQS_MaxChars, kEntrySize,
                                    REQS_Invisible, TRUE,
                                    REQS_RevealText, _("_Schlüssel anzeigen"),
+                                   REQS_Label, _("Schlüssel:"),
+                                   REQS_NeedsText, TRUE, // "Ok" only with a key
                                    TAG_DONE);
     if (!req)
         return -1;

@@ -4,11 +4,19 @@
 //
 // RM_OPENREQ shows the requester and runs the window system until a button
 // is pressed or the dialog is closed.  As on the platform the buttons are
-// numbered 1, 2, ... from the left and the rightmost one answers 0, so a
-// one-button requester answers 0, as does closing it.  REQ_GadgetText
-// holds the button texts separated by '|'; the letter after '_' is the
-// button's keyboard shortcut.  A screen reader reads it as an alert named
-// by REQ_TitleText, its body as the description.
+// numbered 1, 2, ... in the order REQ_GadgetText gives them and the last
+// one answers 0, so a one-button requester answers 0, as does closing it.
+// REQ_GadgetText holds the button texts separated by '|'; the letter after
+// '_' is the button's keyboard shortcut.  A screen reader reads it as an
+// alert named by REQ_TitleText, its body as the description.
+//
+// Where Linux departs: the desktop's order puts the button that answers 0
+// (the one that backs out) first, at the left, and the others after it in
+// their order; with more than one button the first of REQ_GadgetText is
+// the suggested one (highlighted, and pressed by Return).  A requester
+// opened while a window of the program is shown (none given in the call)
+// belongs to that window: it stays above it, centred on it, and is not
+// minimised or maximised by itself.  Tab stops only on its controls.
 //
 // NewObject returns null when the window system cannot be opened (no
 // display): the caller then shows its message on the console.
@@ -41,6 +49,12 @@ Class *REQUESTER_GetClass(void);
 // the entry that shows the text while it is ticked (CONST_STRPTR,
 // copied; none when not given).
 #define REQS_RevealText (REQS_Dummy + 100)
+// Linux addition: the caption left of the entry, which names it for a
+// screen reader (CONST_STRPTR, copied; none when not given).
+#define REQS_Label (REQS_Dummy + 101)
+// Linux addition (BOOL): every button but the one that answers 0 is
+// greyed while the entry is empty.
+#define REQS_NeedsText (REQS_Dummy + 102)
 
 // (attrs, window, screen): opens it and waits for the answer.
 #define RM_OPENREQ (0x650001)

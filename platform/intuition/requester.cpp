@@ -1,4 +1,5 @@
-// requester.class over a modal GtkMessageDialog without a parent window.
+// requester.class over a modal GtkMessageDialog, transient for the
+// program's window when one is shown.
 // Its body wraps and scrolls, so that the dialog fits the screen; the
 // string form has a GtkEntry below the body.
 #include "../requester.h"
@@ -61,6 +62,10 @@ void FitBody(GtkWidget *dlg)
     gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scroll), TRUE);
     gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scroll), work.height * 3 / 4);
     gtk_scrolled_window_set_max_content_width(GTK_SCROLLED_WINDOW(scroll), work.width * 3 / 4);
+    // The body is read, not worked: Tab passes it by (its text can still
+    // be selected with the mouse).
+    gtk_widget_set_can_focus(scroll, FALSE);
+    gtk_widget_set_can_focus(label, FALSE);
     // The label moves into the scrolling view; the dialog keeps setting
     // its text.
     g_object_ref(label);
@@ -80,7 +85,8 @@ void OnReveal(GtkToggleButton *check, gpointer entry)
 // The entry of REQTYPE_STRING below the text: masked when asked, with the
 // check button that shows it, and Return in it pressing the leftmost
 // button (the dialog's default).
-GtkWidget *AddEntry(GtkWidget *dlg, const char *start, bool invisible, const std::string &reveal)
+GtkWidget *AddEntry(GtkWidget *dlg, const char *start, bool invisible, const std::string &reveal,
+                    const std::string &caption)
 {
     GtkWidget *area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dlg));
     GtkWidget *entry = gtk_entry_new();
@@ -91,7 +97,17 @@ GtkWidget *AddEntry(GtkWidget *dlg, const char *start, bool invisible, const std
         gtk_entry_set_visibility(GTK_ENTRY(entry), FALSE);
         gtk_entry_set_input_purpose(GTK_ENTRY(entry), GTK_INPUT_PURPOSE_PASSWORD);
     }
-    gtk_box_pack_start(GTK_BOX(area), entry, FALSE, FALSE, 0);
+    if (caption.empty()) {
+        gtk_box_pack_start(GTK_BOX(area), entry, FALSE, FALSE, 0);
+    } else {
+        GtkWidget *row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+        GtkWidget *label = gtk_label_new_with_mnemonic(caption.c_str());
+        gtk_label_set_mnemonic_widget(GTK_LABEL(label), entry);
+        gtk_box_pack_start(GTK_BOX(row), label, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(row), entry, TRUE, TRUE, 0);
+        gtk_box_pack_start(GTK_BOX(area), row, FALSE, FALSE, 0);
+        IntuitionSysTieCaption(entry, label);
+    }
     if (invisible && !reveal.empty()) {
         GtkWidget *check = gtk_check_button_new_with_mnemonic(reveal.c_str());
         g_signal_connect(check, "toggled", G_CALLBACK(OnReveal), entry);
@@ -118,13 +134,40 @@ void CopyCut(const char *text, char *buf, size_t size)
     buf[n] = '\0';
 }
 
+// REQS_NeedsText: the answers but 0 follow whether the entry holds text.
+void OnEntryChanged(GtkEditable *entry, gpointer dlg)
+{
+    bool any = gtk_entry_get_text_length(GTK_ENTRY(entry)) > 0;
+    auto *answers = static_cast<std::vector<int> *>(g_object_get_data(G_OBJECT(dlg), "answers"));
+    for (int a : *answers)
+        if (a != 0)
+            gtk_dialog_set_response_sensitive(GTK_DIALOG(dlg), a, any);
+}
+
+// The program's window that is shown now (the one with the focus first),
+// or null: a requester opened without a window belongs to it.
+GtkWindow *ShownProgramWindow()
+{
+    GList *tops = gtk_window_list_toplevels();
+    GtkWindow *found = nullptr;
+    for (GList *l = tops; l; l = l->next) {
+        GtkWindow *w = GTK_WINDOW(l->data);
+        if (!g_object_get_data(G_OBJECT(w), "tolkara-window") || !gtk_widget_get_mapped(GTK_WIDGET(w)))
+            continue;
+        if (!found || gtk_window_is_active(w))
+            found = w;
+    }
+    g_list_free(tops);
+    return found;
+}
+
 struct RequesterObject : Object {
     using Object::Object;
-    std::string title, body, buttons, reveal;
+    std::string title, body, buttons, reveal, caption;
     ULONG type = REQTYPE_INFO;
     char *buffer = nullptr; // REQS_Buffer, the caller's
     ULONG maxChars = 0;
-    bool invisible = false;
+    bool invisible = false, needsText = false;
 
     bool Set(Tag tag, uintptr_t data, bool) override
     {
@@ -138,6 +181,8 @@ struct RequesterObject : Object {
         case REQS_MaxChars: maxChars = static_cast<ULONG>(data); break;
         case REQS_Invisible: invisible = data != 0; break;
         case REQS_RevealText: reveal = s ? s : ""; break;
+        case REQS_Label: caption = s ? s : ""; break;
+        case REQS_NeedsText: needsText = data != 0; break;
         default: return false;
         }
         return false;
@@ -159,7 +204,10 @@ struct RequesterObject : Object {
             start = bar + 1;
         }
         IntuitionSysProgramIcon(nullptr, 0);
-        GtkWidget *dlg = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
+        Window *given = reinterpret_cast<Window *>(msg[2]);
+        GtkWindow *parent = given && given->obj && given->obj->main ? GTK_WINDOW(given->obj->main)
+                                                                     : ShownProgramWindow();
+        GtkWidget *dlg = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
                                                 GTK_BUTTONS_NONE, "%s", body.c_str());
         gtk_window_set_title(GTK_WINDOW(dlg), title.c_str());
         // A screen reader names the alert by its title (GTK names it by
@@ -169,16 +217,29 @@ struct RequesterObject : Object {
             atk_object_set_description(acc, body.c_str());
         }
         FitBody(dlg);
-        gtk_window_set_position(GTK_WINDOW(dlg), GTK_WIN_POS_CENTER);
-        for (size_t i = 0; i < labels.size(); i++) {
-            int answer = i + 1 == labels.size() ? 0 : static_cast<int>(i + 1);
-            gtk_dialog_add_button(GTK_DIALOG(dlg), labels[i].c_str(), answer);
+        gtk_window_set_position(GTK_WINDOW(dlg), parent ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
+        // The desktop's order: the button that backs out (answer 0) first,
+        // then the others as given; the first given is the suggested one.
+        std::vector<int> answers;
+        for (size_t i = 0; i < labels.size(); i++)
+            answers.push_back(i + 1 == labels.size() ? 0 : static_cast<int>(i + 1));
+        if (labels.size() > 1)
+            gtk_dialog_add_button(GTK_DIALOG(dlg), labels.back().c_str(), 0);
+        for (size_t i = 0; i + (labels.size() > 1 ? 1 : 0) < labels.size(); i++) {
+            GtkWidget *b = gtk_dialog_add_button(GTK_DIALOG(dlg), labels[i].c_str(), answers[i]);
+            if (i == 0 && labels.size() > 1)
+                gtk_style_context_add_class(gtk_widget_get_style_context(b), "suggested-action");
         }
+        g_object_set_data(G_OBJECT(dlg), "answers", &answers);
         GtkWidget *entry = nullptr;
         if (type == REQTYPE_STRING && buffer && maxChars > 0)
-            entry = AddEntry(dlg, buffer, invisible, reveal);
+            entry = AddEntry(dlg, buffer, invisible, reveal, caption);
         if (!labels.empty())
-            gtk_dialog_set_default_response(GTK_DIALOG(dlg), entry && labels.size() > 1 ? 1 : 0);
+            gtk_dialog_set_default_response(GTK_DIALOG(dlg), labels.size() > 1 ? 1 : 0);
+        if (entry && needsText) {
+            g_signal_connect(entry, "changed", G_CALLBACK(OnEntryChanged), dlg);
+            OnEntryChanged(GTK_EDITABLE(entry), dlg);
+        }
         GtkWidget *prev = openDialog;
         openDialog = dlg;
         guint breakWatch = 0;

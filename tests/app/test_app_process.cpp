@@ -195,17 +195,17 @@ protected:
     std::string window;
 };
 
-// The message stands in a requester titled "Tolkara"; Return presses its
-// one button and the program ends with 20.
+// The message stands in a requester titled "Tolkara"; Escape declines it
+// ("Ok" is greyed while no key is typed) and the program ends with 20.
 TEST_F(DesktopStartTest, ShowsTheMissingKeyInARequester)
 {
-    // A Return that comes before the requester has put the focus into its
-    // entry (a loaded machine) does nothing: press again, as a user would,
-    // until the program has ended.
-    RunResult key = Xdotool({"windowfocus", "--sync", window, "key", "Return"});
+    // An Escape that comes before the requester has the focus (a loaded
+    // machine) does nothing: press again, as a user would, until the
+    // program has ended.
+    RunResult key = Xdotool({"windowfocus", "--sync", window, "key", "Escape"});
     EXPECT_EQ(key.exitCode, 0) << key.Describe();
     for (int press = 0; press < 10 && !WaitUntil([&] { return !prog.Running(); }, 3000); press++)
-        Xdotool({"windowfocus", "--sync", window, "key", "Return"});
+        Xdotool({"windowfocus", "--sync", window, "key", "Escape"});
 
     RunResult r = prog.Wait();
     EXPECT_FALSE(r.timedOut) << r.Describe();

@@ -111,7 +111,9 @@ TEST_P(Decline, EndsWith20AndSavesNothing)
 const DeclineCase kDeclines[] = {
     {"escape", "0123-first:fx", {"Escape"}},
     {"abbrechen", "0123-first:fx", {"alt+a"}},
-    {"ok_with_nothing", "", {"Return"}},
+    // Return in the empty entry presses nothing ("Ok" is greyed), Escape
+    // then declines.
+    {"return_with_nothing_then_escape", "", {"Return", "Escape"}},
 };
 INSTANTIATE_TEST_SUITE_P(Ways, Decline, ::testing::ValuesIn(kDeclines), CaseName());
 

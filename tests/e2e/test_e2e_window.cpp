@@ -647,6 +647,18 @@ AtspiAccessible *AwaitA11y(const char *role, const char *name)
     return found;
 }
 
+// Clicks the middle of an object on the accessibility bus, as the user
+// does with the mouse.
+void ClickA11y(AtspiAccessible *a)
+{
+    AtspiComponent *comp = atspi_accessible_get_component_iface(a);
+    AtspiRect *r = atspi_component_get_extents(comp, ATSPI_COORD_TYPE_SCREEN, nullptr);
+    Tool({"xdotool", "mousemove", std::to_string(r->x + r->width / 2),
+          std::to_string(r->y + r->height / 2), "click", "1"});
+    g_free(r);
+    g_object_unref(comp);
+}
+
 // The program's whole tree, as WalkA11y reads it; empty while the program
 // is not on the accessibility bus.
 std::vector<A11yNode> WalkA11yApp(const char *name)
@@ -1053,12 +1065,7 @@ TEST_P(CopyTranslation, PutsTheTranslationOnTheClipboard)
     if (c.key) {
         Tool({"xdotool", "key", "ctrl+shift+c"});
     } else {
-        AtspiComponent *comp = atspi_accessible_get_component_iface(copy);
-        AtspiRect *r = atspi_component_get_extents(comp, ATSPI_COORD_TYPE_SCREEN, nullptr);
-        Tool({"xdotool", "mousemove", std::to_string(r->x + r->width / 2),
-              std::to_string(r->y + r->height / 2), "click", "1"});
-        g_free(r);
-        g_object_unref(comp);
+        ClickA11y(copy);
     }
     std::string got;
     EXPECT_TRUE(WaitUntil([&] { return (got = SelectionText("clipboard")) == "Hello world"; }))
@@ -1176,12 +1183,7 @@ TEST_F(FailureLine, WrapsIsReadInGermanAndTriesAgain)
     ASSERT_TRUE(run.svc.SetReply("/v2/languages", "languages_106"));
     AtspiAccessible *retry = AwaitA11y("push button", "Erneut versuchen");
     ASSERT_NE(retry, nullptr) << A11yTree(nodes);
-    AtspiComponent *comp = atspi_accessible_get_component_iface(retry);
-    AtspiRect *r = atspi_component_get_extents(comp, ATSPI_COORD_TYPE_SCREEN, nullptr);
-    Tool({"xdotool", "mousemove", std::to_string(r->x + r->width / 2),
-          std::to_string(r->y + r->height / 2), "click", "1"});
-    g_free(r);
-    g_object_unref(comp);
+    ClickA11y(retry);
     g_object_unref(retry);
     EXPECT_TRUE(run.svc.WaitForRequests("/v2/languages", 2)) << "not asked again";
     EXPECT_TRUE(WaitUntil([&] {
@@ -1344,5 +1346,132 @@ TEST_F(EndToEndAccessibility, TheLanguageChoicesAreReadByTheirCaptionsAndSwapOve
     std::string err = run.Stderr();
     EXPECT_EQ(err.find("CRITICAL"), std::string::npos) << err;
 }
+
+} // namespace
+
+namespace {
+
+// ---- requesters by the desktop's rules --------------------------------------
+
+// The role of the object below a that has the keyboard focus, "" if none.
+std::string FocusedRole(AtspiAccessible *a, int depth = 0)
+{
+    if (!a || depth > 30)
+        return "";
+    std::string found;
+    if (AtspiStateSet *st = atspi_accessible_get_state_set(a)) {
+        if (atspi_state_set_contains(st, ATSPI_STATE_FOCUSED)) {
+            gchar *role = atspi_accessible_get_role_name(a, nullptr);
+            found = role ? role : "";
+            g_free(role);
+        }
+        g_object_unref(st);
+    }
+    gint kids = atspi_accessible_get_child_count(a, nullptr);
+    for (gint i = 0; found.empty() && i < kids; i++) {
+        AtspiAccessible *k = atspi_accessible_get_child_at_index(a, i, nullptr);
+        found = FocusedRole(k, depth + 1);
+        if (k)
+            g_object_unref(k);
+    }
+    return found;
+}
+
+struct HigCase {
+    const char *name;
+    std::vector<std::string> open; // the keys that open it on the main window
+    bool key;                      // the key's requester (else About)
+};
+PRINTS_AS_CASE_NAME(HigCase)
+
+class RequesterHig : public NeedsDesktopTools, public ::testing::WithParamInterface<HigCase> {};
+
+// Every requester belongs to the main window (transient for it, so the
+// window manager gives it no minimise or maximise) and opens centred on
+// it.  The key's: its entry is named "Schlüssel:", "Abbrechen" stands
+// left of "Ok", "Ok" is greyed (and Return does nothing) while the entry
+// is empty, and Tab stops on controls only.
+TEST_P(RequesterHig, BelongsToTheWindowAndFollowsTheDesktop)
+{
+    const HigCase &c = GetParam();
+    ProgramRun run;
+    std::string why = StartReadable(run, {});
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_FALSE(HasFailure());
+    std::vector<std::string> keys = {"xdotool", "key", "--window", run.id};
+    keys.insert(keys.end(), c.open.begin(), c.open.end());
+    Tool(keys);
+    std::string req = FindWindow("^Tolkara$");
+    ASSERT_FALSE(req.empty()) << c.name << ": no requester";
+    std::string transient = Tool({"xprop", "-id", req, "WM_TRANSIENT_FOR"}).out;
+    char hex[32];
+    snprintf(hex, sizeof hex, "0x%lx", std::stoul(run.id));
+    EXPECT_NE(transient.find(std::string("# ") + hex), std::string::npos)
+        << c.name << ": " << transient << " (main window " << hex << ")";
+    Geometry main = WindowGeometry(run.id);
+    Geometry box;
+    EXPECT_TRUE(WaitUntil([&] {
+        box = WindowGeometry(req);
+        return std::abs((box.x + box.w / 2) - (main.x + main.w / 2)) <= 2 &&
+               std::abs((box.y + box.h / 2) - (main.y + main.h / 2)) <= 2;
+    })) << c.name << ": requester at " << box.x << "," << box.y << " " << box.w << "x" << box.h
+        << ", window at " << main.x << "," << main.y << " " << main.w << "x" << main.h;
+
+    AtspiAccessible *alert = AwaitA11y("alert", "Tolkara");
+    ASSERT_NE(alert, nullptr) << c.name;
+    if (c.key) {
+        std::vector<A11yNode> nodes;
+        WalkA11y(alert, 0, nodes);
+        const A11yNode *entry = NodeOf(nodes, "password text", "");
+        for (const auto &n : nodes)
+            if (n.role == "password text")
+                entry = &n;
+        ASSERT_NE(entry, nullptr) << A11yTree(nodes);
+        EXPECT_TRUE(Has(entry->labelledBy, "Schlüssel:")) << A11yTree(nodes);
+        const A11yNode *ok = NodeOf(nodes, "push button", "Ok");
+        const A11yNode *cancel = NodeOf(nodes, "push button", "Abbrechen");
+        ASSERT_TRUE(ok && cancel) << A11yTree(nodes);
+        EXPECT_LT(cancel->box.x, ok->box.x) << "\"Abbrechen\" is not left of \"Ok\"";
+
+        // The keyboard's focus on the requester, as a window manager gives it.
+        Tool({"xdotool", "windowfocus", "--sync", req});
+        AtspiAccessible *okButton = FindA11y(alert, "push button", "Ok");
+        EXPECT_TRUE(Usable(okButton)) << "the entry holds this run's key";
+        Tool({"xdotool", "key", "ctrl+a", "BackSpace"});
+        EXPECT_TRUE(WaitUntil([&] { return !Usable(okButton); })) << "\"Ok\" usable with no key";
+        Tool({"xdotool", "key", "Return"});
+        for (int i = 0; i < 6; i++) {
+            Tool({"xdotool", "key", "Tab"});
+            std::string role;
+            WaitUntil([&] {
+                // The states as they are now, not as AT-SPI kept them.
+                while (g_main_context_iteration(nullptr, FALSE)) {
+                }
+                atspi_accessible_clear_cache(alert);
+                return !(role = FocusedRole(alert)).empty();
+            });
+            EXPECT_TRUE(role == "password text" || role == "check box" || role == "push button")
+                << "Tab stopped on a " << role;
+        }
+        EXPECT_FALSE(FindWindow("^Tolkara$", 0).empty()) << "Return with no key closed the requester";
+        g_object_unref(okButton);
+        Tool({"xdotool", "key", "Escape"});
+        EXPECT_TRUE(WaitUntil([] { return FindWindow("^Tolkara$", 0).empty(); }));
+        Tool({"xdotool", "windowfocus", "--sync", run.id});
+        EXPECT_EQ(TempEnv::ReadFile(run.env.ConfigDir() + "/AUTH_KEY"), "0123-e2e-key:fx");
+    } else {
+        run.CloseRequester(req);
+    }
+    g_object_unref(alert);
+    RunResult end = run.Quit();
+    EXPECT_EQ(end.exitCode, 0) << end.Describe();
+}
+
+const HigCase kHigCases[] = {
+    {"about", {"ctrl+question"}, false},
+    {"key", {"alt+p", "s"}, true},
+};
+INSTANTIATE_TEST_SUITE_P(Requesters, RequesterHig, ::testing::ValuesIn(kHigCases), CaseName());
 
 } // namespace

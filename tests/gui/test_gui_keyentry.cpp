@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <sys/stat.h>
@@ -32,7 +33,7 @@ struct KeyDialog {
 };
 struct KeyStep {
     const char *type; // the entry's text to put in, or null: left as it is
-    int press;        // the button from the left, -1: closed
+    int press;        // the button in the order given, -1: closed
 };
 
 // Answers the requesters as they open, one step each, and records them.
@@ -43,7 +44,7 @@ struct KeyScript {
 };
 
 // The parts of a requester: its texts, its entry, its check button and its
-// push buttons from the left.
+// push buttons as shown, from the left.
 struct Parts {
     std::vector<std::string> labels;
     GtkWidget *entry = nullptr, *check = nullptr;
@@ -82,6 +83,10 @@ gboolean AnswerKeyDialog(gpointer data)
     g_object_set_data(G_OBJECT(dialog), "answered", dialog);
     Parts parts;
     gtk_container_forall(GTK_CONTAINER(dialog), Walk, &parts);
+    // The buttons in the order the program gives them: the desktop shows
+    // the last one (the one that backs out) first.
+    if (parts.buttons.size() > 1)
+        std::rotate(parts.buttons.begin(), parts.buttons.begin() + 1, parts.buttons.end());
     KeyDialog d;
     d.labels = parts.labels;
     for (GtkWidget *b : parts.buttons)

@@ -30,7 +30,7 @@ namespace {
 struct RequesterCase {
     const char *name;
     const char *buttons;
-    int press; // from the left; -1 closes the dialog
+    int press; // as shown, from the left; -1 closes the dialog
     ULONG answer;
     size_t count;
 };
@@ -38,7 +38,9 @@ PRINTS_AS_CASE_NAME(RequesterCase)
 
 class RequesterAnswers : public ::testing::TestWithParam<RequesterCase> {};
 
-TEST_P(RequesterAnswers, NumbersButtonsFromTheLeftRightmostIsZero)
+// The buttons are numbered as given, the last one 0; the desktop shows
+// that last one first, at the left, the others after it in their order.
+TEST_P(RequesterAnswers, NumbersButtonsAsGivenTheLastIsZeroAndShownFirst)
 {
     const RequesterCase &c = GetParam();
     Object *req = NewObject(REQUESTER_GetClass(), nullptr, REQ_Type, REQTYPE_INFO,
@@ -53,7 +55,7 @@ TEST_P(RequesterAnswers, NumbersButtonsFromTheLeftRightmostIsZero)
     EXPECT_EQ(answer.seen[0].title, "Tolkara") << c.name;
     EXPECT_EQ(answer.seen[0].body, "Zeile 1\n\nÄöü") << c.name;
     EXPECT_EQ(answer.seen[0].buttons.size(), c.count) << c.name;
-    EXPECT_EQ(answer.seen[0].buttons[0], std::string(c.buttons).substr(0, std::string(c.buttons).find('|')))
+    EXPECT_EQ(answer.seen[0].buttons[0], std::string(c.buttons).substr(std::string(c.buttons).rfind('|') + 1))
         << c.name;
 
     // The same requester through intuition's own call answers alike.
@@ -68,9 +70,10 @@ TEST_P(RequesterAnswers, NumbersButtonsFromTheLeftRightmostIsZero)
 const RequesterCase kRequesterCases[] = {
     {"one_button", "_Ok", 0, 0, 1},
     {"one_button_closed", "_Ok", -1, 0, 1},
-    {"two_left", "_Ja|_Nein", 0, 1, 2},
-    {"two_right", "_Ja|_Nein", 1, 0, 2},
-    {"three_middle", "A|B|C", 1, 2, 3},
+    {"two_left", "_Ja|_Nein", 0, 0, 2},
+    {"two_right", "_Ja|_Nein", 1, 1, 2},
+    {"three_middle", "A|B|C", 1, 1, 3},
+    {"three_right", "A|B|C", 2, 2, 3},
     {"three_closed", "A|B|C", -1, 0, 3},
 };
 INSTANTIATE_TEST_SUITE_P(Buttons, RequesterAnswers, ::testing::ValuesIn(kRequesterCases), CaseName());
