@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/a11y.h"
+#include "support/cases.h"
 #include "support/fake_service.h"
 #include "support/gui_helpers.h"
 #include "support/run_program.h"
@@ -314,24 +315,45 @@ TEST_F(DocumentWindow, AFileDroppedOnTheWindowIsTranslated)
     EXPECT_EQ(prog.Wait().exitCode, 0);
 }
 
-// SIGTERM while a document is on its way ends the program within a second,
-// and nothing of the document is left.
-TEST_F(DocumentWindow, SigtermDuringTheFlowEndsItWithinASecond)
+// Quitting while a document is on its way (SIGTERM, Ctrl+Q, "Beenden"
+// from the menu by its keys) ends the program within a second, and
+// nothing of the document is left.
+struct QuitCase {
+    const char *name;
+    std::vector<std::string> keys; // empty: SIGTERM
+};
+PRINTS_AS_CASE_NAME(QuitCase)
+
+const QuitCase kQuits[] = {
+    {"sigterm", {}}, {"ctrl_q", {"ctrl+q"}}, {"menu_beenden", {"alt+p", "b"}}};
+
+class DocumentQuit : public DocumentWindow, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(DocumentQuit, EndsTheFlowAndTheProgramWithinASecond)
 {
+    const QuitCase &c = GetParam();
     ASSERT_TRUE(svc.SetReply("/v2/document/{id}/result", "no_answer"));
     env.WriteFile(docs + "/Brief.txt", "Hallo\n");
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(PickDocument(docs + "/Brief.txt"));
     ASSERT_TRUE(svc.WaitForRequests("/v2/document/04DE5AD98A02647D83285A36021911C6/result", 1));
+    if (!c.keys.empty())
+        ASSERT_FALSE(FocusMainWindow(&prog).empty());
     auto t0 = std::chrono::steady_clock::now();
-    kill(prog.Pid(), SIGTERM);
+    if (c.keys.empty())
+        kill(prog.Pid(), SIGTERM);
+    else
+        Keys(c.keys);
     RunResult end = prog.Wait();
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                   std::chrono::steady_clock::now() - t0)
                   .count();
-    EXPECT_LT(ms, 1000) << end.Describe();
+    EXPECT_LT(ms, c.keys.size() > 1 ? 2000 : 1000) << c.name << " (the menu's keys take their time)\n"
+                                                  << end.Describe();
     EXPECT_EQ(TempEnv::Names(docs), std::set<std::string>{"Brief.txt"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, DocumentQuit, ::testing::ValuesIn(kQuits), CaseName());
 
 // The window's source language, formality and glossary travel with the
 // document as with a text (here preset for the run by FROM, TO and
