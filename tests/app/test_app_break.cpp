@@ -56,6 +56,8 @@ const BreakCase kBreakCases[] = {
     {"count_int", {"COUNT"}, "/v2/usage", "answer_late", SIGINT, 20, false},
     {"count_term", {"COUNT"}, "/v2/usage", "answer_late", SIGTERM, 20, false},
     {"count_hup", {"COUNT"}, "/v2/usage", "answer_late", SIGHUP, 20, false},
+    {"print_term", {"PRINT", "TEXT=Hallo", "TO=DE"}, "/v2/translate", "answer_late", SIGTERM, 20,
+     false},
     {"window_language_list_term", {}, "/v2/languages", "no_answer", SIGTERM, 0, true},
     {"window_language_list_int", {}, "/v2/languages", "no_answer", SIGINT, 0, true},
     {"window_silent_bus_term", {}, "/v2/languages", "no_answer", SIGTERM, 0, true, true},

@@ -3,6 +3,11 @@
 // test service receives (the fields beside the text, the glossary list).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <csignal>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +16,7 @@
 #include "support/fake_service.h"
 #include "support/run_program.h"
 #include "support/tempenv.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -181,6 +187,51 @@ TEST(PrintWithoutKey, SaysSoOnTheErrorOutput)
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.rfind("AuthentifizierungsKey fehlt !", 0), 0u) << r.Describe();
     EXPECT_TRUE(fake.Requests().empty());
+}
+
+// Waiting for a standard input that never ends, PRINT ends within a
+// second of SIGTERM, with 20 and without a word; nothing is sent.
+TEST(PrintStandardInput, SigtermEndsTheWaitWithinASecond)
+{
+    FakeService &fake = SharedFakeService();
+    ASSERT_TRUE(fake.Start() && fake.Reset());
+    TempEnv env;
+    // Its standard input a FIFO this test holds open and writes nothing
+    // into; the shell's exec keeps the process.
+    const std::string fifo = env.Root() + "/input";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    RunOptions o;
+    o.program = "sh";
+    o.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+    o.args = {"-c", "exec \"$0\" \"$@\" < \"$FIFO\"", TOLKARA_BIN, "PRINT", "AUTH_KEY=k:fx",
+              "SERVER=" + fake.BaseUrl(), "TO=DE"};
+    o.setEnv = {{"FIFO", fifo}};
+    o.timeoutMs = 20000;
+    Subprocess prog;
+    ASSERT_TRUE(prog.Start(o));
+    int writer = -1;
+    ASSERT_TRUE(WaitUntil([&] {
+        writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return writer >= 0;
+    }));
+    // The program itself (past the shell's exec), asleep: waiting for its
+    // input.
+    const std::string comm = "/proc/" + std::to_string(prog.Pid()) + "/comm";
+    ASSERT_TRUE(WaitUntil([&] {
+        return TempEnv::ReadFile(comm) == "tolkara\n" && ProcessState(prog.Pid()) == 'S';
+    }));
+    auto sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(prog.Pid(), SIGTERM), 0);
+    RunResult r = prog.Wait();
+    long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - sent)
+                                    .count());
+    EXPECT_LT(ms, 1000) << r.Describe();
+    EXPECT_EQ(r.exitCode, 20) << r.Describe();
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(fake.RequestsTo("/v2/translate").empty());
+    close(writer);
 }
 
 } // namespace
