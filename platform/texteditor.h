@@ -6,6 +6,11 @@
 // its caret, so that the focus is seen; screen readers name it by the
 // title of the group it stands in (layout.h).
 //
+// Each editor has its own undo: Ctrl+Z takes back the last change (a typed
+// word, a paste, a deletion, a text set by GA_TEXTEDITOR_Contents),
+// Ctrl+Shift+Z and Ctrl+Y redo it; kept in memory only, up to 2 MiB of
+// text an editor.
+//
 // Notifications: with ICA_TARGET set, every change of the text is sent to
 // the target as an attribute list holding GA_ID and
 // GA_TEXTEDITOR_HasChanged.

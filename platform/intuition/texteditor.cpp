@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
 
 #include "../sys/intuition_sys.h"
 
@@ -79,9 +82,101 @@ bool HasLongWord(const char *s)
     return false;
 }
 
+// The editor's own undo (GTK 3's text view has none): each change of the
+// buffer is kept as the text it put in or took out, at its character
+// offset; a step is what one key, one paste or one text the program sets
+// did (typing of a word joins one step).  Kept in memory only, at most
+// kUndoBytes of text (the oldest steps go first).
+const size_t kUndoBytes = 2 * 1024 * 1024;
+
+struct Edit {
+    bool insert;      // else a deletion
+    int offset;       // characters from the start
+    std::string text; // what was put in or taken out
+};
+using Step = std::vector<Edit>;
+
 struct EditorObject : Object {
     using Object::Object;
     GtkTextBuffer *buffer = nullptr;
+    std::deque<Step> undo, redo;
+    size_t undoBytes = 0;
+    bool replaying = false; // an undo or redo changes the buffer now
+    bool grouping = false;  // the program's text: its changes are one step
+    bool joinable = false;  // the last step is typing that may go on
+
+    static size_t Bytes(const Step &s)
+    {
+        size_t n = 0;
+        for (const Edit &e : s)
+            n += e.text.size();
+        return n;
+    }
+    // Keeps one change.  Typing joins the step of the letters before it
+    // until a blank or a line break.
+    void Record(bool insert, int offset, std::string text)
+    {
+        if (replaying || text.empty())
+            return;
+        redo.clear();
+        undoBytes += text.size();
+        bool letter = insert && g_utf8_strlen(text.c_str(), -1) == 1 && !g_ascii_isspace(text[0]);
+        bool join = grouping || (letter && joinable && !undo.empty() && undo.back().size() == 1 &&
+                                 undo.back()[0].insert &&
+                                 undo.back()[0].offset +
+                                         g_utf8_strlen(undo.back()[0].text.c_str(), -1) == offset);
+        if (join && !grouping)
+            undo.back()[0].text += text;
+        else if (grouping && !undo.empty() && joinable)
+            undo.back().push_back(Edit{insert, offset, std::move(text)});
+        else
+            undo.push_back(Step{Edit{insert, offset, std::move(text)}});
+        joinable = grouping || letter;
+        while (undoBytes > kUndoBytes && undo.size() > 1) {
+            undoBytes -= Bytes(undo.front());
+            undo.pop_front();
+        }
+    }
+    // Undoes (back) or redoes the last step of from and moves it to the other.
+    void Replay(bool back)
+    {
+        std::deque<Step> &from = back ? undo : redo;
+        std::deque<Step> &to = back ? redo : undo;
+        if (from.empty())
+            return;
+        Step step = std::move(from.back());
+        from.pop_back();
+        if (back)
+            undoBytes -= Bytes(step);
+        else
+            undoBytes += Bytes(step);
+        replaying = true;
+        GtkTextIter at;
+        auto apply = [&](const Edit &e, bool forward) {
+            GtkTextIter a, b;
+            gtk_text_buffer_get_iter_at_offset(buffer, &a, e.offset);
+            if (e.insert == forward) {
+                gtk_text_buffer_insert(buffer, &a, e.text.c_str(), -1);
+                at = a;
+            } else {
+                gtk_text_buffer_get_iter_at_offset(buffer, &b,
+                                                   e.offset + static_cast<int>(g_utf8_strlen(e.text.c_str(), -1)));
+                gtk_text_buffer_delete(buffer, &a, &b);
+                at = a;
+            }
+        };
+        if (back)
+            for (auto e = step.rbegin(); e != step.rend(); ++e)
+                apply(*e, false);
+        else
+            for (const Edit &e : step)
+                apply(e, true);
+        gtk_text_buffer_place_cursor(buffer, &at);
+        gtk_text_view_scroll_mark_onscreen(GTK_TEXT_VIEW(main), gtk_text_buffer_get_insert(buffer));
+        replaying = false;
+        joinable = false;
+        to.push_back(std::move(step));
+    }
     // GA_TEXTEDITOR_MaxLength, kept for GetAttr.  The editor takes a typed
     // or pasted text whole, also past it: a text cut here would be lost
     // without the user seeing it.  The program checks the length.
@@ -135,7 +230,15 @@ struct EditorObject : Object {
             gchar *s = g_utf8_make_valid(given ? given : "", -1);
             quiet++;
             FitWrap(s);
+            // One step to undo: the old text out, the new one in.
+            undo.emplace_back();
+            grouping = joinable = true;
             gtk_text_buffer_set_text(buffer, s, -1);
+            grouping = joinable = false;
+            if (undo.back().empty())
+                undo.pop_back(); // nothing changed
+            else
+                redo.clear();
             LayOutOnce();
             quiet--;
             g_free(s);
@@ -227,6 +330,39 @@ void OnChanged(GtkTextBuffer *, gpointer data)
     }
 }
 
+// Before GTK changes the buffer: what goes in, what goes out.
+void OnInsert(GtkTextBuffer *, GtkTextIter *at, gchar *text, gint len, gpointer data)
+{
+    static_cast<EditorObject *>(data)->Record(true, gtk_text_iter_get_offset(at),
+                                              std::string(text, static_cast<size_t>(len)));
+}
+
+void OnDelete(GtkTextBuffer *buffer, GtkTextIter *a, GtkTextIter *b, gpointer data)
+{
+    gchar *gone = gtk_text_buffer_get_text(buffer, a, b, FALSE);
+    static_cast<EditorObject *>(data)->Record(false, MIN(gtk_text_iter_get_offset(a), gtk_text_iter_get_offset(b)),
+                                              gone ? gone : "");
+    g_free(gone);
+}
+
+// Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, in either editor.
+gboolean OnUndoKey(GtkWidget *, GdkEventKey *ev, gpointer data)
+{
+    const GdkModifierType mods = GdkModifierType(ev->state & gtk_accelerator_get_default_mod_mask());
+    const guint key = gdk_keyval_to_lower(ev->keyval);
+    auto *e = static_cast<EditorObject *>(data);
+    if (mods == GDK_CONTROL_MASK && key == GDK_KEY_z) {
+        e->Replay(true);
+        return TRUE;
+    }
+    if ((mods == (GDK_CONTROL_MASK | GDK_SHIFT_MASK) && key == GDK_KEY_z) ||
+        (mods == GDK_CONTROL_MASK && key == GDK_KEY_y)) {
+        e->Replay(false);
+        return TRUE;
+    }
+    return FALSE;
+}
+
 Object *MakeEditor(IClass *cl, const TagItem *tags)
 {
     auto *e = new EditorObject(cl);
@@ -245,6 +381,9 @@ Object *MakeEditor(IClass *cl, const TagItem *tags)
     e->SetOuter(sw);
     e->buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(e->main));
     g_signal_connect(e->buffer, "changed", G_CALLBACK(OnChanged), e);
+    g_signal_connect(e->buffer, "insert-text", G_CALLBACK(OnInsert), e);
+    g_signal_connect(e->buffer, "delete-range", G_CALLBACK(OnDelete), e);
+    g_signal_connect(e->main, "key-press-event", G_CALLBACK(OnUndoKey), e);
     e->SetAll(tags, true);
     return e;
 }

@@ -1475,3 +1475,85 @@ const HigCase kHigCases[] = {
 INSTANTIATE_TEST_SUITE_P(Requesters, RequesterHig, ::testing::ValuesIn(kHigCases), CaseName());
 
 } // namespace
+
+namespace {
+
+// ---- undo and redo -------------------------------------------------------------
+
+// What the editor named so holds, read over the accessibility bus.
+std::string EditorText(const char *name)
+{
+    std::string text = "(no editor)";
+    if (AtspiAccessible *app = FindA11yApp("tolkara")) {
+        if (AtspiAccessible *e = FindA11y(app, "text", name)) {
+            if (AtspiText *t = atspi_accessible_get_text_iface(e)) {
+                gchar *s = atspi_text_get_text(t, 0, atspi_text_get_character_count(t, nullptr), nullptr);
+                text = s ? s : "";
+                g_free(s);
+                g_object_unref(t);
+            }
+            g_object_unref(e);
+        }
+        g_object_unref(app);
+    }
+    return text;
+}
+
+struct UndoCase {
+    const char *name;
+    const char *redoKey; // Ctrl+Shift+Z or Ctrl+Y
+    bool paste;          // the second word pasted, else typed
+};
+PRINTS_AS_CASE_NAME(UndoCase)
+
+class UndoRedo : public NeedsDesktopTools, public ::testing::WithParamInterface<UndoCase> {};
+
+// Ctrl+Z takes back a typed word, a paste, and the text the program put
+// in (a translation); the redo key puts each back.
+TEST_P(UndoRedo, TakesBackTypingPastingAndTheProgramsText)
+{
+    const UndoCase &c = GetParam();
+    ProgramRun run;
+    std::string why = StartReadable(run, {});
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_FALSE(HasFailure());
+    const char *src = "Zu übersetzender Text", *dst = "Übersetzter Text";
+    Click(run.id, kVertical.srcX, kVertical.srcY);
+    Tool({"xdotool", "type", "--delay", "20", "Hallo "});
+    if (c.paste) {
+        ASSERT_TRUE(SetClipboard("Welt"));
+        Tool({"xdotool", "key", "ctrl+v"});
+    } else {
+        Tool({"xdotool", "type", "--delay", "20", "Welt"});
+    }
+    EXPECT_TRUE(WaitUntil([&] { return EditorText(src) == "Hallo Welt"; })) << EditorText(src);
+    Tool({"xdotool", "key", "ctrl+z"});
+    EXPECT_TRUE(WaitUntil([&] { return EditorText(src) == "Hallo "; }))
+        << c.name << ": after undo \"" << EditorText(src) << "\"";
+    Tool({"xdotool", "key", c.redoKey});
+    EXPECT_TRUE(WaitUntil([&] { return EditorText(src) == "Hallo Welt"; }))
+        << c.name << ": after redo \"" << EditorText(src) << "\"";
+
+    // The translation the program put in the target editor.
+    Tool({"xdotool", "key", "ctrl+Return"});
+    ASSERT_TRUE(run.WaitForTranslations(1));
+    EXPECT_TRUE(WaitUntil([&] { return EditorText(dst) == "Hello world"; })) << EditorText(dst);
+    Click(run.id, kVertical.dstX, kVertical.dstY);
+    Tool({"xdotool", "key", "ctrl+z"});
+    EXPECT_TRUE(WaitUntil([&] { return EditorText(dst).empty(); }))
+        << c.name << ": the translation stayed: \"" << EditorText(dst) << "\"";
+    Tool({"xdotool", "key", c.redoKey});
+    EXPECT_TRUE(WaitUntil([&] { return EditorText(dst) == "Hello world"; }))
+        << c.name << ": redone \"" << EditorText(dst) << "\"";
+    RunResult end = run.Quit();
+    EXPECT_EQ(end.exitCode, 0) << end.Describe();
+}
+
+const UndoCase kUndoCases[] = {
+    {"typed_ctrl_shift_z", "ctrl+shift+z", false},
+    {"pasted_ctrl_y", "ctrl+y", true},
+};
+INSTANTIATE_TEST_SUITE_P(Keys, UndoRedo, ::testing::ValuesIn(kUndoCases), CaseName());
+
+} // namespace
