@@ -148,10 +148,14 @@ bool myTranslate::ErmittleGlossareEnde(char *cause, ULONG causeSize)
     }
     Close(f);
     bool ok = buf && curlCode <= 0 && ParseGlossaryList(buf, len, mGlossaries);
-    if (!ok && buf) {
+    if (!ok && buf && curlCode <= 0 && len > 0) {
+        Strlcpy(cause, _("keine gültige Glossarliste erhalten"), causeSize);
+    } else if (!ok && buf) {
         char line[300];
         ListFailureCause(buf, static_cast<LONG>(len), curlCode, cause, causeSize, line,
                          sizeof line);
+    } else if (!buf) {
+        Strlcpy(cause, _("zu wenig Speicher für die Glossarliste"), causeSize);
     }
     FreeVec(buf);
     return ok;

@@ -92,6 +92,12 @@ public:
     // sets what a press sends beside the text.
     void StartTone();
     void GlossariesArrived();
+    // The window's line is the target list's failure first, else the
+    // glossary list's: ToneLine gives the latter's text ("" when none)
+    // and notes whether the former is shown; RetryTone asks again for the
+    // glossaries that did not come ("Erneut versuchen").
+    static const char *ToneLine(bool targetFailed);
+    void RetryTone();
     void UpdateFormality();
     void UpdateGlossaries();
     void ToneChoiceMade(ULONG gadget);

@@ -182,12 +182,13 @@ void myGui::LanguagesArrived()
         UpdateFormality();
         UpdateGlossaries();
         UpdateSwap();
-        SetAttrs(mWinObj, WINDOW_InfoText, "", TAG_DONE);
+        SetAttrs(mWinObj, WINDOW_InfoText, ToneLine(false), TAG_DONE);
         break;
     }
     case LANGLIST_FAILED: {
         char line[sizeof cause + 200];
         SNPrintf(line, sizeof line, _(kListMissing), cause);
+        ToneLine(true);
         SetAttrs(mWinObj, WINDOW_InfoText, line, TAG_DONE);
         break;
     }
@@ -204,6 +205,7 @@ void myGui::RetryLanguages()
     // Greyed until the list (or its failure) has come.
     SetGadgetAttrs(mRetryGad, mWindow, nullptr, GA_Disabled, TRUE, TAG_DONE);
     mTrans.ErmittleSprachenStart(mLangSig);
+    RetryTone(); // and the glossaries, when they did not come
     // Without a signal to tell its end, it is waited for now (the window
     // is painted meanwhile).
     if (LanguageSignal() == 0)

@@ -110,6 +110,12 @@ void Keep(const char *var, const std::string &value)
 
 } // namespace
 
+// The window's line for the glossary list that did not come ("" when it
+// came), and whether the line shows the target list's failure now, which
+// comes first: its "Erneut versuchen" asks for both lists again.
+static std::string sGlossLine;
+static bool sTargetLineShown = false;
+
 ULONG myGui::StartFormalityRow()
 {
     // FORMALITY of a shell start, for this run; else the kept choice.
@@ -216,6 +222,8 @@ void myGui::UpdateGlossaries()
 
 void myGui::StartTone()
 {
+    sGlossLine.clear();
+    sTargetLineShown = false;
     mGlossaryPicked = false;
     mGlossariesShown = false;
     // GLOSSARY of a shell start (a name or an id), for this run; else the
@@ -226,18 +234,37 @@ void myGui::StartTone()
     mTrans.ErmittleGlossareStart(mGlossSig);
 }
 
+const char *myGui::ToneLine(bool targetFailed)
+{
+    sTargetLineShown = targetFailed;
+    return sGlossLine.c_str();
+}
+
+void myGui::RetryTone()
+{
+    if (!sGlossLine.empty() && !mTrans.ErmittleGlossareLaeuft())
+        mTrans.ErmittleGlossareStart(mGlossSig);
+    if (ListSignal() == 0 && !sGlossLine.empty())
+        GlossariesArrived(); // no signal to tell its end: waited for now
+}
+
 void myGui::GlossariesArrived()
 {
     char cause[300];
-    if (!mTrans.ErmittleGlossareEnde(cause, sizeof cause)) {
-        if (cause[0]) {
-            char line[400];
-            SNPrintf(line, sizeof line, _("Glossarliste nicht erhalten: %s."), cause);
-            SetAttrs(mWinObj, WINDOW_InfoText, line, TAG_DONE);
-        }
-        return;
+    bool came = mTrans.ErmittleGlossareEnde(cause, sizeof cause);
+    if (!came && !cause[0])
+        return; // broken off: the program is ending
+    bool shown = !sGlossLine.empty();
+    sGlossLine.clear();
+    if (!came) {
+        char line[400];
+        SNPrintf(line, sizeof line, _("Glossarliste nicht erhalten: %s."), cause);
+        sGlossLine = line;
     }
-    UpdateGlossaries();
+    if (!sTargetLineShown && (shown || !came))
+        SetAttrs(mWinObj, WINDOW_InfoText, sGlossLine.c_str(), TAG_DONE);
+    if (came)
+        UpdateGlossaries();
 }
 
 void myGui::ToneChoiceMade(ULONG gadget)

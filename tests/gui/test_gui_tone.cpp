@@ -388,30 +388,74 @@ TEST_F(ToneTest, GlossariesOfThePairAreOfferedSentAndKeptByName)
     EXPECT_EQ(Shown(mGui.mGlossaryGad), "Recht");
 }
 
-// A list that does not come is named in the window's line.
-TEST_F(ToneTest, AFailingGlossaryListIsNamedInTheLine)
+// The window's information line: its text while it is shown, else "".
+std::string InfoLine()
 {
-    ASSERT_TRUE(fake.SetReply("/v3/glossaries", "http_403_body"));
-    Build();
-    std::string line;
     std::vector<GtkWidget *> todo = {IntuitionSysWidget(mGui.mWinObj)};
     while (!todo.empty()) {
         GtkWidget *w = todo.back();
         todo.pop_back();
-        if (GTK_IS_INFO_BAR(w) && gtk_widget_get_visible(w)) {
+        if (GTK_IS_INFO_BAR(w)) {
+            if (!gtk_widget_get_visible(w))
+                return "";
             GList *kids = gtk_container_get_children(
                 GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(w))));
-            if (kids && GTK_IS_LABEL(kids->data))
-                line = gtk_label_get_text(GTK_LABEL(kids->data));
+            std::string line = kids && GTK_IS_LABEL(kids->data)
+                                   ? gtk_label_get_text(GTK_LABEL(kids->data))
+                                   : "";
             g_list_free(kids);
-        } else if (GTK_IS_CONTAINER(w)) {
+            return line;
+        }
+        if (GTK_IS_CONTAINER(w)) {
             GList *kids = gtk_container_get_children(GTK_CONTAINER(w));
             for (GList *l = kids; l; l = l->next)
                 todo.push_back(GTK_WIDGET(l->data));
             g_list_free(kids);
         }
     }
-    EXPECT_EQ(line.rfind("Glossarliste nicht erhalten: Wrong endpoint.", 0), 0u) << line;
+    return "";
 }
+
+// A glossary list that does not come is named in the window's line,
+// whichever list comes first; a target list that does not come is named
+// before it.
+struct LineCase {
+    const char *name;
+    bool glossariesFirst;
+    const char *targetFixture;
+    const char *lineStarts;
+};
+PRINTS_AS_CASE_NAME(LineCase)
+
+const LineCase kLines[] = {
+    {"TargetListFirst", false, "languages_106", "Glossarliste nicht erhalten: Wrong endpoint."},
+    {"GlossariesFirst", true, "languages_106", "Glossarliste nicht erhalten: Wrong endpoint."},
+    {"TargetFailureFirst", true, "http_503_empty", "Sprachliste nicht erhalten: HTTP-Status 503"},
+};
+
+class FailingGlossaries : public ToneTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(FailingGlossaries, AreNamedInTheLine)
+{
+    const LineCase &c = GetParam();
+    ASSERT_TRUE(fake.SetReply("/v3/glossaries", "http_403_body"));
+    ASSERT_TRUE(fake.SetReply("/v2/languages", c.targetFixture));
+    mGui.mOrientation = 1;
+    ASSERT_TRUE(mGui.CreateAllObjects());
+    ASSERT_TRUE(mGui.OpenWin());
+    ULONG lang = mGui.LanguageSignal(), lists = mGui.ListSignal();
+    ASSERT_TRUE(PumpUntil([&] { return (SetSignal(0, 0) & (lang | lists)) == (lang | lists); }));
+    SetSignal(0, lang | lists);
+    testing::internal::CaptureStdout();
+    if (c.glossariesFirst)
+        mGui.ListsArrived(lists);
+    mGui.LanguagesArrived();
+    if (!c.glossariesFirst)
+        mGui.ListsArrived(lists);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(InfoLine().rfind(c.lineStarts, 0), 0u) << InfoLine();
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, FailingGlossaries, ::testing::ValuesIn(kLines), CaseName());
 
 } // namespace
