@@ -220,6 +220,8 @@ void myTranslate::DocEnd()
         BreakCommand(mDocCommand);
     mDocCommand = 0;
     mDocStep = STEP_NONE;
+    Close(mDocTempFile);
+    mDocTempFile = 0;
     if (mDocTemp[0])
         DeleteFile(mDocTemp);
     mDocTemp[0] = '\0';
@@ -318,7 +320,7 @@ DocPhase myTranslate::DokumentStart(const DocRequest &req, LONG notifyBit)
                        : why == ERROR_OBJECT_NOT_FOUND ? _("den Ordner gibt es nicht")
                                                        : _("keine Schreibberechtigung"));
     }
-    Close(tmp);
+    mDocTempFile = tmp;
 
     // The upload's form: the file and the fields, in curl's configuration.
     ULONG formSize = 6 * DOC_PATH_SIZE + 1024;
@@ -566,20 +568,14 @@ DocPhase myTranslate::DocStartStep(int step, LONG pauseMs)
     SNPrintf(mComBuf, COM_BUFSIZE, "APPDIR:curl %s %s %s", kCurlOptions, kDocCurlLimits, url);
     char data[DOC_ID_MAX + 64];
     SNPrintf(data, sizeof data, "data-raw = \"document_key=%s\"\n", mDocKey);
-    BPTR out = 0;
-    if (step == STEP_DOWNLOAD) {
-        // The file made at the start, empty; curl writes the translation
-        // into it through its standard output.
-        out = Open(mDocTemp, MODE_READWRITE);
-        if (!out) {
-            explicit_bzero(data, sizeof data);
-            return DocFail(_("die Datei %s kann nicht geschrieben werden"), mDocTemp);
-        }
-    }
+    // The download: curl writes the translation through its standard
+    // output into the file made at the start, by the handle held since
+    // (never opened again by its name, which might name another file by
+    // now).
+    BPTR out = step == STEP_DOWNLOAD ? mDocTempFile : 0;
     RunOutcome done =
         RunWithKey(RESULT_DOCUMENT, refusal, &mDocCommand, mDocBit, data, out);
     explicit_bzero(data, sizeof data);
-    Close(out);
     return mDocCommand > 0 ? mDocPhase : DocJudge(done);
 }
 

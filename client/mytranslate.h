@@ -239,6 +239,7 @@ private:
     char mDocPath[DOC_PATH_SIZE];   // the original, as curl reads it
     char mDocTarget[DOC_PATH_SIZE]; // the result's name (or OUT)
     char mDocTemp[DOC_PATH_SIZE];   // the download, renamed at the end
+    BPTR mDocTempFile = 0;          // its handle, held from the start to the end
     char mDocCode[24];
     bool mDocOutFixed = false; // OUT named the file: no number is added
     DocPhase DocFail(const char *fmt, ...);
