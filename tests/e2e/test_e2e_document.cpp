@@ -45,6 +45,8 @@ protected:
         ProgramOnDisplay::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        if (!OnPath("xclip"))
+            GTEST_SKIP() << "xclip is not installed";
         env.WriteFile(env.ConfigDir() + "/AUTH_KEY", "0123-e2e-key:fx");
         docs = env.Root() + "/Dokumente";
         ASSERT_EQ(mkdir(docs.c_str(), 0700), 0);
@@ -72,7 +74,7 @@ protected:
     void Type(const std::string &text) { Tool({"xdotool", "type", "--delay", "20", text}); }
 
     // "Dokument übersetzen ..." from the menu by its keys, the file's path
-    // typed into the chooser's location (Ctrl+L) and taken with Return.
+    // pasted into the chooser's location (Ctrl+L) and taken with Return.
     void PickDocument(const std::string &path)
     {
         ASSERT_FALSE(FocusMainWindow(&prog).empty()) << "the main window lost the focus";
@@ -83,7 +85,13 @@ protected:
         ASSERT_FALSE(chooser.empty()) << "the file chooser did not open";
         Tool({"xdotool", "windowfocus", "--sync", chooser});
         Keys({"ctrl+l"});
-        Type(path);
+        // Pasted, not typed: on a loaded machine the location's completion,
+        // which reads the folders as the letters come, put its own text in
+        // place of letters typed meanwhile ("/tmp/tolkara-" was left).
+        // Ctrl+A until the location holds the whole path.
+        ASSERT_TRUE(SetClipboard(path));
+        Keys({"ctrl+v"});
+        ASSERT_TRUE(WaitForSelection(path)) << "the location did not take the path";
         // The location's completion may take the first Return: Return
         // until the chooser has gone.
         ASSERT_TRUE(WaitUntil(
