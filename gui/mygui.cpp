@@ -29,6 +29,9 @@ static struct NewMenu mMenuDescribe[] = {
     {NM_ITEM, N_("Dokument übersetzen ..."), "O", 0, 0, nullptr},
     {NM_ITEM, NM_BARLABEL, nullptr, 0, 0, nullptr},
     {NM_ITEM, N_("Beenden"), "Q", 0, 0, nullptr},
+    {NM_TITLE, N_("Verlauf"), nullptr, 0, 0, nullptr},
+    {NM_ITEM, N_("Vorige Übersetzung"), "<Alt>Left", 0, 0, nullptr},
+    {NM_ITEM, N_("Nächste Übersetzung"), "<Alt>Right", 0, 0, nullptr},
     {NM_END, nullptr, nullptr, 0, 0, nullptr},
 };
 

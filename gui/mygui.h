@@ -2,6 +2,9 @@
 #pragma once
 
 #include "../base/globals.h"
+#include <string>
+#include <vector>
+
 #include "../platform/intuition.h"
 
 // Gadget IDs (GA_ID) of the main window; the events name their gadget by
@@ -34,6 +37,9 @@ constexpr ULONG GID_SWAP = 23;        // "Sprachen tauschen"
 #define MENU_KEY FULLMENUNUM(0, 1, NOSUB)      // 0xF820
 #define MENU_DOCUMENT FULLMENUNUM(0, 2, NOSUB) // 0xF840
 #define MENU_QUIT FULLMENUNUM(0, 4, NOSUB)     // 0xF880
+// Menu 1 "Verlauf": this run's translations, one step back or forth.
+#define MENU_BACK FULLMENUNUM(1, 0, NOSUB)
+#define MENU_FORWARD FULLMENUNUM(1, 1, NOSUB)
 
 class myGui {
 public:
@@ -171,6 +177,15 @@ public:
     // none was free: the list is then waited for once the window is open.
     LONG mLangSig = -1;
     bool mLangPicked = false; // the user has picked a target language
+    // This run's translations, oldest first, in memory only (never
+    // written anywhere); mHistoryAt is the one shown, -1 for none.
+    struct HistoryEntry {
+        std::string source, translation, target, detected;
+    };
+    std::vector<HistoryEntry> mHistory;
+    long mHistoryAt = -1;
+    void RememberTranslation(const char *source, const char *translation, const char *detected);
+    void StepHistory(int by);
     // The document row and its flow's signal bit (-1: none).
     struct Object *mDocGroup = nullptr;
     struct Object *mDocRunRow = nullptr;

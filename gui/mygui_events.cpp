@@ -261,6 +261,12 @@ bool myGui::HandleMsg(bool running)
             case MENU_QUIT:
                 running = false;
                 break;
+            case MENU_BACK:
+                StepHistory(-1);
+                break;
+            case MENU_FORWARD:
+                StepHistory(1);
+                break;
             }
             break;
         case WMHI_GADGETUP:
@@ -388,6 +394,47 @@ void myGui::ShowCount(size_t chars)
                    TAG_DONE);
 }
 
+// A translation joins this run's history after the one shown; those after
+// it (stepped back from) go, as a browser's do.  At most kHistoryMost.
+static const size_t kHistoryMost = 100;
+
+void myGui::RememberTranslation(const char *source, const char *translation, const char *detected)
+{
+    uintptr_t row = 0;
+    GetAttr(CHOOSER_Selected, mTargetLangGad, &row);
+    HistoryEntry e;
+    e.source = source;
+    e.translation = translation;
+    e.target = row < LANG_MAXROWS && mLangLabels[row] && mLangIntern[row] ? mLangIntern[row] : "";
+    e.detected = detected ? detected : "";
+    mHistory.resize(static_cast<size_t>(mHistoryAt + 1));
+    mHistory.push_back(std::move(e));
+    if (mHistory.size() > kHistoryMost)
+        mHistory.erase(mHistory.begin());
+    mHistoryAt = static_cast<long>(mHistory.size()) - 1;
+}
+
+// Alt+Left, Alt+Right: the source, the translation, the target language
+// and the detected language of the translation before or after.
+void myGui::StepHistory(int by)
+{
+    long to = mHistoryAt + by;
+    if (to < 0 || to >= static_cast<long>(mHistory.size()))
+        return;
+    mHistoryAt = to;
+    const HistoryEntry &e = mHistory[static_cast<size_t>(to)];
+    for (ULONG i = 0; !e.target.empty() && i < LANG_MAXROWS && mLangLabels[i]; i++) {
+        if (mLangIntern[i] && Stricmp(mLangIntern[i], e.target.c_str()) == 0) {
+            SetGadgetAttrs(mTargetLangGad, mWindow, nullptr, CHOOSER_Selected, i, TAG_DONE);
+            break;
+        }
+    }
+    SetGadgetAttrs(mSourceEditGad, mWindow, nullptr, GA_TEXTEDITOR_Contents, e.source.c_str(), TAG_DONE);
+    SetGadgetAttrs(mTargetEditGad, mWindow, nullptr, GA_TEXTEDITOR_Contents, e.translation.c_str(),
+                   TAG_DONE);
+    SetGadgetAttrs(mDetectedLangGad, mWindow, nullptr, GA_Text, e.detected.c_str(), TAG_DONE);
+}
+
 void myGui::DoTranslate()
 {
     char *text = reinterpret_cast<char *>(
@@ -428,6 +475,8 @@ void myGui::DoTranslate()
             SetGadgetAttrs(mDetectedLangGad, mWindow, nullptr, GA_Text,
                            detected ? detected : "", TAG_DONE);
             UpdateSwap(); // the detected language may be swapped now
+            if (result && result[0])
+                RememberTranslation(text, result, detected);
         }
     }
     FreeVec(before);

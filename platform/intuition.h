@@ -120,7 +120,9 @@ struct IntuiMessage {
 struct NewMenu {
     UBYTE nm_Type;          // NM_TITLE, NM_ITEM or NM_END
     CONST_STRPTR nm_Label;  // the text, or NM_BARLABEL for a separator
-    CONST_STRPTR nm_CommKey; // one character: Ctrl+that key chooses it
+    // One character: Ctrl+that key chooses it.  Linux addition: a longer
+    // text names the key as GTK writes one ("<Alt>Left"), pressed as is.
+    CONST_STRPTR nm_CommKey;
     UWORD nm_Flags;
     LONG nm_MutualExclude;
     APTR nm_UserData;

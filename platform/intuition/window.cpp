@@ -205,7 +205,14 @@ void BuildMenu(WindowObject *w, const NewMenu *nm)
             auto *pick = new MenuPick{w, static_cast<ULONG>(FULLMENUNUM(menuNum, itemNum, 31))};
             g_signal_connect_data(item, "activate", G_CALLBACK(OnMenuItem), pick, FreePick,
                                   GConnectFlags(0));
-            if (nm->nm_CommKey && nm->nm_CommKey[0]) {
+            guint named = 0;
+            GdkModifierType namedMods = GdkModifierType(0);
+            if (nm->nm_CommKey && g_utf8_strlen(nm->nm_CommKey, -1) > 1)
+                gtk_accelerator_parse(nm->nm_CommKey, &named, &namedMods);
+            if (named) {
+                gtk_widget_add_accelerator(item, "activate", w->accel, named, namedMods,
+                                           GTK_ACCEL_VISIBLE);
+            } else if (nm->nm_CommKey && nm->nm_CommKey[0]) {
                 guint key = IntuitionSysCommandKeyval(nm->nm_CommKey);
                 gtk_widget_add_accelerator(item, "activate", w->accel, key, GDK_CONTROL_MASK,
                                            GTK_ACCEL_VISIBLE);

@@ -1557,3 +1557,81 @@ const UndoCase kUndoCases[] = {
 INSTANTIATE_TEST_SUITE_P(Keys, UndoRedo, ::testing::ValuesIn(kUndoCases), CaseName());
 
 } // namespace
+
+namespace {
+
+// ---- this run's history --------------------------------------------------------
+
+struct HistoryCase {
+    const char *name;
+    bool keys; // Alt+Left and Alt+Right, else the menu's items as a screen reader chooses them
+};
+PRINTS_AS_CASE_NAME(HistoryCase)
+
+class History : public NeedsDesktopTools, public ::testing::WithParamInterface<HistoryCase> {};
+
+// Two translations; a step back shows the first again (its text, its
+// translation, its target language), a step forth the second; stepping
+// past either end changes nothing.
+TEST_P(History, StepsThroughThisRunsTranslations)
+{
+    const HistoryCase &c = GetParam();
+    ProgramRun run;
+    std::string why = StartReadable(run, {});
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_FALSE(HasFailure());
+    const char *src = "Zu übersetzender Text", *dst = "Übersetzter Text";
+    Click(run.id, kVertical.srcX, kVertical.srcY);
+    Tool({"xdotool", "type", "--delay", "20", "Hallo Welt"});
+    Tool({"xdotool", "key", "ctrl+Return"});
+    ASSERT_TRUE(run.WaitForTranslations(1));
+    EXPECT_TRUE(WaitUntil([&] { return EditorText(dst) == "Hello world"; })) << EditorText(dst);
+    // Another language (the list's second row), another text.
+    Tool({"xdotool", "key", "--window", run.id, "ctrl+t", "Down", "Return"});
+    Click(run.id, kVertical.srcX, kVertical.srcY);
+    Tool({"xdotool", "key", "ctrl+a", "BackSpace"});
+    Tool({"xdotool", "type", "--delay", "20", "Guten Tag"});
+    Tool({"xdotool", "key", "ctrl+Return"});
+    ASSERT_TRUE(run.WaitForTranslations(2));
+    auto t = run.Translations();
+    const std::string first = t[0].form["target_lang"][0], second = t[1].form["target_lang"][0];
+    ASSERT_NE(first, second);
+    EXPECT_TRUE(WaitUntil([&] { return !EditorText(dst).empty(); }));
+    const std::string secondOut = EditorText(dst);
+
+    auto step = [&](bool back) {
+        if (c.keys) {
+            Tool({"xdotool", "key", "--window", run.id, back ? "alt+Left" : "alt+Right"});
+        } else {
+            AtspiAccessible *item =
+                AwaitA11y("menu item", back ? "Vorige Übersetzung" : "Nächste Übersetzung");
+            ASSERT_NE(item, nullptr);
+            AtspiAction *a = atspi_accessible_get_action_iface(item);
+            ASSERT_NE(a, nullptr);
+            atspi_action_do_action(a, 0, nullptr);
+            g_object_unref(a);
+            g_object_unref(item);
+        }
+    };
+    step(true);
+    EXPECT_TRUE(WaitUntil([&] { return EditorText(src) == "Hallo Welt"; }))
+        << c.name << ": back shows \"" << EditorText(src) << "\"";
+    EXPECT_EQ(EditorText(dst), "Hello world") << c.name;
+    step(true); // nothing before the first
+    step(false);
+    EXPECT_TRUE(WaitUntil([&] { return EditorText(src) == "Guten Tag"; }))
+        << c.name << ": forth shows \"" << EditorText(src) << "\"";
+    EXPECT_EQ(EditorText(dst), secondOut) << c.name;
+    // The language shown is that translation's: pressing again sends it.
+    Tool({"xdotool", "key", "--window", run.id, "ctrl+Return"});
+    ASSERT_TRUE(run.WaitForTranslations(3));
+    EXPECT_EQ(run.Translations()[2].form["target_lang"][0], second) << c.name;
+    RunResult end = run.Quit();
+    EXPECT_EQ(end.exitCode, 0) << end.Describe();
+}
+
+const HistoryCase kHistoryCases[] = {{"alt_arrows", true}, {"menu_items", false}};
+INSTANTIATE_TEST_SUITE_P(Ways, History, ::testing::ValuesIn(kHistoryCases), CaseName());
+
+} // namespace

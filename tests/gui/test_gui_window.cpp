@@ -347,9 +347,11 @@ TEST_F(GuiTest, TextsMenuAndEditorsAsBuilt)
     EXPECT_TRUE(PumpUntil([&] { return gtk_widget_has_focus(target); }));
     EXPECT_TRUE(gtk_text_view_get_cursor_visible(GTK_TEXT_VIEW(target))) << "the focus is not seen";
 
+    // "Projekt", then "Verlauf" (this run's translations).
     GList *titles = gtk_container_get_children(GTK_CONTAINER(IntuitionSysMenuBar(mGui.mWinObj)));
-    ASSERT_EQ(g_list_length(titles), 1u);
+    ASSERT_EQ(g_list_length(titles), 2u);
     GtkMenuItem *title = GTK_MENU_ITEM(titles->data);
+    EXPECT_EQ(ShownText(GTK_MENU_ITEM(titles->next->data)), "Verlauf");
     g_list_free(titles);
     EXPECT_EQ(ShownText(title), "Projekt");
     EXPECT_EQ(MnemonicKey(title), guint(GDK_KEY_p)) << "Alt+P opens it";
