@@ -18,8 +18,8 @@
 
 #include <cstring>
 
-#include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,11 +49,11 @@ const char *const kFormalityKept[] = {"default", "prefer_more", "prefer_less"};
 
 // The glossary chooser's rows: "Kein Glossar", then the names; sGlossIds
 // holds each row's id ("" for row 0).  The names' texts are kept for the
-// whole run (sGlossTexts only grows), as the chooser may still show an
-// old row while the new ones are set.
+// whole run, each name once (a set: its texts never move), as the chooser
+// may still show an old row while the new ones are set.
 std::vector<const char *> sGlossLabels;
 std::vector<std::string> sGlossIds;
-std::deque<std::string> sGlossTexts;
+std::set<std::string> sGlossTexts;
 
 // For each base code ("EN") the target variant used last ("EN-GB"): a
 // swap makes a source language a target again by it.
@@ -197,8 +197,7 @@ void myGui::UpdateGlossaries()
     for (const Glossary &g : mGlossaries) {
         if (!source || !target || !GlossaryFits(g, source, target))
             continue;
-        sGlossTexts.push_back(g.name);
-        sGlossLabels.push_back(sGlossTexts.back().c_str());
+        sGlossLabels.push_back(sGlossTexts.insert(g.name).first->c_str());
         sGlossIds.push_back(g.id);
         if (!want.empty() && (g.id == want || g.name == want) && pick == 0)
             pick = static_cast<ULONG>(sGlossIds.size() - 1);
