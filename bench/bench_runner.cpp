@@ -162,7 +162,8 @@ struct Child {
 // Starts argv with the environment, standard input from in_path, output
 // and error output into out_path (both /dev/null when empty).
 Child Spawn(const std::vector<std::string> &argv, const Env &env,
-            const std::string &in_path = "", const std::string &out_path = "")
+            const std::string &in_path = "", const std::string &out_path = "",
+            const std::string &fd3_path = "")
 {
     std::vector<char *> av;
     for (auto &a : argv)
@@ -184,6 +185,10 @@ Child Spawn(const std::vector<std::string> &argv, const Env &env,
     posix_spawn_file_actions_adddup2(&fa, in, 0);
     posix_spawn_file_actions_adddup2(&fa, out, 1);
     posix_spawn_file_actions_adddup2(&fa, out, 2);
+    // A configuration read from descriptor 3 ("-K /dev/fd/3"): opened as
+    // the child's own descriptor 3.
+    if (!fd3_path.empty())
+        posix_spawn_file_actions_addopen(&fa, 3, fd3_path.c_str(), O_RDONLY, 0);
 
     Child c;
     c.start = Now();
@@ -647,6 +652,7 @@ struct CurlCall {
     std::vector<std::string> argv;               // without argv[0]
     std::map<std::string, std::string> files;    // path -> content
     std::string stdin_data;
+    std::string fd3_data; // what it read on descriptor 3 ("-K /dev/fd/3")
     std::string Path() const
     {
         for (auto &a : argv)
@@ -667,7 +673,8 @@ std::string Unhex(const std::string &h)
 }
 
 // record_curl.py writes one block a call: "CALL", "A <hex>" per argument,
-// "F <hex path> <hex content>" per file, "I <hex stdin>", "END".
+// "F <hex path> <hex content>" per file, "I <hex stdin>", "C <hex
+// descriptor 3>" when it read one, "END".
 std::vector<CurlCall> ReadRecord(const std::string &path)
 {
     std::vector<CurlCall> calls;
@@ -686,6 +693,8 @@ std::vector<CurlCall> ReadRecord(const std::string &path)
             cur.files[Unhex(a)] = Unhex(b);
         else if (tag == "I")
             cur.stdin_data = Unhex(a);
+        else if (tag == "C")
+            cur.fd3_data = Unhex(a);
         else if (tag == "END")
             calls.push_back(cur);
     }
@@ -798,9 +807,15 @@ struct Bench {
             WriteFile(f.first, f.second, 0600);
         const std::string in = runtime + "/floor.in", out = runtime + "/floor.out";
         WriteFile(in, cc.stdin_data, 0600);
+        // The warm request's configuration came on descriptor 3: the bare
+        // curl reads the same from a file there (its body, the same
+        // request's, on its standard input).
+        const std::string conf = cc.fd3_data.empty() ? "" : runtime + "/floor.conf";
+        if (!conf.empty())
+            WriteFile(conf, cc.fd3_data, 0600);
         std::vector<std::string> av{curl};
         av.insert(av.end(), cc.argv.begin(), cc.argv.end());
-        Child c = Spawn(av, link ? link_env : env, in, out);
+        Child c = Spawn(av, link ? link_env : env, in, out, conf);
         Ended e = Reap(c.pid);
         if (ExitCode(e.status) != 0)
             Die("the bare curl failed for " + path + ": " + ReadFile(out));

@@ -4,8 +4,10 @@
 Placed first on PATH as "curl".  Appends to $BENCH_RECORD what the program
 handed to curl: each argument, the contents of every file an argument names
 inside $XDG_RUNTIME_DIR (T:; also "@file" forms), and its standard input,
-which carries curl's configuration with the key ("-K -").  Then it runs the real curl
-($BENCH_REAL_CURL) with the same arguments and input and ends with its exit
+which carries curl's configuration with the key ("-K -"), or the body of a
+warm request ("-T -", its configuration then on descriptor 3, "-K
+/dev/fd/3", recorded too).  Then it runs the real curl ($BENCH_REAL_CURL)
+with the same arguments and input (and descriptor 3) and ends with its exit
 code, so the program gets its real reply.  The record stays in the
 benchmark's private scratch folder and is removed with it.
 """
@@ -23,6 +25,10 @@ def main():
     record = os.environ["BENCH_RECORD"]
     private = os.environ.get("XDG_RUNTIME_DIR", "/nonexistent")
     args = sys.argv[1:]
+    conf = None
+    if "/dev/fd/3" in args:
+        with os.fdopen(3, "rb") as f:
+            conf = f.read()
     data = sys.stdin.buffer.read()
     files = {}
     for a in args:
@@ -38,9 +44,19 @@ def main():
         for path, content in files.items():
             rec.write("F %s %s\n" % (hexs(path.encode()), hexs(content)))
         rec.write("I %s\n" % hexs(data))
+        if conf is not None:
+            rec.write("C %s\n" % hexs(conf))
         rec.write("END\n")
     sys.stdout.flush()
-    rc = subprocess.run([real] + args, input=data).returncode
+    fds = ()
+    if conf is not None:
+        r, w = os.pipe()
+        os.write(w, conf)
+        os.close(w)
+        os.dup2(r, 3)
+        os.close(r)
+        fds = (3,)
+    rc = subprocess.run([real] + args, input=data, pass_fds=fds).returncode
     sys.exit(rc)
 
 

@@ -43,6 +43,7 @@ myTranslate::~myTranslate()
 {
     DokumentAbbrechen(); // nothing of a document on its way is left
     DropCurlAhead();
+    DropWarm();
     ReleaseResultFiles();
     if (mComBuf) {
         FreeVec(mComBuf);

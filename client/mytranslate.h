@@ -1,6 +1,7 @@
 // myTranslate: the client of the translation service.
 #pragma once
 
+#include "../base/globals.h"
 #include "../platform/types.h"
 #include "langtable.h"
 // The helpers of the requests, one header a concern; here as well, so that
@@ -204,6 +205,27 @@ public:
     void StartCurlAhead(ResultKind kind);
     void DropCurlAhead();
 
+    // The warm translate request (warm.cpp): a curl started before the
+    // press, connected, that has sent the request's head and waits for its
+    // body on its standard input (a pipe kept open, SYS_InputPipe: "-T -",
+    // sent chunked over HTTP/1.1), its configuration with the key's header
+    // on descriptor 3 (SYS_InputText3, "-K /dev/fd/3").  WarmUp starts one
+    // when none waits (the user types, pastes, picks a language, or has just
+    // pressed) and, with idleBit >= 0, raises that bit (SignalAfter)
+    // mWarmIdleMs after its start; WarmIdle (that bit came) then ends it
+    // unused, and the user's next action warms a new one.  The next DoTranslate hands it the whole body (the
+    // text, target_lang and the choices) and waits for it; when it failed
+    // before any reply (refused, closed by the service) the same request
+    // goes out at once with a fresh curl, so it is sent (and billed) once.
+    // DropWarm ends it unused (the key changed, the program ends; the
+    // destructor too).
+    void WarmUp(LONG idleBit = -1);
+    void WarmIdle();
+    void DropWarm();
+    bool WarmWaits() const { return mWarmCommand > 0; }
+    LONG mWarmCommand = 0; // the warm curl, 0 when none
+    ULONG mWarmIdleMs = 30000; // how long it waits unused, in ms
+
     char *mTransBuf;
     char *mComBuf;
     char mDetectedLang[DETECTEDLANG_SIZE];
@@ -275,6 +297,11 @@ private:
     RunOutcome CommandEnded(ResultKind kind, LONG writeError);
     RunOutcome WriteRefusal(ResultKind kind, const char *why);
     RunOutcome RunAhead(const char *path, const char *fields, LONG maxTime);
+    // Starts mComBuf without waiting, its output into a new result file of
+    // kind, its standard input a pipe kept open (*in gets its handle) and,
+    // when text3 is given, that text on its descriptor 3: the command's
+    // number, or 0 (nothing left running, kind's result dropped).
+    LONG StartPipedCurl(ResultKind kind, const char *text3, BPTR *in);
     // Runs mComBuf with the key's header line as curl's configuration.
     // refusal, when given, is why the URL was refused (ServiceUrlWord):
     // then nothing runs and the reason becomes the reply.  extraConfig:
@@ -299,12 +326,24 @@ private:
     // be converted and a result file that cannot be opened: nothing is
     // said then); DoTranslate then returns NoTranslation, an empty text.
     bool EncodeSourceText(const char *text);
-    bool BuildTranslateLine(const char *code, const char *&refusal, char *&textConf);
-    // mChoices as curl's further form fields (" -d \"source_lang=DE\"" ...)
-    // into buf; false when they do not fit.
-    bool ChoiceFields(char *buf, ULONG size);
+    bool BuildTranslateLine(const char *encCode, const char *&refusal, char *&textConf);
+    // mChoices as curl's further form fields (" -d \"source_lang=DE\"" ...,
+    // each written by format from its name and encoded value; the body's
+    // "&source_lang=DE") into buf; false when they do not fit.
+    bool ChoiceFields(char *buf, ULONG size, const char *format = " -d \"%s=%s\"");
     bool ReadTranslateReply(ULONG &len);
     ULONG ReadIntoTransBuf(BPTR file, ULONG most);
+    // The request handed to the warm curl (warm.cpp): true when it gave
+    // done (a reply, a break, a failure told); false when there was none
+    // or it failed before any reply: the fresh curl's turn then.
+    bool RunWarm(const char *encCode, RunOutcome &done);
+    // The body's form fields behind the text: "&target_lang=<encCode>" and
+    // the choices, into a new buffer (FreeVec); null without memory.
+    char *BodyFields(const char *encCode);
+    BPTR mWarmInput = 0;              // its body's pipe
+    LONG mWarmBit = -1;               // the idle timer's bit, -1: none
+    char mWarmKey[AUTHKEY_SIZE] = ""; // the key it was given
+    char mWarmUrl[URL_WORD_SIZE] = ""; // the URL word it was given
     void ReportFailedReply(ULONG len);
     void TakeTranslation(const char *translation);
     const char *NoTranslation();
@@ -323,5 +362,7 @@ bool LoadKeptLanguages();
 // (app/objects.cpp).
 extern myTranslate mTrans;
 
-// The options every request gives curl, in front of its URL.
+// The options every request gives curl, in front of its URL: the common
+// ones and "-K -" (its configuration on its standard input).
 extern const char *const kCurlOptions;
+extern const char *const kCurlCommonOptions; // the same without "-K -"

@@ -42,9 +42,11 @@
 #include "../platform/utility.h"
 #include "../base/i18n.h"
 
-const char *const kCurlOptions =
-    "-q -g -N -sS --fail-with-body --connect-timeout 10 --max-time 60 "
-    "--proto =http,https -A \"Tolkara/" TOLKARA_VERSION "\" -K -";
+#define CURL_COMMON_OPTIONS                                                                 \
+    "-q -g -N -sS --fail-with-body --connect-timeout 10 --max-time 60 "                    \
+    "--proto =http,https -A \"Tolkara/" TOLKARA_VERSION "\""
+const char *const kCurlCommonOptions = CURL_COMMON_OPTIONS;
+const char *const kCurlOptions = CURL_COMMON_OPTIONS " -K -";
 
 static bool BreakPending()
 {
@@ -274,18 +276,30 @@ void myTranslate::StartCurlAhead(ResultKind kind)
 {
     if (!mComBuf || mAheadCommand > 0 || BreakPending())
         return;
-    BPTR out = NewResultFile(kind);
-    BPTR err = out ? DupFileHandle(out) : 0;
-    if (!err) {
-        DropResultFile(kind); // the request makes its own and says why
-        return;
-    }
     // The common options, "-K -" last: all the rest comes in the
     // configuration, so this line is every request's.
     SNPrintf(mComBuf, COM_BUFSIZE, "APPDIR:curl %s", kCurlOptions);
     BPTR in = 0;
+    LONG cmd = StartPipedCurl(kind, nullptr, &in);
+    if (cmd > 0) {
+        mAheadCommand = cmd;
+        mAheadInput = in;
+        mAheadKind = kind;
+    }
+}
+
+LONG myTranslate::StartPipedCurl(ResultKind kind, const char *text3, BPTR *in)
+{
+    *in = 0;
+    BPTR out = NewResultFile(kind);
+    BPTR err = out ? DupFileHandle(out) : 0;
+    if (!err) {
+        DropResultFile(kind); // the request makes its own and says why
+        return 0;
+    }
     LONG cmd = SystemTags(mComBuf,
-                          SYS_InputPipe, &in,
+                          SYS_InputPipe, in,
+                          SYS_InputText3, text3,
                           SYS_Output, out,
                           SYS_Error, err,
                           NP_CloseInput, FALSE,
@@ -295,16 +309,14 @@ void myTranslate::StartCurlAhead(ResultKind kind)
                           SYS_DropVar, "SSLKEYLOGFILE",
                           TAG_DONE);
     Close(err);
-    if (cmd > 0 && in) {
-        mAheadCommand = cmd;
-        mAheadInput = in;
-        mAheadKind = kind;
-        return;
-    }
-    Close(in);
+    if (cmd > 0 && *in)
+        return cmd;
     if (cmd > 0)
         BreakCommand(cmd);
+    Close(*in);
+    *in = 0;
     DropResultFile(kind);
+    return 0;
 }
 
 void myTranslate::DropCurlAhead()

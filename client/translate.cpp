@@ -120,13 +120,27 @@ const char *myTranslate::DoTranslate(const char *text, LangNum lang, const char 
 
     const char *refusal = nullptr;
     char *textConf = nullptr;
-    if (!EncodeSourceText(text) || !BuildTranslateLine(code, refusal, textConf))
+    if (!EncodeSourceText(text))
         return NoTranslation();
+    // The target code is encoded by the text's rules; a code of letters,
+    // digits and '-' stays as it is.
+    char encCode[3 * 64 + 1];
+    if (FormEncodedLength(code) >= sizeof encCode) {
+        ShowFailure(_("der Sprachcode ist zu lang."));
+        return NoTranslation();
+    }
+    FormEncode(code, encCode);
 
-    // Broken (the program ends) or failed (the user has been told): no
-    // further word about this request.
-    RunOutcome done = RunWithKey(RESULT_TRANSOUT, refusal, nullptr, -1, textConf);
-    FreeVec(textConf);
+    // A warm curl takes the request; without one (or when it failed before
+    // any reply) a fresh curl sends it.  Broken (the program ends) or failed
+    // (the user has been told): no further word about this request.
+    RunOutcome done = RUN_DONE;
+    if (!RunWarm(encCode, done)) {
+        if (!BuildTranslateLine(encCode, refusal, textConf))
+            return NoTranslation();
+        done = RunWithKey(RESULT_TRANSOUT, refusal, nullptr, -1, textConf);
+        FreeVec(textConf);
+    }
     if (done != RUN_DONE)
         return NoTranslation();
     if (Tracing())
@@ -209,17 +223,9 @@ bool myTranslate::EncodeSourceText(const char *text)
 // nothing else.  refusal gets why the URL is refused, if it is (see
 // RunWithKey).  A line that does not fit is never sent cut: its last
 // field would be lost.
-bool myTranslate::BuildTranslateLine(const char *code, const char *&refusal, char *&textConf)
+bool myTranslate::BuildTranslateLine(const char *encCode, const char *&refusal, char *&textConf)
 {
     textConf = nullptr;
-    // The target code is encoded by the same rules; a code of letters,
-    // digits and '-' stays as it is.
-    char encCode[3 * 64 + 1];
-    if (FormEncodedLength(code) >= sizeof encCode) {
-        ShowFailure(_("der Sprachcode ist zu lang."));
-        return false;
-    }
-    FormEncode(code, encCode);
 
     char url[URL_WORD_SIZE];
     refusal = ServiceUrlWord("/v2/translate", url, sizeof url);
@@ -253,7 +259,7 @@ bool myTranslate::BuildTranslateLine(const char *code, const char *&refusal, cha
     return true;
 }
 
-bool myTranslate::ChoiceFields(char *buf, ULONG size)
+bool myTranslate::ChoiceFields(char *buf, ULONG size, const char *format)
 {
     struct Field {
         const char *name, *value;
@@ -273,7 +279,7 @@ bool myTranslate::ChoiceFields(char *buf, ULONG size)
         if (!enc)
             return false;
         FormEncode(f.value, enc);
-        LONG n = SNPrintf(buf + len, static_cast<LONG>(size - len), " -d \"%s=%s\"", f.name, enc);
+        LONG n = SNPrintf(buf + len, static_cast<LONG>(size - len), format, f.name, enc);
         FreeVec(enc);
         if (n < 0 || static_cast<ULONG>(n) >= size - len) {
             buf[0] = '\0';

@@ -88,6 +88,7 @@ bool myGui::CreateAllObjects()
     mSourcePicked = false;
     mTrans.ErmittleQuellsprachenStart(mSourceSig);
     LoadKeptSourceLanguages();
+    mWarmSig = AllocSignal(-1);
     mSourceLabels[SOURCE_AUTO_ROW] = _("Automatisch erkennen");
     mSourceLangGad = NewObject(CHOOSER_GetClass(), nullptr,
         GA_ID, GID_SOURCE_LANG,
@@ -384,6 +385,9 @@ void myGui::DestroyAllObjects()
     mTrans.ErmittleGlossareAbbrechen();
     FreeSignal(mGlossSig);
     mGlossSig = -1;
+    mTrans.DropWarm();
+    FreeSignal(mWarmSig);
+    mWarmSig = -1;
     if (mWinObj)
         DisposeObject(mWinObj);
     mWinObj = nullptr;

@@ -198,6 +198,10 @@ public:
     LONG mDocSig = -1;
     struct MsgPort *mDropPort = nullptr; // files dropped on the window
     LONG mSourceSig = -1;       // the source list's bit, as mLangSig
+    // The bit that ends the warm request after the idle time (-1: none,
+    // and nothing is warmed); WarmUp warms it for something the user did.
+    LONG mWarmSig = -1;
+    void WarmUp();
     bool mSourcePicked = false; // the user has picked a source language
     LONG mGlossSig = -1;          // the glossary list's bit, as mLangSig
     bool mGlossaryPicked = false; // the user has picked a glossary

@@ -57,8 +57,11 @@ int myGui::run(unsigned long orientation)
             ULONG lang = LanguageSignal();
             ULONG doc = DocumentSignal();
             ULONG lists = ListSignal();
-            ULONG got =
-                Wait(mSigMask | mAppSigMask | SIGBREAKF_CTRL_C | lang | doc | drops | lists);
+            ULONG warm = mWarmSig >= 0 ? 1UL << mWarmSig : 0;
+            ULONG got = Wait(mSigMask | mAppSigMask | SIGBREAKF_CTRL_C | lang | doc | drops |
+                             lists | warm);
+            if (got & warm) // left idle: the warm request goes
+                mTrans.WarmIdle();
             if ((got & doc) && !(got & SIGBREAKF_CTRL_C))
                 DocumentStep();
             if (got & mSigMask)
@@ -83,6 +86,7 @@ int myGui::run(unsigned long orientation)
         mTrans.ErmittleQuellsprachenAbbrechen();
         mTrans.ErmittleGlossareAbbrechen();
         mTrans.DokumentAbbrechen();
+        mTrans.DropWarm();
         // Later starts open their own window from now on.
         UnregisterApplication(mAppID, TAG_DONE);
         mAppID = 0;
@@ -279,6 +283,7 @@ bool myGui::HandleMsg(bool running)
                 UpdateFormality();
                 UpdateGlossaries();
                 UpdateSwap();
+                WarmUp(); // a press is likely now
                 break;
             case GID_SOURCE_LANG: // another source: the old translation no longer fits
                 SetGadgetAttrs(mTargetEditGad, mWindow, nullptr, GA_TEXTEDITOR_Contents, "",
@@ -287,15 +292,18 @@ bool myGui::HandleMsg(bool running)
                 mSourcePicked = true;
                 UpdateGlossaries();
                 UpdateSwap();
+                WarmUp();
                 break;
             case GID_SWAP:
                 SwapLanguages();
+                WarmUp();
                 break;
             case GID_FORMALITY: // the old translation no longer fits either
             case GID_GLOSSARY:
                 SetGadgetAttrs(mTargetEditGad, mWindow, nullptr, GA_TEXTEDITOR_Contents, "",
                                TAG_DONE);
                 ToneChoiceMade(result & WMHI_GADGETMASK);
+                WarmUp();
                 break;
             case GID_TRANSLATE:
                 DoTranslate();
@@ -380,7 +388,15 @@ void myGui::SourceChanged()
     }
     // Counted as DoTranslate counts before it refuses a text.
     ShowCount(text ? Utf8Chars(text) : 0);
+    if (text && text[0]) // typed or pasted: a press is likely soon
+        WarmUp();
     FreeVec(text);
+}
+
+void myGui::WarmUp()
+{
+    if (mWarmSig >= 0)
+        mTrans.WarmUp(mWarmSig);
 }
 
 void myGui::ShowCount(size_t chars)
@@ -478,6 +494,7 @@ void myGui::DoTranslate()
             if (result && result[0])
                 RememberTranslation(text, result, detected);
         }
+        WarmUp(); // the next press often follows
     }
     FreeVec(before);
     FreeVec(text);

@@ -315,6 +315,13 @@ BPTR Input(void);
 // read makes the write fail.  Takes the place of SYS_Input and
 // SYS_InputText.
 #define SYS_InputPipe (SYS_Dummy + 103)
+// This layer's own tag: bytes (up to their terminator) the command reads
+// on its descriptor 3, through a pipe as SYS_InputText's (written before
+// the start, the rest as the command reads it, ahead of its standard
+// input's), so that a command whose standard input carries something else
+// (SYS_InputPipe) reads these as a file: curl's "-K /dev/fd/3".  Without
+// it the command has no descriptor 3.
+#define SYS_InputText3 (SYS_Dummy + 104)
 #define NP_Dummy (TAG_USER + 1000)
 #define NP_CloseInput (NP_Dummy + 5)  // only FALSE is supported:
 #define NP_CloseOutput (NP_Dummy + 7) // the caller keeps its handles
@@ -334,7 +341,8 @@ BPTR Input(void);
 // is looked up on PATH, a name with a '/' is taken as it stands) and the
 // program is started directly, in a process group of its own, with the
 // given handles as its standard input, output and error (a handle not
-// given, or 0, is /dev/null).  The command ends (SIGKILL, from the kernel)
+// given, or 0, is /dev/null; and SYS_InputText3's pipe as its descriptor
+// 3).  The command ends (SIGKILL, from the kernel)
 // when the program ends, however it ends, a kill -9 too: no command
 // outlives its program.  Departs from the platform: that end is tied to
 // the thread that started the command, so call it from the task's own.  While it runs, an open window keeps

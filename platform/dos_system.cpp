@@ -77,7 +77,7 @@ struct SpawnPlan {
     const char *path;
     char *const *argv;
     char *const *envp;
-    int sources[3]; // at 3 or above, -1: /dev/null
+    int sources[4]; // at 4 or above; -1: /dev/null (descriptor 3: none)
     pid_t parent;
     int failure; // the child's errno when a step failed, 0 when it ran
 };
@@ -109,9 +109,17 @@ int SpawnChild(void *arg)
             _exit(127);
         }
     }
-    // Nothing but the three streams reaches the program, not even a
-    // descriptor this process inherited without close-on-exec.
-    close_range(3, ~0U, 0);
+    int last = 2;
+    if (p->sources[3] >= 0) {
+        if (dup2(p->sources[3], 3) != 3) {
+            p->failure = errno;
+            _exit(127);
+        }
+        last = 3;
+    }
+    // Nothing but the streams reaches the program, not even a descriptor
+    // this process inherited without close-on-exec.
+    close_range(static_cast<unsigned>(last + 1), ~0U, 0);
     // Default handling of every signal, nothing blocked: the program
     // inherits neither our break handlers nor what we ignore or block.
     struct sigaction dfl;
@@ -434,6 +442,15 @@ void FeedRest(int fd, pid_t pid, int endFd, const char *text, size_t len, size_t
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
+// Both ends of a pipe not handed on (-1 is skipped).
+void DropPipe(int readEnd, int writeEnd)
+{
+    if (readEnd >= 0)
+        close(readEnd);
+    if (writeEnd >= 0)
+        close(writeEnd);
+}
+
 } // namespace
 
 LONG SystemTagList(CONST_STRPTR command, const TagItem *tags)
@@ -471,6 +488,16 @@ LONG SystemTagList(CONST_STRPTR command, const TagItem *tags)
     SpawnPlan plan;
     for (int i = 0; i < 3; i++)
         plan.sources[i] = StreamSource(GetTagData(streamTags[i], 0, tags));
+    plan.sources[3] = -1;
+    // Descriptor 3's text, through a pipe of the same kind as the input's.
+    const char *text3 = reinterpret_cast<const char *>(GetTagData(SYS_InputText3, 0, tags));
+    size_t len3 = text3 ? strlen(text3) : 0, fed3 = 0;
+    int feed3 = -1;
+    if (text3 && (plan.sources[3] = InputPipe(text3, len3, &feed3, &fed3)) < 0) {
+        DosSysSetIoErr(ERROR_NO_FREE_STORE);
+        return -1;
+    }
+    const int pipe3 = plan.sources[3];
     const char *inputText = reinterpret_cast<const char *>(GetTagData(SYS_InputText, 0, tags));
     size_t inputLen = 0;
     int feed = -1, pipeIn = -1;
@@ -480,6 +507,7 @@ LONG SystemTagList(CONST_STRPTR command, const TagItem *tags)
         *pipeHandle = 0;
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) {
+            DropPipe(pipe3, feed3);
             DosSysSetIoErr(ERROR_NO_FREE_STORE);
             return -1;
         }
@@ -491,16 +519,17 @@ LONG SystemTagList(CONST_STRPTR command, const TagItem *tags)
         inputLen = given >= 0 ? static_cast<size_t>(given) : strlen(inputText);
         pipeIn = plan.sources[0] = InputPipe(inputText, inputLen, &feed, &fed);
         if (pipeIn < 0) {
+            DropPipe(pipe3, feed3);
             DosSysSetIoErr(ERROR_NO_FREE_STORE);
             return -1;
         }
     }
     // A source among the standard descriptors could be overwritten by the
     // child's own steps: such a one is handed on as a copy above them.
-    int copies[3] = {-1, -1, -1};
-    for (int i = 0; i < 3; i++)
-        if (plan.sources[i] >= 0 && plan.sources[i] < 3)
-            plan.sources[i] = copies[i] = fcntl(plan.sources[i], F_DUPFD_CLOEXEC, 3);
+    int copies[4] = {-1, -1, -1, -1};
+    for (int i = 0; i < 4; i++)
+        if (plan.sources[i] >= 0 && plan.sources[i] < 4)
+            plan.sources[i] = copies[i] = fcntl(plan.sources[i], F_DUPFD_CLOEXEC, 4);
 
     std::vector<char *> envp = ChildEnvironment(
         reinterpret_cast<const char *>(GetTagData(SYS_DropVar, 0, tags)));
@@ -515,12 +544,19 @@ LONG SystemTagList(CONST_STRPTR command, const TagItem *tags)
     if (pipeIn >= 0)
         close(pipeIn);
     if (pid < 0) {
+        DropPipe(pipe3, feed3);
         if (feed >= 0)
             close(feed);
         DosSysSetIoErr(DosSysErrnoCode(err));
         return -1;
     }
+    if (pipe3 >= 0)
+        close(pipe3);
     int endFd = ChildWatch(pid);
+    // Descriptor 3's rest first: curl reads its configuration before its
+    // standard input.
+    if (feed3 >= 0)
+        FeedRest(feed3, pid, endFd, text3, len3, fed3);
     if (pipeHandle && feed >= 0) {
         DosSysMarkInputPipe(feed);
         *pipeHandle = static_cast<BPTR>(feed) + 1;

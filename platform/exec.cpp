@@ -18,6 +18,7 @@
 #include <mutex>
 #include <poll.h>
 #include <sys/time.h>
+#include <sys/timerfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -89,7 +90,8 @@ void BreakHandler(int sig)
     }
 }
 
-// The children whose end raises bits (ExecSysWatchEnd).  Only the task's
+// The children whose end raises bits (ExecSysWatchEnd), and the timers of
+// SignalAfter (pid 0: fd is exec's own one-shot timerfd).  Only the task's
 // own thread touches them.
 struct EndWatch {
     int fd;
@@ -113,6 +115,12 @@ void CheckEnds()
     ULONG raise = 0;
     for (size_t i = 0; i < g_ends.size(); i++) {
         const EndWatch &e = g_ends[i];
+        if (p[i].revents && e.pid == 0) {
+            // A timer that has run out: raised once, and gone.
+            close(e.fd);
+            raise |= e.bits;
+            continue;
+        }
         if (p[i].revents) {
             // A pidfd is readable once its child ended; a timer ticks
             // all the same: the child is asked (and not reaped).
@@ -148,6 +156,34 @@ void ExecSysUnwatchEnd(int fd)
             return;
         }
     }
+}
+
+BOOL SignalAfter(LONG signalNum, ULONG ms)
+{
+    if (signalNum < 0 || signalNum > 31)
+        return FALSE;
+    const ULONG bit = 1UL << signalNum;
+    for (size_t i = 0; i < g_ends.size(); i++) {
+        if (g_ends[i].pid == 0 && g_ends[i].bits == bit) {
+            close(g_ends[i].fd);
+            g_ends.erase(g_ends.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    }
+    if (ms == 0)
+        return TRUE;
+    int fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    if (fd < 0)
+        return FALSE;
+    struct itimerspec its = {};
+    its.it_value.tv_sec = static_cast<time_t>(ms / 1000);
+    its.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+    if (timerfd_settime(fd, 0, &its, nullptr) != 0) {
+        close(fd);
+        return FALSE;
+    }
+    g_ends.push_back({fd, 0, bit});
+    return TRUE;
 }
 
 int ExecSysEndFds(int *fds, int max)

@@ -88,6 +88,13 @@ LONG AllocSignal(LONG signalNum);
 // Gives a bit of AllocSignal back; -1 is ignored.
 void FreeSignal(LONG signalNum);
 
+// Linux addition, in place of a timer.device request: the signal bit
+// signalNum (AllocSignal) is raised once, ms milliseconds from now; Wait()
+// (and the window system's loop it runs) watches a timerfd for it.  A later
+// call for the same bit replaces the one before; ms 0 takes it back.
+// FALSE when no timer could be made (or the bit is out of range).
+BOOL SignalAfter(LONG signalNum, ULONG ms);
+
 // ---- libraries ---------------------------------------------------------
 struct Library {
     const char *lib_Name;

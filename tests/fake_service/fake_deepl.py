@@ -17,6 +17,10 @@ for type=source (the type as a form field or in the query):
               large reply made of a small fixture
   delay_ms    wait this long before answering
   close       present: read the request, then close without any answer
+  close_streamed  present: a request whose body comes chunked is closed
+              once its head is read, before its body, without any answer
+              and not recorded (a service that drops a connection kept
+              waiting for its body); one with a Content-Length is answered
   hang        present: read the request and never answer (the connection
               stays open until the client gives up or the fake ends)
   echo        present (a document's result): the body is the last uploaded
@@ -40,7 +44,8 @@ the fields "file" (its bytes), "file.filename" and "file.type".
 
 A request's body may come with a Content-Length or chunked, as the service
 takes both (a body that curl streams from its standard input, "-T -",
-comes chunked).
+comes chunked).  A chunked body that ends before its last chunk (the
+client went away) is no request: it is neither recorded nor answered.
 
 Like the service it refuses a request whose key stands in an "auth_key"
 form field (403 with the service's message) and one without the header
@@ -257,19 +262,38 @@ def make_handler(state):
                 while True:
                     line = self.rfile.readline()
                     if not line:
-                        return body
+                        return None
                     size = int(line.split(b";", 1)[0].strip() or b"0", 16)
                     if size == 0:
                         while self.rfile.readline() not in (b"\r\n", b"\n", b""):
                             pass
                         return body
-                    body += self.rfile.read(size)
+                    data = self.rfile.read(size)
+                    if len(data) < size:
+                        return None
+                    body += data
                     self.rfile.readline()  # the chunk's line break
             length = int(self.headers.get("Content-Length") or 0)
             return self.rfile.read(length) if length > 0 else b""
 
+        def streamed_refused(self):
+            # The fixture of the path, when it closes streamed requests.
+            if "chunked" not in (self.headers.get("Transfer-Encoding") or "").lower():
+                return False
+            key = route(self.path.split("?", 1)[0])
+            with state.lock:
+                fixture = state.replies.get(key) if key else None
+            return bool(fixture) and os.path.exists(
+                os.path.join(state.fixtures, fixture, "close_streamed"))
+
         def handle_any(self):
+            if self.streamed_refused():
+                self.close_connection = True
+                return
             body = self.read_body()
+            if body is None:
+                self.close_connection = True
+                return
             # The path as sent: http.server folds a leading "//" into "/"
             # in self.path, the service does not ("//v2/usage" is a 404).
             # A proxy's absolute form ("http://host/v2/usage") is split.

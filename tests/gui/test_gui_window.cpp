@@ -1183,6 +1183,39 @@ TEST_F(GuiTest, AChooserChangeEmptiesOnlyTheTargetEditor)
     EXPECT_TRUE(Translations().empty()) << "a new choice does not translate";
 }
 
+// What the user does warms the translate request (one curl at a time);
+// the press then goes through it, and warms the next one.  A window left
+// alone warms nothing.
+TEST_F(GuiTest, TypingPressingAndPickingWarmThePressAndAWindowLeftAloneDoesNot)
+{
+    Build(1);
+    EXPECT_FALSE(mTrans.WarmWaits()) << "a window just opened warms nothing";
+    SetEditorAsUser(mGui.mSourceEditGad, "Hallo");
+    mGui.HandleMsg(true);
+    ASSERT_TRUE(mTrans.WarmWaits()) << "typing warms";
+    const LONG typed = mTrans.mWarmCommand;
+    SetEditorAsUser(mGui.mSourceEditGad, "Hallo Welt");
+    mGui.HandleMsg(true);
+    EXPECT_EQ(mTrans.mWarmCommand, typed) << "one at a time";
+
+    Press(mGui.mTranslateGad);
+    mGui.HandleMsg(true);
+    EXPECT_EQ(EditorText(mGui.mTargetEditGad), "Hello world");
+    auto t = Translations();
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].headers["transfer-encoding"], "chunked") << "the press went through the warm curl";
+    EXPECT_EQ(t[0].form["text"], std::vector<std::string>{"Hallo Welt"});
+    ASSERT_TRUE(mTrans.WarmWaits()) << "a press warms the next one";
+    EXPECT_NE(mTrans.mWarmCommand, typed);
+
+    mTrans.WarmIdle(); // the idle time has passed
+    EXPECT_FALSE(mTrans.WarmWaits());
+    gtk_combo_box_set_active(GTK_COMBO_BOX(IntuitionSysWidget(mGui.mTargetLangGad)), 3);
+    mGui.HandleMsg(true);
+    EXPECT_TRUE(mTrans.WarmWaits()) << "picking a language warms";
+    EXPECT_EQ(Translations().size(), 1u) << "warming sends nothing";
+}
+
 TEST_F(GuiTest, EmptyingTheSourceClearsTheDetectedLanguage)
 {
     Build(1);

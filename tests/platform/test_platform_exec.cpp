@@ -162,6 +162,33 @@ TEST_F(Signals, SetSignalReadsAndClears)
     EXPECT_EQ(SetSignal(0, 0) & SIGBREAKF_CTRL_C, 0u);
 }
 
+// A timer's bit comes once, after its time; a timer set again replaces
+// the one before, one of 0 takes it back.  The far timer is the deadline:
+// whichever bit Wait() returns tells which timer ran out first.
+TEST_F(Signals, SignalAfterRaisesTheBitOnceAndIsReplacedOrTakenBack)
+{
+    LONG near = AllocSignal(-1), far = AllocSignal(-1);
+    ASSERT_GE(near, 0);
+    ASSERT_GE(far, 0);
+    const ULONG both = (1UL << near) | (1UL << far);
+    ASSERT_TRUE(SignalAfter(far, kWaitMs));
+    ASSERT_TRUE(SignalAfter(near, 10));
+    EXPECT_EQ(Wait(both), 1UL << near);
+
+    ASSERT_TRUE(SignalAfter(near, kWaitMs)); // replaced by the next one
+    ASSERT_TRUE(SignalAfter(near, 10));
+    EXPECT_EQ(Wait(both), 1UL << near);
+
+    ASSERT_TRUE(SignalAfter(near, 5));
+    ASSERT_TRUE(SignalAfter(near, 0)); // taken back
+    ASSERT_TRUE(SignalAfter(far, 50));
+    EXPECT_EQ(Wait(both), 1UL << far);
+    EXPECT_EQ(SetSignal(0, 0) & both, 0u);
+    EXPECT_FALSE(SignalAfter(32, 10));
+    FreeSignal(near);
+    FreeSignal(far);
+}
+
 TEST(SignalBits, AllocHandsOutBits16To31ThenNone)
 {
     ULONG all = 0;

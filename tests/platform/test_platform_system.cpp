@@ -258,6 +258,30 @@ void WaitFd(int fd)
 void Begin() { g_begin++; }
 void End() { g_end++; }
 
+// SYS_InputText3 is the command's descriptor 3, read beside a standard
+// input kept open (SYS_InputPipe) and written later: curl's configuration
+// and a body it streams.  Nothing else comes with it.
+TEST_F(System, TheThirdTextIsDescriptorThreeBesideAKeptInputPipe)
+{
+    BPTR o = Open("T:out", MODE_NEWFILE);
+    BPTR e = DupFileHandle(o);
+    BPTR in = 0;
+    LONG cmd = SystemTags("sh -c \"cat /dev/fd/3; ls /proc/self/fd; cat\"",
+                          SYS_InputPipe, &in, SYS_InputText3, "conf line\n",
+                          SYS_Output, o, SYS_Error, e,
+                          NP_CloseInput, FALSE, NP_CloseOutput, FALSE, NP_CloseError, FALSE,
+                          SYS_Asynch, TRUE, TAG_DONE);
+    Close(e);
+    Close(o);
+    ASSERT_GT(cmd, 0);
+    ASSERT_NE(in, 0);
+    EXPECT_EQ(Write(in, "body\n", 5), 5);
+    Close(in);
+    EXPECT_EQ(WaitCommand(cmd), 0);
+    // ls's own folder handle comes after descriptor 3.
+    EXPECT_EQ(TempEnv::ReadFile(env.TDir() + "/out"), "conf line\n0\n1\n2\n3\n4\nbody\n");
+}
+
 TEST_F(System, WithAWindowTheLoopRunsAndInputIsHeldBack)
 {
     static const ExecSysWaiter waiter = {WaitFd, Begin, End};
