@@ -312,7 +312,8 @@ BPTR Input(void);
 // end (0 when none could be made), which the caller writes into, as late
 // as it likes, and closes: the command then sees the end of its input.
 // A Write() into it never raises SIGPIPE: a command that ended before it
-// read makes the write fail.  Takes the place of SYS_Input and
+// read makes the write fail; one into a full pipe waits for room, and the
+// break ends that wait (-1, ERROR_BREAK).  Takes the place of SYS_Input and
 // SYS_InputText.
 #define SYS_InputPipe (SYS_Dummy + 103)
 // This layer's own tag: bytes (up to their terminator) the command reads

@@ -510,11 +510,20 @@ LONG Write(BPTR file, CONST_APTR buffer, LONG length)
     LONG done = 0;
     while (done < length) {
         size_t rest = static_cast<size_t>(length - done);
-        ssize_t n = IsInputPipe(Fd(file)) ? WriteInputPipe(Fd(file), p + done, rest)
-                                          : write(Fd(file), p + done, rest);
+        const bool pipeIn = IsInputPipe(Fd(file));
+        ssize_t n = pipeIn ? WriteInputPipe(Fd(file), p + done, rest)
+                           : write(Fd(file), p + done, rest);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            // A full input pipe (its command reads slowly, or not at all) is
+            // waited for with the break in view.
+            if (pipeIn && errno == EAGAIN) {
+                if (DosSysWaitReady(Fd(file), POLLOUT))
+                    continue;
+                DosSysSetIoErr(ERROR_BREAK);
+                return -1;
+            }
             DosSysSetIoErr(DosSysErrnoCode(errno));
             return -1;
         }

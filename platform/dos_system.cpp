@@ -558,6 +558,9 @@ LONG SystemTagList(CONST_STRPTR command, const TagItem *tags)
     if (feed3 >= 0)
         FeedRest(feed3, pid, endFd, text3, len3, fed3);
     if (pipeHandle && feed >= 0) {
+        // Written without blocking: Write() waits for room with the break
+        // in view.
+        fcntl(feed, F_SETFL, O_NONBLOCK);
         DosSysMarkInputPipe(feed);
         *pipeHandle = static_cast<BPTR>(feed) + 1;
     } else if (feed >= 0) {
