@@ -173,6 +173,28 @@ TEST(PrintGlossaryList, AskedByGetWithTheKeyOnlyWhenNamed)
     EXPECT_EQ(list[0].headers["authorization"], "DeepL-Auth-Key k:fx");
 }
 
+// DEBUG traces work as for the window: the trace on the standard output,
+// the translation and its line break last.
+TEST(PrintTrace, TracesBeforeTheTranslation)
+{
+    FakeService &fake = SharedFakeService();
+    ASSERT_TRUE(fake.Start() && fake.Reset());
+    TempEnv env;
+    RunOptions o;
+    o.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+    o.args = {"PRINT", "AUTH_KEY=k:fx", "SERVER=" + fake.BaseUrl(), "TEXT=Hallo", "TO=DE",
+              "FROM=EN", "DEBUG=TRANSLATE"};
+    RunResult r = RunProgram(o);
+    EXPECT_EQ(r.exitCode, 0) << r.Describe();
+    EXPECT_EQ(r.out.rfind("Sourcetext: Hallo\n", 0), 0u) << r.Describe();
+    EXPECT_NE(r.out.find("AUFRUF: APPDIR:curl "), std::string::npos) << r.Describe();
+    EXPECT_NE(r.out.find("-d \"source_lang=EN\""), std::string::npos) << r.Describe();
+    const std::string last = "NEUERTEXT umgebrochen: Hello world\nHello world\n";
+    ASSERT_GE(r.out.size(), last.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last) << r.Describe();
+    EXPECT_EQ(r.out.find("k:fx"), std::string::npos) << "the key in the trace";
+}
+
 // Without a key PRINT says so on the error output; nothing is sent.
 TEST(PrintWithoutKey, SaysSoOnTheErrorOutput)
 {
