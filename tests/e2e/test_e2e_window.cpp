@@ -626,6 +626,16 @@ std::string StartReadable(ProgramRun &run, std::vector<std::string> args,
     return "";
 }
 
+// Starts the case's program on the accessibility bus, or skips the case
+// with the reason (a failure to start fails it).
+#define START_READABLE(run, ...)                                                   \
+    do {                                                                           \
+        std::string why_ = StartReadable(run, __VA_ARGS__);                        \
+        if (!why_.empty())                                                         \
+            GTEST_SKIP() << why_;                                                  \
+        ASSERT_FALSE(HasFailure());                                                \
+    } while (0)
+
 // The object of that role and name in the program's window, waited for;
 // a reference the caller releases, or null.
 AtspiAccessible *AwaitA11y(const char *role, const char *name)
@@ -740,10 +750,7 @@ TEST_F(EndToEndAccessibility, AScreenReaderReadsEveryWidgetByItsText)
     // bus on that display's root window).
     ProgramRun run;
     ASSERT_TRUE(run.svc.SetReply("/v2/translate", "translate_detected_en"));
-    std::string why = StartReadable(run, {});
-    if (!why.empty())
-        GTEST_SKIP() << why;
-    ASSERT_FALSE(HasFailure());
+    START_READABLE(run, {});
 
     std::vector<A11yNode> nodes;
     ASSERT_NO_FATAL_FAILURE(TranslateAndRead(run, nodes));
@@ -853,9 +860,6 @@ TEST_F(EndToEndAccessibility, AScreenReaderReadsEveryWidgetByItsText)
     EXPECT_EQ(err.find("WARNING"), std::string::npos) << err;
 }
 
-} // namespace
-
-namespace {
 
 // ---- room to read ------------------------------------------------------------
 
@@ -878,10 +882,7 @@ TEST_P(RoomToRead, TextKeepsItsDistanceAndTheEditorsTheirHeight)
     std::vector<std::string> args;
     if (*c.layout)
         args.push_back(std::string("LAYOUT=") + c.layout);
-    std::string why = StartReadable(run, args);
-    if (!why.empty())
-        GTEST_SKIP() << why;
-    ASSERT_FALSE(HasFailure());
+    START_READABLE(run, args);
     Click(run.id, c.srcX, c.srcY);
     Tool({"xdotool", "type", "--delay", "20", "Hallo"});
 
@@ -915,9 +916,6 @@ const RoomCase kRoomCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Arrangements, RoomToRead, ::testing::ValuesIn(kRoomCases), CaseName());
 
-} // namespace
-
-namespace {
 
 // ---- the counter ---------------------------------------------------------------
 
@@ -971,10 +969,7 @@ TEST_P(SourceCounter, CountsAsTheLimitCountsAndWarnsPastIt)
 {
     const CountCase &c = GetParam();
     ProgramRun run;
-    std::string why = StartReadable(run, {});
-    if (!why.empty())
-        GTEST_SKIP() << why;
-    ASSERT_FALSE(HasFailure());
+    START_READABLE(run, {});
     Counter before;
     EXPECT_TRUE(WaitUntil([&] { return (before = ReadCounter()).text == "0 / 5000"; }))
         << c.name << ": the empty source reads \"" << before.text << "\"";
@@ -1018,9 +1013,6 @@ const CountCase kCountCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Texts, SourceCounter, ::testing::ValuesIn(kCountCases), CaseName());
 
-} // namespace
-
-namespace {
 
 // ---- copying the translation ---------------------------------------------------
 
@@ -1048,10 +1040,7 @@ TEST_P(CopyTranslation, PutsTheTranslationOnTheClipboard)
 {
     const CopyCase &c = GetParam();
     ProgramRun run;
-    std::string why = StartReadable(run, {});
-    if (!why.empty())
-        GTEST_SKIP() << why;
-    ASSERT_FALSE(HasFailure());
+    START_READABLE(run, {});
     AtspiAccessible *copy = AwaitA11y("push button", "Kopieren");
     ASSERT_NE(copy, nullptr) << c.name << ": no button \"Kopieren\"";
     EXPECT_FALSE(Usable(copy)) << c.name << ": usable with nothing translated";
@@ -1082,9 +1071,6 @@ TEST_P(CopyTranslation, PutsTheTranslationOnTheClipboard)
 const CopyCase kCopyCases[] = {{"ctrl_shift_c", true}, {"button", false}};
 INSTANTIATE_TEST_SUITE_P(Ways, CopyTranslation, ::testing::ValuesIn(kCopyCases), CaseName());
 
-} // namespace
-
-namespace {
 
 // ---- failures in words -------------------------------------------------------
 
@@ -1100,10 +1086,7 @@ TEST_F(FailureWords, TheRequesterNamesTheCauseAsTheLineDoes)
     ProgramRun run;
     ASSERT_TRUE(run.svc.SetReply("/v2/languages", "close_no_answer"));
     ASSERT_TRUE(run.svc.SetReply("/v2/translate", "close_no_answer"));
-    std::string why = StartReadable(run, {});
-    if (!why.empty())
-        GTEST_SKIP() << why;
-    ASSERT_FALSE(HasFailure());
+    START_READABLE(run, {});
     const std::string cause = "der Dienst hat die Verbindung ohne Antwort geschlossen";
     EXPECT_TRUE(WaitUntil([&] {
         std::vector<A11yNode> nodes = WalkA11yApp("tolkara");
@@ -1132,9 +1115,6 @@ TEST_F(FailureWords, TheRequesterNamesTheCauseAsTheLineDoes)
     EXPECT_EQ(end.exitCode, 0) << end.Describe();
 }
 
-} // namespace
-
-namespace {
 
 // ---- the failure line ----------------------------------------------------------
 
@@ -1149,10 +1129,7 @@ TEST_F(FailureLine, WrapsIsReadInGermanAndTriesAgain)
 {
     ProgramRun run;
     ASSERT_TRUE(run.svc.SetReply("/v2/languages", "close_no_answer"));
-    std::string why = StartReadable(run, {});
-    if (!why.empty())
-        GTEST_SKIP() << why;
-    ASSERT_FALSE(HasFailure());
+    START_READABLE(run, {});
     const std::string start = "Sprachliste nicht erhalten: ";
     const std::string end = "es gelten die zuletzt erhaltenen Sprachen.";
     std::vector<A11yNode> nodes;
@@ -1223,10 +1200,7 @@ TEST_F(FailureWords, RequestersInTurnAreReadCleanly)
 {
     ProgramRun run;
     // A PATH without curl: the language list and the press find none.
-    std::string why = StartReadable(run, {}, {{"PATH", run.env.Root()}});
-    if (!why.empty())
-        GTEST_SKIP() << why;
-    ASSERT_FALSE(HasFailure());
+    START_READABLE(run, {}, {{"PATH", run.env.Root()}});
     AtspiEventListener *listener = atspi_event_listener_new(ReadEventSource, nullptr, nullptr);
     for (const char *type : {"object:state-changed", "object:children-changed", "window:", "focus:"})
         atspi_event_listener_register(listener, type, nullptr);
@@ -1347,9 +1321,6 @@ TEST_F(EndToEndAccessibility, TheLanguageChoicesAreReadByTheirCaptionsAndSwapOve
     EXPECT_EQ(err.find("CRITICAL"), std::string::npos) << err;
 }
 
-} // namespace
-
-namespace {
 
 // ---- requesters by the desktop's rules --------------------------------------
 
@@ -1395,10 +1366,7 @@ TEST_P(RequesterHig, BelongsToTheWindowAndFollowsTheDesktop)
 {
     const HigCase &c = GetParam();
     ProgramRun run;
-    std::string why = StartReadable(run, {});
-    if (!why.empty())
-        GTEST_SKIP() << why;
-    ASSERT_FALSE(HasFailure());
+    START_READABLE(run, {});
     std::vector<std::string> keys = {"xdotool", "key", "--window", run.id};
     keys.insert(keys.end(), c.open.begin(), c.open.end());
     Tool(keys);
@@ -1474,9 +1442,6 @@ const HigCase kHigCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Requesters, RequesterHig, ::testing::ValuesIn(kHigCases), CaseName());
 
-} // namespace
-
-namespace {
 
 // ---- undo and redo -------------------------------------------------------------
 
@@ -1514,10 +1479,7 @@ TEST_P(UndoRedo, TakesBackTypingPastingAndTheProgramsText)
 {
     const UndoCase &c = GetParam();
     ProgramRun run;
-    std::string why = StartReadable(run, {});
-    if (!why.empty())
-        GTEST_SKIP() << why;
-    ASSERT_FALSE(HasFailure());
+    START_READABLE(run, {});
     const char *src = "Zu übersetzender Text", *dst = "Übersetzter Text";
     Click(run.id, kVertical.srcX, kVertical.srcY);
     Tool({"xdotool", "type", "--delay", "20", "Hallo "});
@@ -1556,9 +1518,6 @@ const UndoCase kUndoCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Keys, UndoRedo, ::testing::ValuesIn(kUndoCases), CaseName());
 
-} // namespace
-
-namespace {
 
 // ---- this run's history --------------------------------------------------------
 
@@ -1577,10 +1536,7 @@ TEST_P(History, StepsThroughThisRunsTranslations)
 {
     const HistoryCase &c = GetParam();
     ProgramRun run;
-    std::string why = StartReadable(run, {});
-    if (!why.empty())
-        GTEST_SKIP() << why;
-    ASSERT_FALSE(HasFailure());
+    START_READABLE(run, {});
     const char *src = "Zu übersetzender Text", *dst = "Übersetzter Text";
     Click(run.id, kVertical.srcX, kVertical.srcY);
     Tool({"xdotool", "type", "--delay", "20", "Hallo Welt"});
