@@ -95,6 +95,17 @@ const PrintCase kCases[] = {
      "FEHLER: im curl Kommando\nkeine Verbindung zum Dienst (Verbindung abgelehnt)\n(curl: (7) ", {}},
 };
 
+// A run of PRINT with the key and the test service, no display; more
+// follows.
+RunOptions PrintOptions(FakeService &fake, std::vector<std::string> more)
+{
+    RunOptions o;
+    o.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+    o.args = {"PRINT", "AUTH_KEY=k:fx", "SERVER=" + fake.BaseUrl()};
+    o.args.insert(o.args.end(), more.begin(), more.end());
+    return o;
+}
+
 class PrintTest : public ::testing::TestWithParam<PrintCase> {
 protected:
     void SetUp() override { ASSERT_TRUE(fake.Start() && fake.Reset()); }
@@ -158,9 +169,7 @@ TEST(PrintGlossaryList, AskedByGetWithTheKeyOnlyWhenNamed)
     FakeService &fake = SharedFakeService();
     ASSERT_TRUE(fake.Start() && fake.Reset());
     TempEnv env;
-    RunOptions o;
-    o.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
-    o.args = {"PRINT", "AUTH_KEY=k:fx", "SERVER=" + fake.BaseUrl(), "TEXT=x", "TO=DE"};
+    RunOptions o = PrintOptions(fake, {"TEXT=x", "TO=DE"});
     EXPECT_EQ(RunProgram(o).exitCode, 0);
     EXPECT_TRUE(fake.RequestsTo("/v3/glossaries").empty());
     o.args.insert(o.args.end(), {"FROM=EN", "GLOSSARY=Technik"});
@@ -180,11 +189,7 @@ TEST(PrintTrace, TracesBeforeTheTranslation)
     FakeService &fake = SharedFakeService();
     ASSERT_TRUE(fake.Start() && fake.Reset());
     TempEnv env;
-    RunOptions o;
-    o.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
-    o.args = {"PRINT", "AUTH_KEY=k:fx", "SERVER=" + fake.BaseUrl(), "TEXT=Hallo", "TO=DE",
-              "FROM=EN", "DEBUG=TRANSLATE"};
-    RunResult r = RunProgram(o);
+    RunResult r = RunProgram(PrintOptions(fake, {"TEXT=Hallo", "TO=DE", "FROM=EN", "DEBUG=TRANSLATE"}));
     EXPECT_EQ(r.exitCode, 0) << r.Describe();
     EXPECT_EQ(r.out.rfind("Sourcetext: Hallo\n", 0), 0u) << r.Describe();
     EXPECT_NE(r.out.find("AUFRUF: APPDIR:curl "), std::string::npos) << r.Describe();
