@@ -979,6 +979,7 @@ TEST_P(SourceCounter, CountsAsTheLimitCountsAndWarnsPastIt)
         ASSERT_TRUE(SetClipboard(c.text));
         Tool({"xdotool", "key", "ctrl+v"});
     } else {
+        ASSERT_TRUE(KeysForLetters(c.text)) << c.name << ": no spare key for the letters";
         Tool({"xdotool", "type", "--delay", "20", c.text});
     }
     Counter after;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -317,6 +318,53 @@ bool PopupShown(const char *windowType)
 bool WaitForPopup(const char *windowType, bool shown, int waitMs)
 {
     return WaitUntil([&] { return PopupShown(windowType) == shown; }, waitMs);
+}
+
+bool KeysForLetters(const std::string &text)
+{
+    Display *d = XOpenDisplay(nullptr);
+    if (!d)
+        return false;
+    int minCode = 0, maxCode = 0, perCode = 0;
+    XDisplayKeycodes(d, &minCode, &maxCode);
+    KeySym *map = XGetKeyboardMapping(d, static_cast<KeyCode>(minCode), maxCode - minCode + 1, &perCode);
+    bool ok = map != nullptr;
+    int next = maxCode; // spare keys are taken from the top down
+    for (size_t i = 0; ok && i < text.size();) {
+        // One UTF-8 sequence; its keysym is the Latin-1 code or the
+        // Unicode one (0x1000000 + the code point).
+        unsigned char b = static_cast<unsigned char>(text[i]);
+        int len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        unsigned long cp = len == 1 ? b : b & (0x3F >> (len - 1));
+        for (int k = 1; k < len && i + k < text.size(); k++)
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += static_cast<size_t>(len);
+        KeySym sym = cp < 0x100 ? cp : 0x1000000 | cp;
+        KeySym *end = map + (maxCode - minCode + 1) * perCode;
+        if (std::find(map, end, sym) != end)
+            continue;
+        // A key with nothing on it.
+        auto empty = [&](int code) {
+            for (int j = 0; j < perCode; j++)
+                if (map[(code - minCode) * perCode + j] != NoSymbol)
+                    return false;
+            return true;
+        };
+        while (next >= minCode && !empty(next))
+            next--;
+        if (next < minCode) {
+            ok = false;
+            break;
+        }
+        KeySym both[2] = {sym, sym}; // with and without Shift
+        XChangeKeyboardMapping(d, next, 2, both, 1);
+        map[(next - minCode) * perCode] = sym;
+        XSync(d, False);
+    }
+    if (map)
+        XFree(map);
+    XCloseDisplay(d);
+    return ok;
 }
 
 Geometry WindowGeometry(const std::string &id)

@@ -125,6 +125,16 @@ bool PopupShown(const char *windowType);
 // Waits until a pop-up of that type is shown (shown) or none is (!shown).
 bool WaitForPopup(const char *windowType, bool shown, int waitMs = kWaitMs);
 
+// ---- typing ----------------------------------------------------------------
+
+// Gives every letter of text (UTF-8) that the display's keyboard map lacks
+// a key of its own (a spare keycode), so that xdotool types it as it types
+// "a": without a key xdotool binds the letter to a scratch key for one
+// press and takes it back at once, and a program that reads its keys late
+// (a sanitizer build under load) reads that press with the map already
+// taken back and loses the letter.  False when the display has no room.
+bool KeysForLetters(const std::string &text);
+
 struct Geometry {
     int x = 0, y = 0, w = 0, h = 0;
 };
