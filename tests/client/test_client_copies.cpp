@@ -59,10 +59,12 @@ TEST(Copies, TwoCopiesAtOnceEachReadTheirOwnReplies)
     ASSERT_TRUE(a.Start());
     ASSERT_TRUE(b.Start());
     ASSERT_TRUE(b.SetReply("/v2/usage", "usage_limit_first"));
-    ASSERT_TRUE(a.SetDelay(3000));
-    ASSERT_TRUE(b.SetDelay(1500));
+    // Both replies held until the test lets them go: the first copy waits
+    // for its reply while the second one runs and ends, however slowly
+    // either starts.
+    ASSERT_TRUE(a.HoldAnswers());
+    ASSERT_TRUE(b.HoldAnswers());
 
-    // The first copy waits for its slow reply while the second one runs.
     Subprocess first, second;
     ASSERT_TRUE(first.Start(Count(a, "first-key:fx")));
     ASSERT_TRUE(Reached(a));
@@ -71,7 +73,9 @@ TEST(Copies, TwoCopiesAtOnceEachReadTheirOwnReplies)
     EXPECT_EQ(FilesIn(env.TDir()), std::vector<std::string>{})
         << "both copies wait for their replies, with no name in T:";
 
+    ASSERT_TRUE(b.SetDelay(0));
     RunResult r2 = second.Wait();
+    ASSERT_TRUE(a.SetDelay(0));
     RunResult r1 = first.Wait();
     EXPECT_EQ(r1.out, "Anzahl übersetzter Zeichen: 180118 von 500000 möglichen\n") << r1.Describe();
     EXPECT_EQ(r2.out, "Anzahl übersetzter Zeichen: 42 von 500000 möglichen\n") << r2.Describe();
