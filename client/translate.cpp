@@ -104,9 +104,13 @@ const char *myTranslate::DoTranslate(const char *text, LangNum lang, const char 
         return nullptr;
     mTransBuf[0] = '\0';
 
-    // Said, but still run: the reply then tells what went wrong.
-    if (!CurlPresent())
+    // Without curl nothing can be sent: said once, by its cause, and not
+    // run (the run's empty reply would be a second message for the same
+    // failure).
+    if (!CurlPresent()) {
         ShowFailure(_("curl Kommando nicht vorhanden."));
+        return NoTranslation();
+    }
 
     if (Tracing()) {
         Printf("Sourcetext: %s\n", text ? text : "");

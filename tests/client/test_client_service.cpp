@@ -359,9 +359,8 @@ const ReplyCase kReplies[] = {
      REQ("FEHLER:\nbeim Befehlsaufruf\n\ndie Antwort des Dienstes ist zu groß (mehr als 128 KiB)."), true},
     {"body_that_reads_like_curl", FIXTURE, "body_like_curl_22", "", "",
      REQ("FEHLER:\nbeim Befehlsaufruf\n\ncurl: (22) The requested URL returned error: 500\n"), true},
-    {"curl_missing", NO_CURL, nullptr, "", "",
-     REQ("FEHLER:\ncurl Kommando nicht vorhanden.") REQ("FEHLER:\nbeim Befehlsaufruf\n\nkeine Antwort erhalten"),
-     true},
+    // One failure, one message: its cause.
+    {"curl_missing", NO_CURL, nullptr, "", "", REQ("FEHLER:\ncurl Kommando nicht vorhanden."), true},
 };
 #undef REQ
 INSTANTIATE_TEST_SUITE_P(Replies, ReplyTest, ::testing::ValuesIn(kReplies), CaseName());

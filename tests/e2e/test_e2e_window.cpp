@@ -1175,8 +1175,9 @@ TEST_F(FailureLine, WrapsIsReadInGermanAndTriesAgain)
     EXPECT_EQ(ended.exitCode, 0) << ended.Describe();
 }
 
-// Without curl a press gives two requesters in turn ("curl Kommando nicht
-// vorhanden.", then the failed request).  A screen reader follows the
+// Without curl each press gives one requester ("curl Kommando nicht
+// vorhanden."), and two presses two requesters in turn, the second asked
+// for as soon as the first has gone.  A screen reader follows the
 // events and reads each object they name (name, role, states, what lies
 // below), walks the whole program at each requester and looks again at
 // the requesters it read before: none of it may make GTK warn
@@ -1211,8 +1212,8 @@ TEST_F(FailureWords, RequestersInTurnAreReadCleanly)
     std::vector<std::string> bodies;
     std::vector<AtspiAccessible *> read;
     for (;;) {
-        // The first is waited for as long as a machine under load needs;
-        // a further one follows at once or not at all.
+        // The two are waited for as long as a machine under load needs;
+        // a third would follow at once or not at all.
         AtspiAccessible *alert = nullptr;
         WaitUntil(
             [&] {
@@ -1224,7 +1225,7 @@ TEST_F(FailureWords, RequestersInTurnAreReadCleanly)
                 }
                 return alert != nullptr;
             },
-            bodies.empty() ? kWaitMs : 3000);
+            bodies.size() < 2 ? kWaitMs : 3000);
         if (!alert)
             break;
         std::vector<A11yNode> nodes = WalkA11yApp("tolkara");
@@ -1244,12 +1245,18 @@ TEST_F(FailureWords, RequestersInTurnAreReadCleanly)
         Tool({"xdotool", "key", "Return"});
         EXPECT_TRUE(WaitUntil([&] { return Tool({"xwininfo", "-id", req}).exitCode != 0; }))
             << "Return did not close the requester";
+        if (bodies.size() == 1) {
+            Tool({"xdotool", "windowactivate", "--sync", run.id});
+            Tool({"xdotool", "key", "ctrl+Return"});
+        }
     }
     for (AtspiAccessible *a : read)
         g_object_unref(a);
     atspi_event_listener_deregister(listener, "object:state-changed", nullptr);
     g_object_unref(listener);
-    EXPECT_EQ(bodies.size(), 2u);
+    ASSERT_EQ(bodies.size(), 2u);
+    for (const std::string &body : bodies)
+        EXPECT_EQ(body, "FEHLER:\ncurl Kommando nicht vorhanden.");
     EXPECT_GT(gEventsRead, 0) << "no event was read";
     RunResult end = run.Quit();
     EXPECT_EQ(end.exitCode, 0) << end.Describe();
