@@ -50,11 +50,13 @@ def main():
     sys.stdout.flush()
     fds = ()
     if conf is not None:
+        # Descriptor 3 was closed once read: the new pipe may get it.
         r, w = os.pipe()
         os.write(w, conf)
         os.close(w)
-        os.dup2(r, 3)
-        os.close(r)
+        if r != 3:
+            os.dup2(r, 3)
+            os.close(r)
         fds = (3,)
     rc = subprocess.run([real] + args, input=data, pass_fds=fds).returncode
     sys.exit(rc)

@@ -20,8 +20,12 @@ It reads commands from its standard input, one a line, and answers each
 with its lines and "OK":
 
   LAST   "LAST <t>": when the link last delivered bytes from the service
-         to a client (time.monotonic(), the clock of the benchmark's
-         CLOCK_MONOTONIC), 0 before any; the end of a reply's way
+         to a client on a connection that client has since ended, before
+         its end (time.monotonic(), the clock of the benchmark's
+         CLOCK_MONOTONIC), 0 before any; the end of a reply's way.  A
+         connection still open (a request made ready ahead, waiting for
+         its body, whose TLS handshake comes after the last reply) does
+         not count until it ends.
 
 Nothing listens beyond 127.0.0.1.  At the end of its standard input it
 stops, so it never outlives the benchmark.  Standard library only.
@@ -32,7 +36,8 @@ import ssl
 import sys
 import time
 
-# When bytes from the service last reached a client through the link.
+# When bytes from the service last reached a client through the link, on
+# a connection the client has ended.
 last_delivery = 0.0
 
 
@@ -46,12 +51,21 @@ def close_write(writer):
     writer.close()
 
 
-async def pipe(reader, writer, delay, not_before=0.0, to_client=False):
+async def pipe(reader, writer, delay, not_before=0.0, conn=None, to_client=False):
     """Copies reader to writer, each chunk delivered delay seconds after it
-    was read (and not before the loop time not_before), in order; to_client:
-    the time of each delivery is noted in last_delivery."""
+    was read (and not before the loop time not_before), in order.  conn (a
+    connection's own record, on the link only): to_client, the time of each
+    delivery before the client's end is noted in it; else the client's end
+    (its side read to the end) is, and that connection's last delivery
+    becomes last_delivery."""
     loop = asyncio.get_running_loop()
     queue = asyncio.Queue()
+
+    def client_ended():
+        global last_delivery
+        if conn is not None and not to_client and not conn["ended"]:
+            conn["ended"] = True
+            last_delivery = max(last_delivery, conn["last"])
 
     async def read_side():
         try:
@@ -59,8 +73,10 @@ async def pipe(reader, writer, delay, not_before=0.0, to_client=False):
                 data = await reader.read(65536)
                 queue.put_nowait((max(loop.time() + delay, not_before), data))
                 if not data:
+                    client_ended()
                     return
         except (OSError, ConnectionError):
+            client_ended()
             queue.put_nowait((loop.time() + delay, b""))
 
     async def write_side():
@@ -75,9 +91,8 @@ async def pipe(reader, writer, delay, not_before=0.0, to_client=False):
                     return
                 writer.write(data)
                 await writer.drain()
-                if to_client:
-                    global last_delivery
-                    last_delivery = time.monotonic()
+                if to_client and conn is not None and not conn["ended"]:
+                    conn["last"] = time.monotonic()
         except (OSError, ConnectionError):
             writer.close()
 
@@ -97,8 +112,9 @@ async def both_ways(reader, writer, host, port, delay, front=False):
         writer.close()
         return
     try:
-        await asyncio.gather(pipe(reader, up_writer, delay, first_due),
-                             pipe(up_reader, writer, delay, to_client=front))
+        conn = {"last": 0.0, "ended": False} if front else None
+        await asyncio.gather(pipe(reader, up_writer, delay, first_due, conn),
+                             pipe(up_reader, writer, delay, conn=conn, to_client=True))
     except (asyncio.CancelledError, OSError, ConnectionError):
         pass
     writer.close()
