@@ -105,12 +105,7 @@ void myTranslate::ErmittleGlossareStart(LONG notifyBit)
 
 void myTranslate::ErmittleGlossareAbbrechen()
 {
-    if (mGlossCommand > 0) {
-        BreakCommand(mGlossCommand);
-        DropResultFile(RESULT_GLOSSARIES);
-    }
-    mGlossCommand = 0;
-    mGlossOutcome = RUN_DONE;
+    BreakListRequest(RESULT_GLOSSARIES, mGlossCommand, mGlossOutcome);
 }
 
 bool myTranslate::ErmittleGlossareEnde(char *cause, ULONG causeSize)
@@ -123,11 +118,7 @@ bool myTranslate::ErmittleGlossareEnde(char *cause, ULONG causeSize)
     cause[0] = '\0';
     if (!mComBuf)
         return false;
-    RunOutcome done = mGlossOutcome;
-    if (mGlossCommand > 0)
-        done = FinishServiceCommand(RESULT_GLOSSARIES, mGlossCommand);
-    mGlossCommand = 0;
-    mGlossOutcome = RUN_DONE;
+    RunOutcome done = EndListRequest(RESULT_GLOSSARIES, mGlossCommand, mGlossOutcome);
     if (done == RUN_BROKEN)
         return false;
     if (done == RUN_FAILED) {

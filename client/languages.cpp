@@ -30,14 +30,29 @@ void myTranslate::ErmittleSprachenStart(LONG notifyBit)
                                         &mLangCommand, notifyBit);
 }
 
+RunOutcome myTranslate::EndListRequest(ResultKind kind, LONG &command, RunOutcome &outcome)
+{
+    RunOutcome done = outcome;
+    if (command > 0)
+        done = FinishServiceCommand(kind, command);
+    command = 0;
+    outcome = RUN_DONE;
+    return done;
+}
+
+void myTranslate::BreakListRequest(ResultKind kind, LONG &command, RunOutcome &outcome)
+{
+    if (command > 0) {
+        BreakCommand(command);
+        DropResultFile(kind); // half a reply is no reply
+    }
+    command = 0;
+    outcome = RUN_DONE;
+}
+
 void myTranslate::ErmittleSprachenAbbrechen()
 {
-    if (mLangCommand > 0) {
-        BreakCommand(mLangCommand);
-        DropResultFile(RESULT_LANGUAGES); // half a reply is no reply
-    }
-    mLangCommand = 0;
-    mLangOutcome = RUN_DONE;
+    BreakListRequest(RESULT_LANGUAGES, mLangCommand, mLangOutcome);
 }
 
 LangListResult myTranslate::ErmittleSprachenEnde(char *cause, ULONG causeSize)
@@ -50,11 +65,7 @@ LangListResult myTranslate::ErmittleSprachenEnde(char *cause, ULONG causeSize)
     cause[0] = '\0';
     if (!mComBuf)
         return LANGLIST_FAILED;
-    RunOutcome done = mLangOutcome;
-    if (mLangCommand > 0)
-        done = FinishServiceCommand(RESULT_LANGUAGES, mLangCommand);
-    mLangCommand = 0;
-    mLangOutcome = RUN_DONE;
+    RunOutcome done = EndListRequest(RESULT_LANGUAGES, mLangCommand, mLangOutcome);
     if (done == RUN_BROKEN)
         return LANGLIST_BROKEN;
     if (done == RUN_FAILED) {

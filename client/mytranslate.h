@@ -320,6 +320,12 @@ private:
     // GET without fields).
     RunOutcome RunListRequest(const char *path, const char *fields, ResultKind kind,
                               LONG maxTime = 0, LONG *started = nullptr, LONG notifyBit = -1);
+    // The end of such a request started without waiting (its command in
+    // command, 0 when none runs; the outcome of a start that ran nothing
+    // in outcome): the command waited for, or outcome; both are cleared.
+    RunOutcome EndListRequest(ResultKind kind, LONG &command, RunOutcome &outcome);
+    // The same request ended before its end, its half reply dropped.
+    void BreakListRequest(ResultKind kind, LONG &command, RunOutcome &outcome);
 
     // The steps of DoTranslate (translate.cpp).  Each that can fail
     // returns false, having told the user why (but for a text that cannot

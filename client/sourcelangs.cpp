@@ -95,23 +95,14 @@ void myTranslate::ErmittleQuellsprachenStart(LONG notifyBit)
 
 void myTranslate::ErmittleQuellsprachenAbbrechen()
 {
-    if (mSourceCommand > 0) {
-        BreakCommand(mSourceCommand);
-        DropResultFile(RESULT_SOURCELANGS);
-    }
-    mSourceCommand = 0;
-    mSourceOutcome = RUN_DONE;
+    BreakListRequest(RESULT_SOURCELANGS, mSourceCommand, mSourceOutcome);
 }
 
 bool myTranslate::ErmittleQuellsprachenEnde()
 {
     if (!mComBuf)
         return false;
-    RunOutcome done = mSourceOutcome;
-    if (mSourceCommand > 0)
-        done = FinishServiceCommand(RESULT_SOURCELANGS, mSourceCommand);
-    mSourceCommand = 0;
-    mSourceOutcome = RUN_DONE;
+    RunOutcome done = EndListRequest(RESULT_SOURCELANGS, mSourceCommand, mSourceOutcome);
     if (done != RUN_DONE || mExitCode > 0)
         return false;
     char *buf = static_cast<char *>(AllocVecTags(KEPT_LANGUAGES_MAX + 1, TAG_DONE));
