@@ -127,17 +127,9 @@ bool myTranslate::ErmittleGlossareEnde(char *cause, ULONG causeSize)
     }
     LONG curlCode = mExitCode;
     // The whole reply: an account holds up to 1000 glossaries.
-    BPTR f = OpenResultFile(RESULT_GLOSSARIES);
     char *buf = static_cast<char *>(AllocVecTags(TRANS_REPLY_MAX * 4 + 1, TAG_DONE));
-    ULONG len = 0;
-    if (f && buf) {
-        LONG n;
-        while (len < TRANS_REPLY_MAX * 4 &&
-               (n = Read(f, buf + len, static_cast<LONG>(TRANS_REPLY_MAX * 4 - len))) > 0)
-            len += static_cast<ULONG>(n);
-        buf[len] = '\0';
-    }
-    Close(f);
+    LONG got = buf ? ReadResult(RESULT_GLOSSARIES, buf, TRANS_REPLY_MAX * 4) : -1;
+    ULONG len = got > 0 ? static_cast<ULONG>(got) : 0;
     bool ok = buf && curlCode <= 0 && ParseGlossaryList(buf, len, mGlossaries);
     if (!ok && buf && curlCode <= 0 && len > 0) {
         Strlcpy(cause, _("keine gültige Glossarliste erhalten"), causeSize);

@@ -273,35 +273,14 @@ bool ParseJsonLang(bool replace)
 // HIDDEN_LANGUAGES and DEFAULT_LANGUAGE as they are now.  Anything else
 // counts as no kept list, without a word.
 
-// Reads f (closed here; 0: nothing to read) whole into buf, false when it
-// holds size bytes or more.
-static bool ReadWholeFile(BPTR f, char *buf, LONG size, LONG &len)
-{
-    if (!f)
-        return false;
-    len = 0;
-    for (;;) {
-        LONG n = Read(f, buf + len, size - len);
-        if (n <= 0) {
-            Close(f);
-            return n == 0;
-        }
-        len += n;
-        if (len >= size) {
-            Close(f);
-            return false; // too large to be kept
-        }
-    }
-}
-
 void KeepLanguages()
 {
     if (mLangSeen <= 0)
         return; // a list without any language is kept no more than a failure
-    char *buf = static_cast<char *>(AllocVecTags(KEPT_LANGUAGES_MAX, TAG_DONE));
-    LONG len = 0;
-    if (buf && ReadWholeFile(OpenResultFile(RESULT_LANGUAGES), buf, KEPT_LANGUAGES_MAX, len) &&
-        len > 0)
+    char *buf = static_cast<char *>(AllocVecTags(KEPT_LANGUAGES_MAX + 1, TAG_DONE));
+    LONG len = buf ? ReadResult(RESULT_LANGUAGES, buf, KEPT_LANGUAGES_MAX) : -1;
+    // A list of KEPT_LANGUAGES_MAX bytes or more is too large to be kept.
+    if (len > 0 && len < KEPT_LANGUAGES_MAX)
         SetVar(KEPT_LANGUAGES, buf, len, GVF_GLOBAL_ONLY | GVF_SAVE_VAR);
     FreeVec(buf);
 }

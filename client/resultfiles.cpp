@@ -28,6 +28,23 @@ BPTR OpenResultFile(ResultKind kind)
     return f;
 }
 
+LONG ReadResult(ResultKind kind, char *buf, ULONG most)
+{
+    buf[0] = '\0';
+    BPTR f = OpenResultFile(kind);
+    if (!f)
+        return -1;
+    ULONG len = 0;
+    LONG n = 0;
+    while (len < most && (n = Read(f, buf + len, static_cast<LONG>(most - len))) > 0)
+        len += static_cast<ULONG>(n);
+    Close(f);
+    if (n < 0)
+        len = 0;
+    buf[len] = '\0';
+    return n < 0 ? -1 : static_cast<LONG>(len);
+}
+
 void DropResultFile(ResultKind kind)
 {
     Close(sResults[kind]);

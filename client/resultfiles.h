@@ -36,6 +36,11 @@ BPTR NewResultFile(ResultKind kind);
 // A handle of the caller's own (Close it) on kind's last result, at its
 // beginning; 0 when there is none.
 BPTR OpenResultFile(ResultKind kind);
+// kind's last result from its beginning into buf, which holds most + 1
+// bytes: at most most bytes, ended by '\0'.  Returns the bytes read, or
+// -1 (buf empty) when there is no result or a read fails.  A result of
+// most bytes or more reads as most: a whole one reads shorter.
+LONG ReadResult(ResultKind kind, char *buf, ULONG most);
 // Forgets kind's last result (half a reply is no reply).
 void DropResultFile(ResultKind kind);
 // The name a result goes by in messages ("t:languages", "t:usage",

@@ -106,15 +106,7 @@ bool myTranslate::ErmittleQuellsprachenEnde()
     if (done != RUN_DONE || mExitCode > 0)
         return false;
     char *buf = static_cast<char *>(AllocVecTags(KEPT_LANGUAGES_MAX + 1, TAG_DONE));
-    BPTR f = OpenResultFile(RESULT_SOURCELANGS);
-    LONG len = 0;
-    if (buf && f) {
-        LONG n;
-        while (len < KEPT_LANGUAGES_MAX &&
-               (n = Read(f, buf + len, KEPT_LANGUAGES_MAX - len)) > 0)
-            len += n;
-    }
-    Close(f);
+    LONG len = buf ? ReadResult(RESULT_SOURCELANGS, buf, KEPT_LANGUAGES_MAX) : -1;
     // A list that came is kept for the next start, as the target list.
     bool ok = buf && len > 0 && len < KEPT_LANGUAGES_MAX &&
               TakeSourceList(buf, static_cast<ULONG>(len));

@@ -34,20 +34,13 @@ static bool UsageValue(const char *reply, size_t len, const char *pos, long long
 static char *ReadWholeReply(ResultKind kind, ULONG &len)
 {
     len = 0;
-    BPTR f = OpenResultFile(kind);
-    if (!f)
-        return nullptr;
     char *buf = static_cast<char *>(AllocVecTags(TRANS_REPLY_MAX + 1, AVT_Type, MEMF_PRIVATE, TAG_DONE));
-    if (buf) {
-        while (len < TRANS_REPLY_MAX) {
-            LONG got = Read(f, buf + len, static_cast<LONG>(TRANS_REPLY_MAX - len));
-            if (got <= 0)
-                break;
-            len += static_cast<ULONG>(got);
-        }
-        buf[len] = '\0';
+    LONG got = buf ? ReadResult(kind, buf, TRANS_REPLY_MAX) : -1;
+    if (got < 0) {
+        FreeVec(buf);
+        return nullptr;
     }
-    Close(f);
+    len = static_cast<ULONG>(got);
     return buf;
 }
 
