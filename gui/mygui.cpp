@@ -394,4 +394,7 @@ void myGui::DestroyAllObjects()
     if (mModelObj)
         DisposeObject(mModelObj);
     mModelObj = nullptr;
+    // This run's history goes with the window's objects, its memory too.
+    std::vector<HistoryEntry>().swap(mHistory);
+    mHistoryAt = -1;
 }
