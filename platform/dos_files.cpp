@@ -680,7 +680,7 @@ BPTR OpenUnnamed(CONST_STRPTR folder, LONG reserve)
     // kernel that does not know the flag): a file in memory, which has no
     // name either.
     if (fd < 0 && (err == EOPNOTSUPP || err == EISDIR)) {
-        fd = memfd_create("tolkara", MFD_CLOEXEC);
+        fd = memfd_create(program_invocation_short_name, MFD_CLOEXEC);
         err = errno;
     }
     if (fd < 0) {
