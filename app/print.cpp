@@ -65,15 +65,6 @@ bool ReadInput(std::string &text)
     return true;
 }
 
-// The row of the target code, any case; -1 when the table has none.
-LONG TargetRow(const char *code)
-{
-    for (LONG i = 0; i < LANG_MAXROWS && mLangLabels[i]; i++)
-        if (mLangIntern[i] && Stricmp(mLangIntern[i], code) == 0)
-            return i;
-    return -1;
-}
-
 // "FEHLER: unbekannte Zielsprache ..." with the codes the table holds.
 LONG UnknownTarget(const char *code)
 {
@@ -149,10 +140,10 @@ bool ResolveChoices(ShellChoices &c)
     // The target: the kept list, and the service's when that lacks TO.
     LoadKeptLanguages();
     if (gb_ToLang[0]) {
-        c.row = TargetRow(gb_ToLang);
+        c.row = TargetRowOf(gb_ToLang);
         if (c.row < 0) {
             mTrans.ErmittleSprachen();
-            c.row = TargetRow(gb_ToLang);
+            c.row = TargetRowOf(gb_ToLang);
         }
     } else {
         c.row = static_cast<LONG>(StartLanguageRow());

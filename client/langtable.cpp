@@ -32,6 +32,14 @@ UBYTE gb_defnum = 0;
 LONG mLangDropped = 0;
 LONG mLangSeen = 0;
 
+LONG TargetRowOf(const char *code)
+{
+    for (LONG i = 0; i < LANG_MAXROWS && mLangLabels[i]; i++)
+        if (mLangIntern[i] && Stricmp(mLangIntern[i], code) == 0)
+            return i;
+    return -1;
+}
+
 namespace {
 
 // One open object of the walk: the entry's code and label so far.

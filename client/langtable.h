@@ -19,6 +19,8 @@ extern const char *mLangIntern[LANG_MAXROWS + 1];
 extern bool mLangFormality[LANG_MAXROWS + 1];
 extern LONG mObj;
 extern UBYTE gb_defnum; // 8 bits index every one of the LANG_MAXROWS rows
+// The row of code (any case) in the table, -1 when it has none.
+LONG TargetRowOf(const char *code);
 
 // The language collection, as the user of the JSON walk: each object of
 // the document is one entry, and its row comes from its own members, the

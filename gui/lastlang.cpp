@@ -73,19 +73,16 @@ static void KeepCode(const char *var, const char *code)
 ULONG StartLanguageRow()
 {
     // TO of a shell start presets this run's choice, before all else.
-    if (gb_ToLang[0])
-        for (ULONG i = 0; i < LANG_MAXROWS && mLangLabels[i]; i++)
-            if (mLangIntern[i] && Stricmp(mLangIntern[i], gb_ToLang) == 0)
-                return i;
+    LONG to = gb_ToLang[0] ? TargetRowOf(gb_ToLang) : -1;
+    if (to >= 0)
+        return static_cast<ULONG>(to);
     if (DefaultApplies())
         return gb_defnum;
     char buf[LASTLANG_MAXCODE + 3];
     if (!KeptCode(LASTLANG_VAR, buf, sizeof buf))
         return gb_defnum;
-    for (ULONG i = 0; i < LANG_MAXROWS && mLangLabels[i]; i++)
-        if (mLangIntern[i] && Stricmp(mLangIntern[i], buf) == 0)
-            return i;
-    return gb_defnum;
+    LONG kept = TargetRowOf(buf);
+    return kept >= 0 ? static_cast<ULONG>(kept) : gb_defnum;
 }
 
 void RememberTargetLanguage(struct Object *chooser)

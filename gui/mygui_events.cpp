@@ -170,15 +170,8 @@ void myGui::LanguagesArrived()
     char cause[1024]; // the program's own refusals whole
     switch (mTrans.ErmittleSprachenEnde(cause, sizeof cause)) {
     case LANGLIST_NEW: {
-        ULONG pick = ~static_cast<ULONG>(0);
-        for (ULONG i = 0; code[0] && i < LANG_MAXROWS && mLangLabels[i]; i++) {
-            if (mLangIntern[i] && Stricmp(mLangIntern[i], code) == 0) {
-                pick = i;
-                break;
-            }
-        }
-        if (pick == ~static_cast<ULONG>(0))
-            pick = StartLanguageRow();
+        LONG kept = code[0] ? TargetRowOf(code) : -1;
+        ULONG pick = kept >= 0 ? static_cast<ULONG>(kept) : StartLanguageRow();
         SetGadgetAttrs(mTargetLangGad, mWindow, nullptr,
                        CHOOSER_LabelArray, mLangLabels,
                        CHOOSER_Selected, pick,
@@ -439,12 +432,9 @@ void myGui::StepHistory(int by)
         return;
     mHistoryAt = to;
     const HistoryEntry &e = mHistory[static_cast<size_t>(to)];
-    for (ULONG i = 0; !e.target.empty() && i < LANG_MAXROWS && mLangLabels[i]; i++) {
-        if (mLangIntern[i] && Stricmp(mLangIntern[i], e.target.c_str()) == 0) {
-            SetGadgetAttrs(mTargetLangGad, mWindow, nullptr, CHOOSER_Selected, i, TAG_DONE);
-            break;
-        }
-    }
+    LONG row = e.target.empty() ? -1 : TargetRowOf(e.target.c_str());
+    if (row >= 0)
+        SetGadgetAttrs(mTargetLangGad, mWindow, nullptr, CHOOSER_Selected, row, TAG_DONE);
     SetGadgetAttrs(mSourceEditGad, mWindow, nullptr, GA_TEXTEDITOR_Contents, e.source.c_str(), TAG_DONE);
     SetGadgetAttrs(mTargetEditGad, mWindow, nullptr, GA_TEXTEDITOR_Contents, e.translation.c_str(),
                    TAG_DONE);
