@@ -30,21 +30,6 @@ LONG Fail(const char *text)
     return 20;
 }
 
-// A code of the service: letters, digits and '-', 1 to 15 of them.
-bool IsLanguageCode(const char *s)
-{
-    size_t n = strlen(s);
-    if (n < 1 || n > 15)
-        return false;
-    for (size_t i = 0; i < n; i++) {
-        char c = s[i];
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-              c == '-'))
-            return false;
-    }
-    return true;
-}
-
 // The standard input to its end (at most kInputMost bytes and one more,
 // so that a longer one shows as such); false at the break or on a read
 // error.  The line breaks at its end are not part of the text (the
@@ -121,7 +106,7 @@ bool KeyAndChoicesGiven(ShellChoices &c)
     if (!c.formality)
         return Fail(_("FORMALITY muss default, more, less, prefer_more oder prefer_less sein.")),
                false;
-    if (gb_FromLang[0] && !IsLanguageCode(gb_FromLang)) {
+    if (gb_FromLang[0] && !IsLanguageCode(gb_FromLang, static_cast<LONG>(Strlen(gb_FromLang)))) {
         char text[256];
         SNPrintf(text, sizeof text, _("FROM=%s ist kein Sprachcode (etwa DE oder EN)."),
                  gb_FromLang);

@@ -32,6 +32,19 @@ UBYTE gb_defnum = 0;
 LONG mLangDropped = 0;
 LONG mLangSeen = 0;
 
+bool IsLanguageCode(const char *s, LONG len)
+{
+    if (len < 1 || len > LANG_CODE_MAX)
+        return false;
+    for (LONG i = 0; i < len; i++) {
+        char c = s[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              c == '-'))
+            return false;
+    }
+    return true;
+}
+
 LONG TargetRowOf(const char *code)
 {
     for (LONG i = 0; i < LANG_MAXROWS && mLangLabels[i]; i++)

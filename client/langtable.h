@@ -19,6 +19,12 @@ extern const char *mLangIntern[LANG_MAXROWS + 1];
 extern bool mLangFormality[LANG_MAXROWS + 1];
 extern LONG mObj;
 extern UBYTE gb_defnum; // 8 bits index every one of the LANG_MAXROWS rows
+// The longest code of the service ("PT-BR", "ZH-HANT" are the long ones).
+#define LANG_CODE_MAX 15
+// Whether the len bytes at s are a code of the service: letters, digits
+// and '-', 1 to LANG_CODE_MAX of them (a settings value or a kept one is
+// judged by it before it names a language).
+bool IsLanguageCode(const char *s, LONG len);
 // The row of code (any case) in the table, -1 when it has none.
 LONG TargetRowOf(const char *code);
 

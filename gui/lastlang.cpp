@@ -8,27 +8,14 @@
 #include "../platform/dos.h"
 #include "../platform/utility.h"
 
-// The service's codes are short ("PT-BR", "ZH-HANT"); a longer value, or
-// one with anything but letters, digits and '-', was not written here.
-#define LASTLANG_MAXCODE 15
+// A longer value, or one that is no code of the service
+// (IsLanguageCode), was not written here.
+#define LASTLANG_MAXCODE LANG_CODE_MAX
 #define LASTLANG_VAR "ENVARC:LAST_LANGUAGE"
 #define LASTSOURCE_VAR "ENVARC:LAST_SOURCE_LANGUAGE"
 // What LAST_SOURCE_LANGUAGE holds for "Automatisch erkennen": no code
 // of the service, so it names no row.
 #define LASTSOURCE_AUTO "AUTO"
-
-static bool IsCode(const char *s, LONG len)
-{
-    if (len < 1 || len > LASTLANG_MAXCODE)
-        return false;
-    for (LONG i = 0; i < len; i++) {
-        char c = s[i];
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-              c == '-'))
-            return false;
-    }
-    return true;
-}
 
 // Whether DEFAULT_LANGUAGE chose gb_defnum: the collection sets it only
 // for a name of the service's list, equal to the setting in any case.
@@ -52,14 +39,14 @@ static bool KeptCode(const char *var, char *buf, LONG size)
     LONG len = GetVar(var, buf, size, GVF_GLOBAL_ONLY | GVF_BINARY_VAR | GVF_NO_LINKS);
     if (len > 0 && buf[len - 1] == '\n')
         buf[--len] = '\0';
-    return IsCode(buf, len);
+    return IsLanguageCode(buf, len);
 }
 
 // Keeps code and a line break in var; a code it is not is not kept.
 static void KeepCode(const char *var, const char *code)
 {
     LONG len = static_cast<LONG>(Strlen(code));
-    if (!IsCode(code, len))
+    if (!IsLanguageCode(code, len))
         return;
     // The code (at most LASTLANG_MAXCODE bytes, checked above, so the copy
     // never cuts) and a line break.
