@@ -227,10 +227,24 @@ TEST_F(FirstRun, TheKeyMenuItemReplacesTheKeyForTheNextRequest)
     // Alt+P opens "Projekt", S chooses "Schlüssel ...".
     Keys({"alt+p", "s"});
     ASSERT_FALSE(FocusRequester().empty()) << "no requester for the key";
-    Keys({"ctrl+a"});
-    Type("0123-new:fx");
-    Keys({"Return"});
-    ASSERT_TRUE(WaitUntil([&] { return TempEnv::ReadFile(KeyFile()) == "0123-new:fx\n"; }))
+    // A loaded display can lose keys typed while the requester takes the
+    // focus (the old key was kept, the requester left open): the key typed
+    // again, as a user would, for as long as the requester stays open.
+    auto kept = [&] { return TempEnv::ReadFile(KeyFile()) == "0123-new:fx\n"; };
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            if (kept())
+                return true;
+            std::string req = FindWindow("^Tolkara$", 0);
+            if (req.empty())
+                return false;
+            Tool({"xdotool", "windowfocus", "--sync", req});
+            Keys({"ctrl+a"});
+            Type("0123-new:fx");
+            Keys({"Return"});
+            return WaitUntil(kept, 3000);
+        },
+        kWaitMs, 100))
         << "kept: " << TempEnv::ReadFile(KeyFile());
 
     ASSERT_FALSE(FocusMainWindow(&prog).empty());
