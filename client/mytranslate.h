@@ -70,6 +70,9 @@ struct TranslateChoices {
     const char *source = nullptr;     // source_lang: the source language's code
     const char *formality = nullptr;  // formality: "more", "less", "prefer_more", "prefer_less"
     const char *glossaryId = nullptr; // glossary_id
+    // show_billed_characters: "1" asks the reply to name what the request
+    // was billed (billed_characters), which the window's usage line adds.
+    const char *showBilled = nullptr;
 };
 
 // How the language list request ended (ErmittleSprachenEnde).
@@ -109,6 +112,14 @@ public:
     void ErmittleSprachenAbbrechen();
     bool ErmittleSprachenLaeuft() const { return mLangCommand > 0; }
     void ErmittleZeichen();    // the usage query, prints the usage line
+    // The usage query in the background (the window's foot line): Start
+    // as for the language list (notifyBit raised at curl's end), End takes
+    // the reply: true with the characters used and the limit when both
+    // came as figures; false, with nothing told, for any failure.
+    void ErmittleZeichenStart(LONG notifyBit = -1);
+    bool ErmittleZeichenEnde(long long &used, long long &most);
+    void ErmittleZeichenAbbrechen();
+    bool ErmittleZeichenLaeuft() const { return mUsageCommand > 0; }
     // The request carries mChoices (set by the caller before it).
     const char *DoTranslate(const char *text, LangNum lang,
                             const char *&detected);
@@ -230,6 +241,11 @@ public:
     char *mComBuf;
     char mDetectedLang[DETECTEDLANG_SIZE];
     char mDetectedCode[16]; // the detected language's code ("DE"), "" when none
+    // The characters the last translation was billed (its reply's
+    // billed_characters, summed over its entries), -1 when it named none.
+    long long mBilled = -1;
+    LONG mUsageCommand = 0;             // the running usage query, 0 when none
+    RunOutcome mUsageOutcome = RUN_DONE; // its outcome when none was started
     ULONG mTransSize; // bytes of mTransBuf (TRANS_BUFSIZE or more once grown)
     LONG mExitCode;   // curl's exit code in the last run, -1 when none ran
     bool mConsole;    // failures go to the console (the usage query), not a requester

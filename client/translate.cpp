@@ -98,6 +98,7 @@ const char *myTranslate::DoTranslate(const char *text, LangNum lang, const char 
         Printf("vali %ld = <%s> = <%s>\n", static_cast<long>(lang), code, label);
 
     detected = mDetectedLang;
+    mBilled = -1;
     mDetectedLang[0] = '\0';
     mDetectedCode[0] = '\0';
     if (!mTransBuf || !mComBuf)
@@ -171,6 +172,14 @@ const char *myTranslate::DoTranslate(const char *text, LangNum lang, const char 
     }
 
     InternSetLang(dlang ? dlang : "");
+    // What the request was billed, when the reply says (asked for with
+    // show_billed_characters): one figure an entry.
+    json_t *entries = json_object_get(doc, "translations");
+    for (size_t i = 0; i < json_array_size(entries); i++) {
+        json_t *billed = json_object_get(json_array_get(entries, i), "billed_characters");
+        if (json_is_integer(billed) && json_integer_value(billed) >= 0)
+            mBilled = (mBilled < 0 ? 0 : mBilled) + json_integer_value(billed);
+    }
     if (Tracing()) {
         // The text as the reply holds it, escapes and all, and its bytes.
         size_t rawLen = 0;
@@ -271,6 +280,7 @@ bool myTranslate::ChoiceFields(char *buf, ULONG size, const char *format)
         {"source_lang", mChoices.source},
         {"formality", mChoices.formality},
         {"glossary_id", mChoices.glossaryId},
+        {"show_billed_characters", mChoices.showBilled},
     };
     ULONG len = 0;
     buf[0] = '\0';

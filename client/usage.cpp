@@ -57,6 +57,65 @@ void myTranslate::ErmittleZeichen()
     mConsole = false;
 }
 
+// The two figures of a usage reply of len bytes: false when either name
+// is missing.  readable is false when a figure does not fit 64 bits (used
+// names which one: false for the count).
+static bool UsageFigures(const char *reply, size_t len, long long &used, long long &most,
+                         bool &usedRead, bool &mostRead)
+{
+    used = most = 0;
+    usedRead = mostRead = true;
+    const char *count = len ? strstr(reply, "character_count") : nullptr;
+    const char *limit = len ? strstr(reply, "character_limit") : nullptr;
+    if (!count || !limit)
+        return false;
+    usedRead = UsageValue(reply, len, count, used);
+    mostRead = UsageValue(reply, len, limit, most);
+    return true;
+}
+
+void myTranslate::ErmittleZeichenStart(LONG notifyBit)
+{
+    if (!mComBuf || mUsageCommand > 0)
+        return;
+    mUsageOutcome = RunTargetTypeRequest("/v2/usage", RESULT_USAGE, 0, &mUsageCommand, notifyBit);
+}
+
+bool myTranslate::ErmittleZeichenEnde(long long &used, long long &most)
+{
+    used = most = -1;
+    if (!mComBuf)
+        return false;
+    RunOutcome done = mUsageOutcome;
+    if (mUsageCommand > 0)
+        done = FinishServiceCommand(RESULT_USAGE, mUsageCommand);
+    mUsageCommand = 0;
+    mUsageOutcome = RUN_DONE;
+    // A refusal, curl's failure or the service's: nothing to show.
+    if (done != RUN_DONE || mExitCode > 0)
+        return false;
+    char reply[REPLY_SIZE + 1];
+    LONG got = ReadReply(RESULT_USAGE, reply);
+    long long u = 0, m = 0;
+    bool usedRead = false, mostRead = false;
+    if (got <= 0 || !UsageFigures(reply, strlen(reply), u, m, usedRead, mostRead) ||
+        !usedRead || !mostRead || u < 0 || m <= 0)
+        return false;
+    used = u;
+    most = m;
+    return true;
+}
+
+void myTranslate::ErmittleZeichenAbbrechen()
+{
+    if (mUsageCommand > 0) {
+        BreakCommand(mUsageCommand);
+        DropResultFile(RESULT_USAGE);
+    }
+    mUsageCommand = 0;
+    mUsageOutcome = RUN_DONE;
+}
+
 void myTranslate::ErmittleZeichenSagen(bool seen)
 {
     RunOutcome done = RunTargetTypeRequest("/v2/usage", RESULT_USAGE);
@@ -67,10 +126,9 @@ void myTranslate::ErmittleZeichenSagen(bool seen)
     LONG got = ReadReply(RESULT_USAGE, reply);
     if (got <= 0)
         return;
-    size_t len = strlen(reply);
-    const char *count = len ? strstr(reply, "character_count") : nullptr;
-    const char *limit = len ? strstr(reply, "character_limit") : nullptr;
-    if (!count || !limit) {
+    long long used = 0, most = 0;
+    bool usedRead = true, mostRead = true;
+    if (!UsageFigures(reply, strlen(reply), used, most, usedRead, mostRead)) {
         char why[1024];
         ULONG wholeLen = 0;
         char *whole = got == REPLY_SIZE ? ReadWholeReply(RESULT_USAGE, wholeLen) : nullptr;
@@ -82,9 +140,6 @@ void myTranslate::ErmittleZeichenSagen(bool seen)
         ShowFailure(why);
         return;
     }
-    long long used = 0, most = 0;
-    bool usedRead = UsageValue(reply, len, count, used);
-    bool mostRead = UsageValue(reply, len, limit, most);
     char line[300];
     if (!usedRead || !mostRead) {
         SNPrintf(line, sizeof line,

@@ -89,6 +89,9 @@ bool myGui::CreateAllObjects()
     mTrans.ErmittleQuellsprachenStart(mSourceSig);
     LoadKeptSourceLanguages();
     mWarmSig = AllocSignal(-1);
+    // The usage query follows the language list (StartUsage).
+    mUsageSig = AllocSignal(-1);
+    mUsed = mUsageLimit = -1;
     mSourceLabels[SOURCE_AUTO_ROW] = _("Automatisch erkennen");
     mSourceLangGad = NewObject(CHOOSER_GetClass(), nullptr,
         GA_ID, GID_SOURCE_LANG,
@@ -202,11 +205,24 @@ bool myGui::CreateAllObjects()
         vertical ? LAYOUT_AddChild : TAG_IGNORE, mSwapGad,
         TAG_DONE);
     // Under each editor a row of its own, level with the other's: the
-    // counter under the source, "Kopieren" under the translation.
-    Object *countRow = NewObject(LAYOUT_GetClass(), nullptr,
+    // counter under the source, "Kopieren" under the translation.  Left of
+    // the counter the account's usage, hidden (taking no room) until the
+    // service's figures came: in the row that is there anyway, so that
+    // the window keeps its size and still fits a screen of 480 lines.
+    mUsageLabel = NewObject(LABEL_GetClass(), nullptr,
+        LABEL_Justification, LJ_LEFT,
+        LABEL_Wrap, TRUE, // side by side on a small screen: two lines
+        GA_Hidden, TRUE,
+        TAG_DONE);
+    Object *counter = NewObject(LAYOUT_GetClass(), nullptr,
         LAYOUT_Orientation, LAYOUT_ORIENT_HORIZ,
         LAYOUT_HorizAlignment, LALIGN_RIGHT,
         LAYOUT_AddImage, mCountLabel,
+        TAG_DONE);
+    Object *countRow = NewObject(LAYOUT_GetClass(), nullptr,
+        LAYOUT_Orientation, LAYOUT_ORIENT_HORIZ,
+        LAYOUT_AddImage, mUsageLabel,
+        LAYOUT_AddChild, counter,
         TAG_DONE);
     Object *sourceGroup = NewObject(LAYOUT_GetClass(), nullptr,
         LAYOUT_Orientation, LAYOUT_ORIENT_VERT,
@@ -388,6 +404,10 @@ void myGui::DestroyAllObjects()
     mTrans.DropWarm();
     FreeSignal(mWarmSig);
     mWarmSig = -1;
+    mTrans.ErmittleZeichenAbbrechen();
+    FreeSignal(mUsageSig);
+    mUsageSig = -1;
+    mUsageLabel = nullptr; // the window's
     if (mWinObj)
         DisposeObject(mWinObj);
     mWinObj = nullptr;

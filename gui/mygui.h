@@ -90,6 +90,13 @@ public:
     ULONG ListSignal() const;
     void ListsArrived(ULONG got);
     void SourceLanguagesArrived();
+    // The usage line (under the source, left of the counter): StartUsage asks for the figures
+    // in the background (after the language list), UsageArrived takes
+    // them (a failure keeps the line away), ShowUsage shows mUsed of
+    // mUsageLimit, which each press adds its billed characters to.
+    void StartUsage();
+    void UsageArrived();
+    void ShowUsage();
 
     // Formality and glossary (mygui_tone.cpp).  StartTone asks for the
     // glossaries; GlossariesArrived takes them (or names the failure in
@@ -204,6 +211,12 @@ public:
     void WarmUp();
     bool mSourcePicked = false; // the user has picked a source language
     LONG mGlossSig = -1;          // the glossary list's bit, as mLangSig
+    LONG mUsageSig = -1;          // the usage query's bit, as mLangSig
+    // "12.345 von 500.000 Zeichen verbraucht", left of the counter, hidden
+    // until the figures came.
+    struct Object *mUsageLabel = nullptr;
+    long long mUsed = -1;       // characters used, -1: not known (no line)
+    long long mUsageLimit = -1; // the account's limit
     bool mGlossaryPicked = false; // the user has picked a glossary
     bool mGlossariesShown = false; // a glossary list has filled the chooser
     char mGlossaryWanted[GLOSSARY_SIZE]; // the glossary to choose when the list comes

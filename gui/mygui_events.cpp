@@ -85,6 +85,7 @@ int myGui::run(unsigned long orientation)
         mTrans.ErmittleSprachenAbbrechen();
         mTrans.ErmittleQuellsprachenAbbrechen();
         mTrans.ErmittleGlossareAbbrechen();
+        mTrans.ErmittleZeichenAbbrechen();
         mTrans.DokumentAbbrechen();
         mTrans.DropWarm();
         // Later starts open their own window from now on.
@@ -112,6 +113,8 @@ ULONG myGui::ListSignal() const
         bits |= 1UL << mSourceSig;
     if (mGlossSig >= 0 && mTrans.ErmittleGlossareLaeuft())
         bits |= 1UL << mGlossSig;
+    if (mUsageSig >= 0 && mTrans.ErmittleZeichenLaeuft())
+        bits |= 1UL << mUsageSig;
     return bits;
 }
 
@@ -121,6 +124,35 @@ void myGui::ListsArrived(ULONG got)
         SourceLanguagesArrived();
     if (mGlossSig >= 0 && (got & (1UL << mGlossSig)))
         GlossariesArrived();
+    if (mUsageSig >= 0 && (got & (1UL << mUsageSig)))
+        UsageArrived();
+}
+
+void myGui::StartUsage()
+{
+    // Once the figures are shown the presses keep them up to date; without
+    // a signal to tell its end it is not asked (the line stays away).
+    if (mUsed >= 0 || mUsageSig < 0 || mTrans.ErmittleZeichenLaeuft())
+        return;
+    mTrans.ErmittleZeichenStart(mUsageSig);
+}
+
+void myGui::UsageArrived()
+{
+    long long used = -1, most = -1;
+    if (!mTrans.ErmittleZeichenEnde(used, most))
+        return; // a failed query shows nothing
+    mUsed = used;
+    mUsageLimit = most;
+    ShowUsage();
+}
+
+void myGui::ShowUsage()
+{
+    char line[128];
+    // TRANSLATORS: the figures are grouped as the locale groups them.
+    SNPrintf(line, sizeof line, _("%'lld von %'lld Zeichen verbraucht"), mUsed, mUsageLimit);
+    SetGadgetAttrs(mUsageLabel, mWindow, nullptr, LABEL_Text, line, GA_Hidden, FALSE, TAG_DONE);
 }
 
 void myGui::SourceLanguagesArrived()
@@ -192,6 +224,8 @@ void myGui::LanguagesArrived()
     case LANGLIST_BROKEN:
         break; // the program is ending
     }
+    if (!(SetSignal(0, 0) & SIGBREAKF_CTRL_C))
+        StartUsage(); // the usage line's figures, after the list
     SetGadgetAttrs(mRetryGad, mWindow, nullptr, GA_Disabled, FALSE, TAG_DONE);
 }
 
@@ -468,6 +502,12 @@ void myGui::DoTranslate()
         const char *detected = "";
         const char *result = mTrans.DoTranslate(text, static_cast<LangNum>(selected), detected);
         mTrans.mChoices = TranslateChoices{};
+        // The reply names what it was billed: the usage line follows it
+        // without asking the service again.
+        if (mUsed >= 0 && mTrans.mBilled >= 0) {
+            mUsed += mTrans.mBilled;
+            ShowUsage();
+        }
         if (SetSignal(0, SIGBREAKF_CTRL_D) & SIGBREAKF_CTRL_D) {
             // Stopped: as if the button had not been pressed.
             SetGadgetAttrs(mTargetEditGad, mWindow, nullptr, GA_TEXTEDITOR_Contents,

@@ -281,6 +281,7 @@ void myGui::ChoicesForPress()
 {
     mTrans.mChoices = TranslateChoices{};
     mTrans.mChoices.source = ChosenSourceCode();
+    mTrans.mChoices.showBilled = "1"; // the usage line adds what it was billed
     if (TargetTakesFormality())
         mTrans.mChoices.formality = kFormalityWords[Selected(mFormalityGad) % 3];
     uintptr_t row = sGlossLabels.empty() ? 0 : Selected(mGlossaryGad);

@@ -13,6 +13,10 @@ Class *LABEL_GetClass(void);
 // Linux addition (BOOL): the text is shown in the theme's warning colour
 // (GTK's @warning_color), for a figure past its limit.
 #define LABEL_Warning (LABEL_Dummy + 200)
+// Linux addition (BOOL, at creation): the text wraps between its words to
+// the width the layout gives it (its least width is its longest word), so
+// that a long line never widens the window beyond a small screen.
+#define LABEL_Wrap (LABEL_Dummy + 201)
 
 #define LJ_LEFT 0
 #define LJ_CENTER 1

@@ -33,6 +33,9 @@ struct LabelObject : Object {
         case LABEL_Justification:
             gtk_label_set_xalign(GTK_LABEL(main), data == LJ_RIGHT ? 1.0f : data == LJ_CENTER ? 0.5f : 0.0f);
             return true;
+        case LABEL_Wrap:
+            gtk_label_set_line_wrap(GTK_LABEL(main), data != 0);
+            return true;
         case LABEL_Warning: {
             GtkStyleContext *style = gtk_widget_get_style_context(main);
             if ((gtk_style_context_has_class(style, "warning") != FALSE) == (data != 0))

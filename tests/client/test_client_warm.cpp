@@ -137,6 +137,10 @@ TEST_P(WarmPressTest, SendsTheFieldsAFreshCurlSendsInAChunkedBody)
     ASSERT_EQ(reqs.size(), 2u) << out;
     EXPECT_EQ(reqs[1].form, reqs[0].form) << "fresh: " << reqs[0].body << "\nwarm: " << reqs[1].body;
     EXPECT_EQ(reqs[1].form.at("text"), std::vector<std::string>{text});
+    // Asked for, both name what the press was billed: the text's 20
+    // characters, as the service counts them.
+    EXPECT_EQ(reqs[1].form.count("show_billed_characters"), c.choices.showBilled ? 1u : 0u);
+    EXPECT_EQ(client.mBilled, c.choices.showBilled ? 20 : -1);
     EXPECT_EQ(reqs[1].method, "POST");
     EXPECT_EQ(reqs[1].headers.at("transfer-encoding"), "chunked");
     EXPECT_EQ(reqs[1].headers.at("content-type"), "application/x-www-form-urlencoded");
@@ -155,6 +159,7 @@ TEST_P(WarmPressTest, SendsTheFieldsAFreshCurlSendsInAChunkedBody)
 const PressCase kPresses[] = {
     {"defaults", {}},
     {"source_formality_glossary", {"DE", "prefer_less", "g-1 &x"}},
+    {"billed_characters", {nullptr, nullptr, nullptr, "1"}},
 };
 INSTANTIATE_TEST_SUITE_P(Presses, WarmPressTest, ::testing::ValuesIn(kPresses), CaseName());
 

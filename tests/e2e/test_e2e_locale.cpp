@@ -87,25 +87,34 @@ struct LocaleCase {
     bool english;
     const char *figures; // the English usage line's figures
     const char *gtk;     // the language of GTK's own texts, where GTK has it
+    const char *usage;   // the window's usage line for usage_big
 };
 PRINTS_AS_CASE_NAME(LocaleCase)
 
 const LocaleCase kLocales[] = {
-    {"C", {{"LC_ALL", "C"}}, false, "", "en"},
-    {"German", {{"LANG", "de_DE.UTF-8"}}, false, "", "de"},
-    {"English", {{"LANG", "en_US.UTF-8"}}, true, "1,234,567 of 1,000,000,000,000", "en"},
+    {"C", {{"LC_ALL", "C"}}, false, "", "en",
+     "1234567 von 1000000000000 Zeichen verbraucht"},
+    {"German", {{"LANG", "de_DE.UTF-8"}}, false, "", "de",
+     "1.234.567 von 1.000.000.000.000 Zeichen verbraucht"},
+    {"English", {{"LANG", "en_US.UTF-8"}}, true, "1,234,567 of 1,000,000,000,000", "en",
+     "1,234,567 of 1,000,000,000,000 characters used"},
     {"English_LC_ALL_over_German", {{"LANG", "de_DE.UTF-8"}, {"LC_ALL", "en_US.UTF-8"}}, true,
-     "1,234,567 of 1,000,000,000,000", "en"},
+     "1,234,567 of 1,000,000,000,000", "en",
+     "1,234,567 of 1,000,000,000,000 characters used"},
     // English words, German figures.
     {"English_LC_MESSAGES", {{"LANG", "de_DE.UTF-8"}, {"LC_MESSAGES", "en_US.UTF-8"}}, true,
-     "1.234.567 of 1.000.000.000.000", "en"},
+     "1.234.567 of 1.000.000.000.000", "en",
+     "1.234.567 of 1.000.000.000.000 characters used"},
     // LANGUAGE: a list, its first language with a catalogue wins (GTK has
     // French, the program English) ...
     {"LANGUAGE_fr_en_under_German", {{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "fr:en"}}, true,
-     "1.234.567 of 1.000.000.000.000", "fr"},
-    {"LANGUAGE_de_under_English", {{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "de"}}, false, "", "de"},
+     "1.234.567 of 1.000.000.000.000", "fr",
+     "1.234.567 of 1.000.000.000.000 characters used"},
+    {"LANGUAGE_de_under_English", {{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "de"}}, false, "", "de",
+     "1,234,567 von 1,000,000,000,000 Zeichen verbraucht"},
     // ... but not under C or POSIX.
-    {"LANGUAGE_en_under_POSIX", {{"LC_ALL", "POSIX"}, {"LANGUAGE", "en"}}, false, "", "en"},
+    {"LANGUAGE_en_under_POSIX", {{"LC_ALL", "POSIX"}, {"LANGUAGE", "en"}}, false, "", "en",
+     "1234567 von 1000000000000 Zeichen verbraucht"},
 };
 
 // The locales the cases name, made once for the suite.
@@ -231,6 +240,7 @@ TEST_P(Locales, TheWindowSpeaksTheLocalesLanguage)
         GTEST_SKIP() << a11yWhy_;
     FakeService &svc = SharedFakeService();
     ASSERT_TRUE(svc.Start() && svc.Reset());
+    ASSERT_TRUE(svc.SetReply("/v2/usage", "usage_big"));
     env.WriteFile(env.ConfigDir() + "/AUTH_KEY", "0123-locale-key:fx");
     unsetenv("NO_AT_BRIDGE");
     RunOptions o;
@@ -257,6 +267,9 @@ TEST_P(Locales, TheWindowSpeaksTheLocalesLanguage)
     for (const Widget &w : kWidgets)
         EXPECT_TRUE(shows(nodes, w.role, w.name.In(en)))
             << w.role << " \"" << w.name.In(en) << "\"\n" << A11yTree(nodes);
+    // The usage line: its figures grouped as the locale's numbers group.
+    EXPECT_TRUE(WaitUntil([&] { return shows(nodes = walk(), "label", GetParam().usage); }))
+        << GetParam().usage << "\n" << A11yTree(nodes);
 
     // The English window for the README (docs/window-english.png), into
     // the folder of the window suite's screenshots.

@@ -23,6 +23,9 @@ for type=source (the type as a form field or in the query):
               waiting for its body); one with a Content-Length is answered
   hang        present: read the request and never answer (the connection
               stays open until the client gives up or the fake ends)
+  (a translate request with show_billed_characters=1 gets, as from the
+  service, "billed_characters": N in each entry of the body's translations
+  array, N its text's characters, unless the body names them itself)
   echo        present (a document's result): the body is the last uploaded
               file's bytes with "<target_lang>:" in front, so a test sees
               that the file itself travelled
@@ -226,6 +229,49 @@ def turn_folder(folder, n):
     return os.path.join(folder, str(pick))
 
 
+def with_billed(body, texts):
+    """A translate reply as the service gives it for show_billed_characters:
+    "billed_characters": N in each entry of its translations array, N the
+    characters (code points) of that entry's text.  The body's own bytes
+    stay as they stand (its escapes too); a body that is no such reply, or
+    that names billed_characters itself, is sent unchanged."""
+    if b'"billed_characters"' in body:
+        return body
+    s = body.decode("utf-8", "surrogateescape")
+    inserts = []  # where each entry's members begin
+    depth, array, last, key, i = 0, None, None, None, 0
+    while i < len(s):
+        c = s[i]
+        if c == '"':
+            j = i + 1
+            while j < len(s) and s[j] != '"':
+                j += 2 if s[j] == "\\" else 1
+            last = s[i + 1:j]
+            i = j + 1
+            continue
+        if c == ":" and depth == 1:
+            key = last
+        elif c in "{[":
+            depth += 1
+            if c == "[" and depth == 2 and key == "translations":
+                array = depth
+            elif c == "{" and array is not None and depth == array + 1:
+                inserts.append(i + 1)
+        elif c in "}]":
+            if c == "]" and depth == array:
+                array = None
+            depth -= 1
+        i += 1
+    out, at = [], 0
+    for k, pos in enumerate(inserts):
+        n = len(texts[min(k, len(texts) - 1)]) if texts else 0
+        rest = s[pos:].lstrip()
+        out.append(s[at:pos] + '"billed_characters":%d' % n + ("" if rest.startswith("}") else ","))
+        at = pos
+    out.append(s[at:])
+    return "".join(out).encode("utf-8", "surrogateescape")
+
+
 def make_handler(state):
     class Handler(BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
@@ -354,6 +400,9 @@ def make_handler(state):
             if fx["echo"]:
                 target, data = last_upload or ("", b"")
                 fx["body"] = target.encode() + b":" + data
+            if key == "/v2/translate" and fx["status"] == 200 and any(
+                    k == "show_billed_characters" and v.lower() in ("1", "true") for k, v in form):
+                fx["body"] = with_billed(fx["body"], [v for k, v in form if k == "text"])
             if fx["hang"]:
                 state.stopping.wait(HANG_LIMIT_S)
                 self.close_connection = True

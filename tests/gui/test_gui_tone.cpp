@@ -171,7 +171,8 @@ protected:
 // ---- the source language ---------------------------------------------------
 
 // "Automatisch erkennen" first and chosen: a press sends what it sent
-// before the chooser existed, the text and the target and nothing more.
+// before the chooser existed, the text and the target, and nothing more
+// but the ask for its billed characters (the usage line's).
 // The service's source list, asked beside the target list, replaces the
 // rows and is kept for the next start, which shows it before its own
 // list comes.
@@ -197,7 +198,7 @@ TEST_F(ToneTest, TheSourceStartsOnDetectionAndTakesTheServicesList)
     std::vector<std::string> names;
     for (auto &f : form)
         names.push_back(f.first);
-    EXPECT_EQ(names, (std::vector<std::string>{"target_lang", "text"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"show_billed_characters", "target_lang", "text"}));
 
     EXPECT_EQ(TempEnv::ReadFile(env.CacheDir() + "/sourcelangs.json"),
               TempEnv::ReadFile(std::string(TOLKARA_FIXTURES) + "/languages_source/body"));

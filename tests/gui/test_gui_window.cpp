@@ -1757,6 +1757,86 @@ TEST_F(GuiTest, TranslationShownWithTheDetectedLanguage)
     EXPECT_EQ(t[0].form["target_lang"], std::vector<std::string>{mLangIntern[2]});
 }
 
+// ---- the usage line ----------------------------------------------------------
+
+// The usage line at the window's foot: asked in the background after the
+// list, shown with the service's figures, and after each press brought up
+// to date from the reply's billed_characters without asking again.  A
+// failing query shows no line and says nothing, before a press or after
+// it.  (The suite runs in the C locale: the figures stand ungrouped; the
+// locale suite reads them grouped.)
+struct UsageCase {
+    const char *name;
+    const char *usage;   // the usage query's fixture
+    const char *translate; // the press's fixture
+    const char *atStart; // the line after the list, null: none
+    const char *afterPress; // after pressing with "Hallo Welt", null: none
+    PRINTS_AS_CASE_NAME(UsageCase)
+};
+class UsageLine : public GuiTest, public ::testing::WithParamInterface<UsageCase> {
+protected:
+    // The event loop's part in the usage query: its end taken when its
+    // signal comes.
+    void AwaitUsage()
+    {
+        ASSERT_GE(mGui.mUsageSig, 0);
+        const ULONG bit = 1UL << mGui.mUsageSig;
+        ASSERT_TRUE(PumpUntil([&] { return (SetSignal(0, 0) & bit) != 0; })) << "no usage query ended";
+        SetSignal(0, bit);
+        mGui.ListsArrived(bit);
+    }
+    // The line as shown; null when it takes no room.
+    const char *Shown()
+    {
+        GtkWidget *label = IntuitionSysWidget(mGui.mUsageLabel);
+        return gtk_widget_is_visible(label) ? gtk_label_get_text(GTK_LABEL(label)) : nullptr;
+    }
+};
+
+TEST_P(UsageLine, ShowsTheFiguresAndAddsWhatAPressWasBilled)
+{
+    const UsageCase &c = GetParam();
+    ASSERT_TRUE(svc->SetReply("/v2/usage", c.usage));
+    ASSERT_TRUE(svc->SetReply("/v2/translate", c.translate));
+    Build(1);
+    ASSERT_NO_FATAL_FAILURE(AwaitUsage());
+    ASSERT_TRUE(PumpUntil([] { return !gtk_events_pending(); }));
+    auto shown = [&] { const char *t = Shown(); return std::string(t ? t : "(none)"); };
+    EXPECT_EQ(shown(), c.atStart ? c.atStart : "(none)") << c.name;
+    EXPECT_EQ(svc->RequestsTo("/v2/usage").size(), 1u) << c.name;
+
+    SetEditorAsUser(mGui.mSourceEditGad, "Hallo Welt");
+    mGui.HandleMsg(true);
+    Press(mGui.mTranslateGad);
+    mGui.HandleMsg(true);
+    ASSERT_TRUE(PumpUntil([] { return !gtk_events_pending(); }));
+    EXPECT_EQ(shown(), c.afterPress ? c.afterPress : "(none)") << c.name;
+    auto t = Translations();
+    ASSERT_EQ(t.size(), 1u) << c.name;
+    EXPECT_EQ(t[0].form["show_billed_characters"], std::vector<std::string>{"1"}) << c.name;
+    EXPECT_EQ(svc->RequestsTo("/v2/usage").size(), 1u) << c.name << ": asked again";
+}
+
+const UsageCase kUsageCases[] = {
+    // The fake bills the text's 10 characters, as the service does.
+    {"plain", "usage_plain", "translate_plain", "180118 von 500000 Zeichen verbraucht",
+     "180128 von 500000 Zeichen verbraucht"},
+    {"limit_first", "usage_limit_first", "translate_plain", "42 von 500000 Zeichen verbraucht",
+     "52 von 500000 Zeichen verbraucht"},
+    {"past_32_bits", "usage_big", "translate_plain",
+     "1234567 von 1000000000000 Zeichen verbraucht", "1234577 von 1000000000000 Zeichen verbraucht"},
+    // The reply's own figure counts, not the text's length.
+    {"billed_as_the_reply_says", "usage_plain", "translate_billed",
+     "180118 von 500000 Zeichen verbraucht", "180143 von 500000 Zeichen verbraucht"},
+    // A failing query: no line, before and after the press.
+    {"refused_key", "http_403_body", "translate_plain", nullptr, nullptr},
+    {"unavailable", "http_503_empty", "translate_plain", nullptr, nullptr},
+    {"not_usage", "non_json_body", "translate_plain", nullptr, nullptr},
+    {"empty_reply", "empty_body", "translate_plain", nullptr, nullptr},
+    {"figure_past_64_bits", "usage_count_past_64_bits", "translate_plain", nullptr, nullptr},
+};
+INSTANTIATE_TEST_SUITE_P(Replies, UsageLine, ::testing::ValuesIn(kUsageCases), CaseName());
+
 // The service detects "EN" and lists only "EN-GB" and "EN-US" among its
 // targets: the display shows "English".
 TEST_F(GuiTest, ADetectedBaseCodeShowsItsLanguage)
