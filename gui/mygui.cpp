@@ -144,6 +144,7 @@ bool myGui::CreateAllObjects()
         CHOOSER_LabelArray, mLangLabels,
         CHOOSER_Selected, StartLanguageRow(),
         CHOOSER_MaxLabels, 30,
+        CHOOSER_SortLabels, TRUE, // shown by name; the table keeps the service's order
         GA_ActivateKey, "T", // Ctrl+T: to the chooser, its list open
         TAG_DONE);
     mTranslateGad = NewObject(BUTTON_GetClass(), nullptr,

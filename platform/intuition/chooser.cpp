@@ -93,6 +93,13 @@ struct ChooserObject : Object {
     using Object::Object;
     CONST_STRPTR *labels = nullptr;
     int count = 0;
+    // The order the entries are shown in: shown[r] is the entry of the
+    // list's row r, rowOf[i] the row of entry i.  Everything the program
+    // sees (CHOOSER_Selected, a pick) is an entry's index; only the model
+    // GTK shows, and so the rows screen readers read, is in this order.
+    std::vector<int> shown, rowOf;
+    bool sorted = false;        // CHOOSER_SortLabels
+    std::vector<LONG> leading;  // CHOOSER_FirstLabels, as given
     ULONG wanted = 0;     // CHOOSER_Selected as given while being made
     int quiet = 0;        // > 0 while the program itself changes the choice
     GtkWidget *list = nullptr; // the pop-up list (GtkTreeView), once GTK made it
@@ -302,12 +309,15 @@ struct ChooserObject : Object {
             gtk_tree_view_column_set_min_width(col, listWidth);
     }
 
-    // The entries go into a new list of the chooser's own layout (text,
-    // id), filled before the chooser sees it: each entry added to a list
-    // the chooser shows would make it and its list react to the new row.
-    // Whether the model's rows hold exactly the texts of labels.
+    // Whether the model's rows hold exactly the texts of labels, in the
+    // order they are shown.  The new labels' order is made first (their
+    // count, then Order), as Fill makes it when they are not.
     bool ShowsLabels()
     {
+        count = 0;
+        while (labels && labels[count])
+            count++;
+        Order();
         GtkTreeModel *model = gtk_combo_box_get_model(GTK_COMBO_BOX(main));
         GtkTreeIter it;
         int i = 0;
@@ -316,10 +326,79 @@ struct ChooserObject : Object {
              more = gtk_tree_model_iter_next(model, &it), i++) {
             gchar *text = nullptr;
             gtk_tree_model_get(model, &it, 0, &text, -1);
-            same = labels && labels[i] && text && std::strcmp(labels[i], text) == 0;
+            same = labels && labels[i] && text && i < static_cast<int>(shown.size()) &&
+                   std::strcmp(labels[shown[i]], text) == 0;
             g_free(text);
         }
         return same && labels && !labels[i] && i == count;
+    }
+    // The shown order: the entries named by CHOOSER_FirstLabels first, in
+    // their order (an index past the end, or named twice, is left out),
+    // then the others, sorted by their texts in the locale's order
+    // (LC_COLLATE, as the program set it up) when CHOOSER_SortLabels
+    // asks, else in their own order.  Equal texts keep their own order.
+    void Order()
+    {
+        shown.clear();
+        rowOf.assign(static_cast<size_t>(count), -1);
+        for (LONG i : leading)
+            if (i >= 0 && i < count && rowOf[i] < 0) {
+                rowOf[i] = static_cast<int>(shown.size());
+                shown.push_back(static_cast<int>(i));
+            }
+        std::vector<int> rest;
+        for (int i = 0; i < count; i++)
+            if (rowOf[i] < 0)
+                rest.push_back(i);
+        if (sorted) {
+            // One key an entry, made once: a comparison of two keys is a
+            // strcmp, where g_utf8_collate would convert both texts each time.
+            std::vector<std::string> key(static_cast<size_t>(count));
+            for (int i : rest) {
+                gchar *k = g_utf8_collate_key(labels[i], -1);
+                key[i] = k ? k : "";
+                g_free(k);
+            }
+            std::stable_sort(rest.begin(), rest.end(),
+                             [&](int a, int b) { return key[a] < key[b]; });
+        }
+        for (int i : rest) {
+            rowOf[i] = static_cast<int>(shown.size());
+            shown.push_back(i);
+        }
+    }
+    // The entry of the list's row, or -1.
+    int EntryAt(gint row) const
+    {
+        return row >= 0 && row < static_cast<gint>(shown.size()) ? shown[row] : -1;
+    }
+    // The model in the shown order, the chosen entry kept chosen (without
+    // a report: the user picked nothing).  The labels are the same, so
+    // nothing is measured again.
+    void Reorder()
+    {
+        std::vector<int> before = shown;
+        Order();
+        if (shown == before)
+            return;
+        quiet++;
+        ShowRows(EntryAt(gtk_combo_box_get_active(GTK_COMBO_BOX(main))));
+        quiet--;
+    }
+    // A new model of the chooser's own layout (text, id), the rows in the
+    // shown order (filled before the
+    // chooser sees it: each row added to a list the chooser shows would
+    // make it and its list react to the new row), `chosen` (an entry, or
+    // -1 for none) chosen.
+    void ShowRows(int chosen)
+    {
+        GtkListStore *store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_STRING);
+        for (int r = 0; r < count; r++)
+            gtk_list_store_insert_with_values(store, nullptr, -1, 0, labels[shown[r]], -1);
+        gtk_combo_box_set_model(GTK_COMBO_BOX(main), GTK_TREE_MODEL(store));
+        g_object_unref(store);
+        if (chosen >= 0 && chosen < count)
+            gtk_combo_box_set_active(GTK_COMBO_BOX(main), rowOf[chosen]);
     }
     void Fill()
     {
@@ -327,6 +406,7 @@ struct ChooserObject : Object {
         count = 0;
         while (labels && labels[count])
             count++;
+        Order();
         FixCellSize();
         // The face shows one entry: with labels it measures that one, at
         // the fixed size of the text cell, not every row of the model
@@ -335,13 +415,7 @@ struct ChooserObject : Object {
         if (GtkWidget *face = gtk_bin_get_child(GTK_BIN(main)))
             if (GTK_IS_CELL_VIEW(face))
                 gtk_cell_view_set_fit_model(GTK_CELL_VIEW(face), count == 0);
-        GtkListStore *store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_STRING);
-        for (int i = 0; i < count; i++)
-            gtk_list_store_insert_with_values(store, nullptr, -1, 0, labels[i], -1);
-        gtk_combo_box_set_model(GTK_COMBO_BOX(main), GTK_TREE_MODEL(store));
-        g_object_unref(store);
-        if (count > 0)
-            gtk_combo_box_set_active(GTK_COMBO_BOX(main), 0);
+        ShowRows(0);
         quiet--;
     }
     // An index past the end is ignored.
@@ -350,13 +424,29 @@ struct ChooserObject : Object {
         if (index >= static_cast<ULONG>(count))
             return;
         quiet++;
-        gtk_combo_box_set_active(GTK_COMBO_BOX(main), static_cast<gint>(index));
+        gtk_combo_box_set_active(GTK_COMBO_BOX(main), rowOf[index]);
         quiet--;
     }
 
     bool Set(Tag tag, uintptr_t data, bool init) override
     {
         switch (tag) {
+        case CHOOSER_SortLabels:
+            sorted = data != 0;
+            if (!init)
+                Reorder();
+            return true;
+        case CHOOSER_FirstLabels: {
+            // Copied: the caller's array may go after the call.  At most
+            // as many as the chooser holds entries.
+            leading.clear();
+            for (const LONG *p = reinterpret_cast<const LONG *>(data);
+                 p && *p >= 0 && leading.size() < CHOOSER_MAXFIRST; p++)
+                leading.push_back(*p);
+            if (!init)
+                Reorder();
+            return true;
+        }
         case CHOOSER_LabelArray:
             labels = reinterpret_cast<CONST_STRPTR *>(data);
             // The rows it shows already (a list that came as it was kept)
@@ -385,8 +475,8 @@ struct ChooserObject : Object {
     bool Get(ULONG attr, uintptr_t *out) override
     {
         if (attr == CHOOSER_Selected) {
-            gint a = gtk_combo_box_get_active(GTK_COMBO_BOX(main));
-            *out = a < 0 ? kNoEntry : static_cast<ULONG>(a);
+            int e = EntryAt(gtk_combo_box_get_active(GTK_COMBO_BOX(main)));
+            *out = e < 0 ? kNoEntry : static_cast<ULONG>(e);
             return true;
         }
         return Object::Get(attr, out);
@@ -572,8 +662,16 @@ Object *MakeChooser(IClass *cl, const TagItem *tags)
     g_signal_connect_after(c->main, "style-updated", G_CALLBACK(OnStyle), c);
     g_signal_connect_after(c->main, "map", G_CALLBACK(OnMap), c);
     g_signal_connect(c->main, "notify::popup-shown", G_CALLBACK(OnPopupShown), c);
+    // The pop-up list as wide as its column (the labels, up to
+    // kMaxLabelChars), not as narrow as the face: at the face's width GTK
+    // would cut its rows off at the list's edge, where the column's
+    // ellipsis is out of sight.
+    gtk_combo_box_set_popup_fixed_width(GTK_COMBO_BOX(c->main), FALSE);
     IntuitionSysChooserTypeAhead(c->main);
     c->SetAll(tags, true);
+    // CHOOSER_SortLabels and _FirstLabels may follow CHOOSER_LabelArray
+    // among the tags.
+    c->Reorder();
     c->Select(c->wanted);
     return c;
 }

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -475,7 +476,9 @@ TEST_P(ChooserTable, EntriesAndPreselection)
 }
 
 const ChooserCase kChooserCases[] = {
-    {"built_in_rows", "http_500_empty", "", 12, "English (Englisch)", "English (Englisch)"},
+    // The first row shown is the first by name; the preselection is the
+    // table's row 0 all the same.
+    {"built_in_rows", "http_500_empty", "", 12, "Czech (Tschechisch)", "English (Englisch)"},
     {"service_106_with_default", "languages_106", "German", 106, "Afrikaans", "German"},
     {"service_empty_list", "languages_empty_list", "", 0, nullptr, nullptr},
 };
@@ -487,6 +490,29 @@ GtkTreeView *ChooserList(Object *chooser)
     AtkObject *acc = gtk_combo_box_get_popup_accessible(GTK_COMBO_BOX(IntuitionSysWidget(chooser)));
     GtkWidget *list = acc ? gtk_accessible_get_widget(GTK_ACCESSIBLE(acc)) : nullptr;
     return list && GTK_IS_TREE_VIEW(list) ? GTK_TREE_VIEW(list) : nullptr;
+}
+
+// The target chooser shows the rows in another order than the table's:
+// a pick of table row `row` as the user makes it, by the row the list
+// shows its label in.
+void PickTableRow(ULONG row)
+{
+    GtkComboBox *combo = GTK_COMBO_BOX(IntuitionSysWidget(mGui.mTargetLangGad));
+    GtkTreeModel *model = gtk_combo_box_get_model(combo);
+    GtkTreeIter it;
+    gint shown = 0;
+    for (gboolean ok = gtk_tree_model_get_iter_first(model, &it); ok;
+         ok = gtk_tree_model_iter_next(model, &it), shown++) {
+        gchar *t = nullptr;
+        gtk_tree_model_get(model, &it, 0, &t, -1);
+        bool same = t && mLangLabels[row] && std::strcmp(t, mLangLabels[row]) == 0;
+        g_free(t);
+        if (same) {
+            gtk_combo_box_set_active(combo, shown);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no shown row for table row " << row;
 }
 
 // Opened for the first time, the list shows the chosen row, highlighted,
@@ -569,11 +595,15 @@ TEST_F(GuiTest, LongLanguageNamesAreShortenedAndTheWindowFitsTheScreen)
     ASSERT_EQ(std::strlen(mLangLabels[2]), static_cast<size_t>(LANG_LABEL_MAX_CHARS));
     GtkTreeModel *model = gtk_combo_box_get_model(GTK_COMBO_BOX(combo));
     GtkTreeIter it;
-    ASSERT_TRUE(gtk_tree_model_iter_nth_child(model, &it, nullptr, 2));
-    gchar *entry = nullptr;
-    gtk_tree_model_get(model, &it, 0, &entry, -1);
-    EXPECT_STREQ(entry, mLangLabels[2]) << "the entry keeps the whole label";
-    g_free(entry);
+    bool whole = false; // the rows are shown sorted: any row may hold it
+    for (gboolean ok = gtk_tree_model_get_iter_first(model, &it); ok;
+         ok = gtk_tree_model_iter_next(model, &it)) {
+        gchar *entry = nullptr;
+        gtk_tree_model_get(model, &it, 0, &entry, -1);
+        whole = whole || (entry && std::strcmp(entry, mLangLabels[2]) == 0);
+        g_free(entry);
+    }
+    EXPECT_TRUE(whole) << "the entry keeps the whole label";
     GList *cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(combo));
     ASSERT_NE(cells, nullptr);
     PangoEllipsizeMode mode = PANGO_ELLIPSIZE_NONE;
@@ -583,13 +613,143 @@ TEST_F(GuiTest, LongLanguageNamesAreShortenedAndTheWindowFitsTheScreen)
 
     // Chosen, the long name is sent by its code.
     SetEditorAsUser(mGui.mSourceEditGad, "Hallo");
-    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 2);
+    PickTableRow(2);
     mGui.HandleMsg(true);
     Press(mGui.mTranslateGad);
     mGui.HandleMsg(true);
     auto t = Translations();
     ASSERT_EQ(t.size(), 1u);
     EXPECT_EQ(t[0].form["target_lang"], std::vector<std::string>{"XB"});
+}
+
+// The chooser shows its rows by name in the locale's order, whatever order
+// the table has them in (the service's: by code, "Czech, Welsh, Danish");
+// a pick is still the table's row, so its code is sent.
+struct SortCase {
+    const char *name;
+    const char *fixture;              // the service's list
+    std::vector<std::string> first;   // the rows the chooser shows first
+    const char *pick;                 // a label picked as the user does
+    const char *code;                 // the target_lang that press sends
+};
+PRINTS_AS_CASE_NAME(SortCase)
+class ChooserOrder : public GuiTest, public ::testing::WithParamInterface<SortCase> {};
+
+std::vector<std::string> Entries();
+std::string ActiveEntry();
+
+TEST_P(ChooserOrder, ShowsTheRowsByNameAndAPickSendsItsCode)
+{
+    const SortCase &c = GetParam();
+    ASSERT_TRUE(svc->SetReply("/v2/languages", c.fixture));
+    Build(1);
+    std::vector<std::string> shown = Entries(), table;
+    for (ULONG i = 0; i < LANG_MAXROWS && mLangLabels[i]; i++)
+        table.push_back(mLangLabels[i]);
+    ASSERT_FALSE(shown.empty()) << c.name;
+    EXPECT_NE(shown, table) << c.name << ": the table's order was sorted already";
+    ASSERT_GE(shown.size(), c.first.size()) << c.name;
+    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + c.first.size()), c.first)
+        << c.name;
+    for (size_t i = 1; i < shown.size(); i++)
+        EXPECT_LE(g_utf8_collate(shown[i - 1].c_str(), shown[i].c_str()), 0)
+            << c.name << ": \"" << shown[i - 1] << "\" before \"" << shown[i] << "\"";
+    std::vector<std::string> a = shown, b = table;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    EXPECT_EQ(a, b) << c.name << ": the chooser does not show the table's rows";
+
+    auto at = std::find(shown.begin(), shown.end(), c.pick);
+    ASSERT_NE(at, shown.end()) << c.name;
+    gtk_combo_box_set_active(GTK_COMBO_BOX(IntuitionSysWidget(mGui.mTargetLangGad)),
+                             static_cast<gint>(at - shown.begin()));
+    mGui.HandleMsg(true);
+    EXPECT_EQ(ActiveEntry(), c.pick) << c.name;
+    SetEditorAsUser(mGui.mSourceEditGad, "Hallo");
+    Press(mGui.mTranslateGad);
+    mGui.HandleMsg(true);
+    auto t = Translations();
+    ASSERT_EQ(t.size(), 1u) << c.name;
+    EXPECT_EQ(t[0].form["target_lang"], std::vector<std::string>{c.code}) << c.name;
+    EXPECT_EQ(TempEnv::ReadFile(env.ConfigDir() + "/LAST_LANGUAGE"), std::string(c.code) + "\n")
+        << c.name;
+}
+
+const SortCase kSortCases[] = {
+    {"built_in_rows", "http_500_empty",
+     {"Czech (Tschechisch)", "Danish (Dänisch)", "Dutch (Niederländisch)", "English (Englisch)"},
+     "French (Französisch)", "FR"},
+    {"service_list_by_code", "languages_106", {"Afrikaans", "Albanian", "Arabic"}, "Welsh", "CY"},
+};
+INSTANTIATE_TEST_SUITE_P(Tables, ChooserOrder, ::testing::ValuesIn(kSortCases), CaseName());
+
+// However narrow the window, the open list is as wide as its column: a
+// long name ends in an ellipsis inside it, not cut off at its edge.
+TEST_P(Arrangement, TheOpenListEllipsizesLongNamesInsideItself)
+{
+    const ArrangementCase &c = GetParam();
+    ASSERT_TRUE(svc->SetReply("/v2/languages", "languages_long_names"));
+    Build(c.orientation);
+    GtkWidget *win = IntuitionSysWidget(mGui.mWinObj);
+    int natW = 0, natH = 0;
+    gtk_window_get_size(GTK_WINDOW(win), &natW, &natH);
+    gtk_window_resize(GTK_WINDOW(win), 1, 1); // as narrow as it goes
+    ASSERT_TRUE(PumpUntil([&] {
+        int w = 0, h = 0;
+        gtk_window_get_size(GTK_WINDOW(win), &w, &h);
+        return w < natW;
+    })) << c.name;
+    ASSERT_TRUE(PumpUntilDrawn(win));
+    GtkComboBox *combo = GTK_COMBO_BOX(IntuitionSysWidget(mGui.mTargetLangGad));
+    GtkTreeView *list = ChooserList(mGui.mTargetLangGad);
+    ASSERT_NE(list, nullptr);
+    gtk_combo_box_popup(combo);
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(list)); })) << c.name;
+    ASSERT_TRUE(PumpUntilDrawn(gtk_widget_get_toplevel(GTK_WIDGET(list)))) << c.name;
+    GtkTreeViewColumn *col = gtk_tree_view_get_column(list, 0);
+    const int column = gtk_tree_view_column_get_width(col);
+    GtkAllocation box;
+    gtk_widget_get_allocation(GTK_WIDGET(list), &box);
+    EXPECT_GE(box.width, column) << c.name << ": the list cuts its column off";
+    GdkRectangle screen;
+    gdk_monitor_get_workarea(
+        gdk_display_get_monitor_at_window(gdk_display_get_default(), gtk_widget_get_window(win)),
+        &screen);
+    EXPECT_LE(box.width, screen.width) << c.name;
+    // The long row is laid out at the column's width, ending in "…".
+    GtkTreeIter it;
+    GtkTreeModel *model = gtk_combo_box_get_model(combo);
+    ASSERT_TRUE(gtk_tree_model_get_iter_first(model, &it));
+    bool longRow = false;
+    do {
+        gchar *t = nullptr;
+        gtk_tree_model_get(model, &it, 0, &t, -1);
+        longRow = t && std::strlen(t) > 100;
+        g_free(t);
+    } while (!longRow && gtk_tree_model_iter_next(model, &it));
+    ASSERT_TRUE(longRow) << c.name;
+    gtk_tree_view_column_cell_set_cell_data(col, model, &it, FALSE, FALSE);
+    GList *cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(col));
+    ASSERT_NE(cells, nullptr);
+    GtkCellRenderer *cell = GTK_CELL_RENDERER(cells->data);
+    g_list_free(cells);
+    gchar *text = nullptr;
+    PangoEllipsizeMode mode = PANGO_ELLIPSIZE_NONE;
+    g_object_get(cell, "text", &text, "ellipsize", &mode, nullptr);
+    EXPECT_EQ(mode, PANGO_ELLIPSIZE_END) << c.name;
+    PangoLayout *layout = gtk_widget_create_pango_layout(GTK_WIDGET(list), text);
+    g_free(text);
+    int xpad = 0;
+    gtk_cell_renderer_get_padding(cell, &xpad, nullptr);
+    pango_layout_set_width(layout, (column - 2 * xpad) * PANGO_SCALE);
+    pango_layout_set_ellipsize(layout, mode);
+    EXPECT_TRUE(pango_layout_is_ellipsized(layout)) << c.name;
+    int w = 0;
+    pango_layout_get_pixel_size(layout, &w, nullptr);
+    EXPECT_LE(w, box.width) << c.name << ": the shortened name is wider than the list";
+    g_object_unref(layout);
+    gtk_combo_box_popdown(combo);
+    PumpUntil([&] { return !gtk_widget_get_mapped(GTK_WIDGET(list)); });
 }
 
 // ---- the list that comes late, the kept list, the failure line -------------------
@@ -648,11 +808,13 @@ std::string InfoLine()
     return "";
 }
 
+// The built-in rows as the chooser shows them: by name (the same order in
+// every locale, as each begins with a plain English word).
 const std::vector<std::string> kBuiltInLabels = {
-    "English (Englisch)",   "German (Deutsch)",       "Italian (Italienisch)",
-    "French (Französisch)", "Czech (Tschechisch)",    "Danish (Dänisch)",
-    "Spanish (Spanisch)",   "Polish (Polnisch)",      "Swedish (Schwedisch)",
-    "Dutch (Niederländisch)", "Hungarian (Ungarisch)", "Slovenian (Slovenisch)",
+    "Czech (Tschechisch)",  "Danish (Dänisch)",      "Dutch (Niederländisch)",
+    "English (Englisch)",   "French (Französisch)",  "German (Deutsch)",
+    "Hungarian (Ungarisch)", "Italian (Italienisch)", "Polish (Polnisch)",
+    "Slovenian (Slovenisch)", "Spanish (Spanisch)",   "Swedish (Schwedisch)",
 };
 
 const char kKeptTwo[] =
@@ -715,7 +877,7 @@ TEST_F(GuiTest, TheKeptListFillsTheNextStartAndStaysWhenTheListFails)
 
     // Chosen before the failure, a kept row is sent by its code.
     SetEditorAsUser(mGui.mSourceEditGad, "Hallo");
-    gtk_combo_box_set_active(GTK_COMBO_BOX(IntuitionSysWidget(mGui.mTargetLangGad)), 1);
+    PickTableRow(1);
     mGui.HandleMsg(true);
     Press(mGui.mTranslateGad);
     mGui.HandleMsg(true);
@@ -927,7 +1089,7 @@ TEST_F(GuiTest, APickIsKeptForTheNextStart)
     env.WriteFile("victim", "keep");
     ASSERT_EQ(symlink((env.Root() + "/victim").c_str(), file.c_str()), 0);
     Build(1);
-    gtk_combo_box_set_active(GTK_COMBO_BOX(IntuitionSysWidget(mGui.mTargetLangGad)), 3);
+    PickTableRow(3);
     EXPECT_TRUE(mGui.HandleMsg(true));
     const std::string code = mLangIntern[3];
     EXPECT_EQ(TempEnv::ReadFile(file), code + "\n");
@@ -955,7 +1117,7 @@ TEST_F(GuiTest, AKeepThatCannotBeWrittenIsSilent)
     ASSERT_EQ(rmdir(dir.c_str()), 0);
     env.WriteFile(dir, "not a folder");
     RequesterAnswerer answer;
-    gtk_combo_box_set_active(GTK_COMBO_BOX(IntuitionSysWidget(mGui.mTargetLangGad)), 2);
+    PickTableRow(2);
     EXPECT_TRUE(mGui.HandleMsg(true));
     EXPECT_TRUE(answer.seen.empty());
     EXPECT_EQ(TempEnv::ReadFile(dir), "not a folder");
@@ -1175,7 +1337,7 @@ TEST_F(GuiTest, AChooserChangeEmptiesOnlyTheTargetEditor)
     SetGadgetAttrs(mGui.mTargetEditGad, mGui.mWindow, nullptr, GA_TEXTEDITOR_Contents, "Hello", TAG_DONE);
     SetGadgetAttrs(mGui.mDetectedLangGad, mGui.mWindow, nullptr, GA_Text, "German", TAG_DONE);
     mGui.HandleMsg(true);
-    gtk_combo_box_set_active(GTK_COMBO_BOX(IntuitionSysWidget(mGui.mTargetLangGad)), 3);
+    PickTableRow(3);
     EXPECT_TRUE(mGui.HandleMsg(true));
     EXPECT_EQ(EditorText(mGui.mTargetEditGad), "");
     EXPECT_EQ(EditorText(mGui.mSourceEditGad), "Hallo");
@@ -1210,7 +1372,7 @@ TEST_F(GuiTest, TypingPressingAndPickingWarmThePressAndAWindowLeftAloneDoesNot)
 
     mTrans.WarmIdle(); // the idle time has passed
     EXPECT_FALSE(mTrans.WarmWaits());
-    gtk_combo_box_set_active(GTK_COMBO_BOX(IntuitionSysWidget(mGui.mTargetLangGad)), 3);
+    PickTableRow(3);
     mGui.HandleMsg(true);
     EXPECT_TRUE(mTrans.WarmWaits()) << "picking a language warms";
     EXPECT_EQ(Translations().size(), 1u) << "warming sends nothing";
@@ -1742,7 +1904,7 @@ TEST_F(GuiTest, TranslationShownWithTheDetectedLanguage)
 {
     Build(1);
     SetEditorAsUser(mGui.mSourceEditGad, "Hallo Welt");
-    gtk_combo_box_set_active(GTK_COMBO_BOX(IntuitionSysWidget(mGui.mTargetLangGad)), 2);
+    PickTableRow(2);
     mGui.HandleMsg(true);
     Press(mGui.mTranslateGad);
     mGui.HandleMsg(true);
