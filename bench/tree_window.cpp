@@ -1,12 +1,21 @@
 // The same-tree floor of the window figures: a plain GTK 3 program that
-// builds by hand the widget tree Tolkara's window has (the menu bar with
-// its one menu, the two framed groups with their caption rows, two text
-// views in scrolled windows with their scroll bars, a list-mode combo box
-// with as many rows as the program's chooser, and the button), with
-// nothing of the program around it.  Started with GDK_GL=disable by the
+// builds by hand the widget tree Tolkara's window has on a default start,
+// one above the other, with nothing of the program around it: the menu bar
+// with its two menus and their keys, the two framed groups with their
+// caption rows (the detected language, the source chooser and the swap
+// button; the target chooser and the button with its hidden spinner over
+// it), two text views in scrolled windows with their scroll bars, the
+// counter under the source, the formality and glossary choosers and
+// "Kopieren" under the translation, the hidden document row (progress bar,
+// its buttons and result line) and the failure line's button, made but
+// not placed until a failure shows.  Its four combo boxes are lists, as
+// the program's choosers are.  Started with GDK_GL=disable by the
 // benchmark, like the one-label floor.
 //
-//   bench_tree_window [ROWS]     ROWS entries in the combo box (default 106)
+//   bench_tree_window [ROWS [SOURCE_ROWS]]
+//       ROWS entries in the target chooser (default 106), SOURCE_ROWS
+//       languages in the source chooser below its "Automatisch erkennen"
+//       (default 101, the service's source list the program keeps)
 //
 // It ends by itself once its window is mapped and has been drawn once, so
 // that its peak resident set covers a complete start; the benchmark sees
@@ -24,15 +33,68 @@ static gboolean on_draw(GtkWidget *, cairo_t *, gpointer)
     return FALSE;
 }
 
-// A label left of its widget, in a row of its own.
-static GtkWidget *row(const char *caption, GtkWidget *w, GtkWidget *more = nullptr)
+// A label left of its widget, the two in a box of their own (as a
+// labelled child of the program's rows).
+static GtkWidget *labelled(const char *caption, GtkWidget *w)
 {
-    GtkWidget *box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+    GtkWidget *box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
     gtk_box_pack_start(GTK_BOX(box), gtk_label_new(caption), FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(box), w, TRUE, TRUE, 0);
-    if (more)
-        gtk_box_pack_start(GTK_BOX(box), more, FALSE, FALSE, 0);
     return box;
+}
+
+// A row of widgets side by side; the first takes the room left.
+static GtkWidget *row(GtkWidget *first, GtkWidget *second, GtkWidget *third = nullptr)
+{
+    GtkWidget *box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    gtk_box_pack_start(GTK_BOX(box), first, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(box), second, FALSE, FALSE, 0);
+    if (third)
+        gtk_box_pack_start(GTK_BOX(box), third, FALSE, FALSE, 0);
+    return box;
+}
+
+// A combo box of ROWS rows after the FIRST given one (when given), the
+// first row chosen.
+static GtkWidget *chooser(const char *first, int rows, const char *const *labels = nullptr)
+{
+    GtkWidget *combo = gtk_combo_box_text_new();
+    if (first)
+        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), first);
+    for (int i = 0; labels ? labels[i] != nullptr : i < rows; i++) {
+        char label[64];
+        snprintf(label, sizeof label, "Language %d (Sprache %d)", i, i);
+        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), labels ? labels[i] : label);
+    }
+    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 0);
+    return combo;
+}
+
+static GtkWidget *button(const char *text, bool sensitive)
+{
+    GtkWidget *b = gtk_button_new_with_label(text);
+    gtk_widget_set_sensitive(b, sensitive);
+    return b;
+}
+
+// A menu item with its key in the window's key group.
+static void item(GtkWidget *menu, GtkAccelGroup *keys, const char *text, guint key,
+                 GdkModifierType mods)
+{
+    GtkWidget *i = gtk_menu_item_new_with_mnemonic(text);
+    if (key)
+        gtk_widget_add_accelerator(i, "activate", keys, key, mods, GTK_ACCEL_VISIBLE);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), i);
+}
+
+static GtkWidget *menu(GtkWidget *bar, GtkAccelGroup *keys, const char *title)
+{
+    GtkWidget *t = gtk_menu_item_new_with_mnemonic(title);
+    GtkWidget *m = gtk_menu_new();
+    gtk_menu_set_accel_group(GTK_MENU(m), keys);
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(t), m);
+    gtk_menu_shell_append(GTK_MENU_SHELL(bar), t);
+    return m;
 }
 
 // A text view in a scrolled window with a scroll bar beside it.
@@ -49,7 +111,7 @@ static GtkWidget *editor(bool editable)
     gtk_container_add(GTK_CONTAINER(sw), tv);
     GtkWidget *bar = gtk_scrollbar_new(GTK_ORIENTATION_VERTICAL,
                                        gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(tv)));
-    GtkWidget *box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+    GtkWidget *box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_box_pack_start(GTK_BOX(box), sw, TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
     return box;
@@ -59,8 +121,8 @@ static GtkWidget *group(const char *title, GtkWidget *top, GtkWidget *below)
 {
     GtkWidget *frame = gtk_frame_new(title);
     gtk_frame_set_label_align(GTK_FRAME(frame), 0.5, 0.5);
-    GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
-    gtk_container_set_border_width(GTK_CONTAINER(box), 4);
+    GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+    gtk_container_set_border_width(GTK_CONTAINER(box), 6);
     gtk_box_pack_start(GTK_BOX(box), top, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(box), below, TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(frame), box);
@@ -72,6 +134,7 @@ int main(int argc, char **argv)
     if (!gtk_init_check(&argc, &argv))
         return 2;
     int rows = argc > 1 ? atoi(argv[1]) : 106;
+    int sourceRows = argc > 2 ? atoi(argv[2]) : 101;
 
     GtkWidget *win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(win), "bench tree floor");
@@ -79,52 +142,101 @@ int main(int argc, char **argv)
     GtkWidget *vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(win), vbox);
 
+    GtkAccelGroup *keys = gtk_accel_group_new();
     GtkWidget *bar = gtk_menu_bar_new();
-    GtkWidget *title = gtk_menu_item_new_with_mnemonic("_Projekt");
-    GtkWidget *menu = gtk_menu_new();
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_menu_item_new_with_mnemonic("_Über ..."));
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_menu_item_new_with_mnemonic("_Beenden"));
-    gtk_menu_item_set_submenu(GTK_MENU_ITEM(title), menu);
-    gtk_menu_shell_append(GTK_MENU_SHELL(bar), title);
+    GtkWidget *project = menu(bar, keys, "_Projekt");
+    item(project, keys, "_Über ...", GDK_KEY_question, GDK_CONTROL_MASK);
+    item(project, keys, "_Schlüssel ...", 0, GdkModifierType(0));
+    item(project, keys, "_Dokument übersetzen ...", GDK_KEY_o, GDK_CONTROL_MASK);
+    gtk_menu_shell_append(GTK_MENU_SHELL(project), gtk_separator_menu_item_new());
+    item(project, keys, "_Beenden", GDK_KEY_q, GDK_CONTROL_MASK);
+    GtkWidget *history = menu(bar, keys, "_Verlauf");
+    item(history, keys, "_Vorige Übersetzung", GDK_KEY_Left, GDK_MOD1_MASK);
+    item(history, keys, "_Nächste Übersetzung", GDK_KEY_Right, GDK_MOD1_MASK);
+    gtk_window_add_accel_group(GTK_WINDOW(win), keys);
     gtk_box_pack_start(GTK_BOX(vbox), bar, FALSE, FALSE, 0);
 
     GtkWidget *detected = gtk_frame_new(nullptr);
     gtk_frame_set_shadow_type(GTK_FRAME(detected), GTK_SHADOW_IN);
     gtk_container_add(GTK_CONTAINER(detected), gtk_label_new(" "));
 
-    // The combo box in list mode, as Tolkara's chooser: for the whole
+    // The combo boxes in list mode, as Tolkara's choosers: for the whole
     // program, it has no other.
     GtkCssProvider *css = gtk_css_provider_new();
     gtk_css_provider_load_from_data(css, "combobox { -GtkComboBox-appears-as-list: true; }", -1,
                                     nullptr);
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    GtkWidget *combo = gtk_combo_box_text_new();
-    for (int i = 0; i < rows; i++) {
-        char label[64];
-        snprintf(label, sizeof label, "Language %d (Sprache %d)", i, i);
-        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), label);
-    }
-    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 0);
+    GtkWidget *source = chooser("Automatisch erkennen", sourceRows);
+    GtkWidget *target = chooser(nullptr, rows);
+    static const char *const formalities[] = {"Standard", "förmlich", "informell", nullptr};
+    GtkWidget *formality = chooser(nullptr, 0, formalities);
+    GtkWidget *glossary = chooser("Kein Glossar", 0);
+    // Greyed on a default start: the first target takes no formality, and
+    // a glossary needs a fixed source language.
+    gtk_widget_set_sensitive(formality, FALSE);
+    gtk_widget_set_sensitive(glossary, FALSE);
 
-    GtkWidget *root = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
-    gtk_box_set_homogeneous(GTK_BOX(root), TRUE);
-    gtk_container_set_border_width(GTK_CONTAINER(root), 8);
-    gtk_box_pack_start(GTK_BOX(root),
-                       group("Zu übersetzender Text:", row("Quellsprache (erkannt):", detected),
-                             editor(true)),
-                       TRUE, TRUE, 0);
-    gtk_box_pack_start(GTK_BOX(root),
-                       group("Übersetzter Text:",
-                             row("Zielsprache:", combo, gtk_button_new_with_label("> Übersetzen <")),
-                             editor(false)),
-                       TRUE, TRUE, 0);
+    // The button with the spinner over it, left out of show_all.
+    GtkWidget *press = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(press), gtk_button_new_with_label("> Übersetzen <"));
+    GtkWidget *spinner = gtk_spinner_new();
+    gtk_widget_set_no_show_all(spinner, TRUE);
+    gtk_widget_set_halign(spinner, GTK_ALIGN_CENTER);
+    gtk_widget_set_valign(spinner, GTK_ALIGN_CENTER);
+    gtk_overlay_add_overlay(GTK_OVERLAY(press), spinner);
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(press), spinner, TRUE);
+
+    GtkWidget *counter = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_widget_set_halign(counter, GTK_ALIGN_END);
+    gtk_box_pack_start(GTK_BOX(counter), gtk_label_new("0 / 5000"), FALSE, FALSE, 0);
+    GtkWidget *copy = row(labelled("Förmlichkeit:", formality), labelled("Glossar:", glossary),
+                          button("Kopieren", false));
+    gtk_widget_set_halign(copy, GTK_ALIGN_END);
+
+    GtkWidget *sourceGroup = group("Zu übersetzender Text:",
+                                   row(labelled("Quellsprache (erkannt):", detected),
+                                       labelled("Ausgangssprache:", source), button("⇅", false)),
+                                   editor(true));
+    gtk_box_pack_start(GTK_BOX(gtk_bin_get_child(GTK_BIN(sourceGroup))), counter, FALSE, FALSE, 0);
+    GtkWidget *targetGroup = group("Übersetzter Text:",
+                                   row(labelled("Zielsprache:", target), press), editor(false));
+    gtk_box_pack_start(GTK_BOX(gtk_bin_get_child(GTK_BIN(targetGroup))), copy, FALSE, FALSE, 0);
+
+    GtkWidget *groups = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+    gtk_box_set_homogeneous(GTK_BOX(groups), TRUE);
+    gtk_container_set_border_width(GTK_CONTAINER(groups), 12);
+    gtk_box_pack_start(GTK_BOX(groups), sourceGroup, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(groups), targetGroup, TRUE, TRUE, 0);
+
+    // The document row under both groups: a running document's progress
+    // and its cancel button, a done one's line with its two buttons;
+    // hidden, and left out of show_all, until a document is sent.
+    GtkWidget *result = gtk_frame_new(nullptr);
+    gtk_frame_set_shadow_type(GTK_FRAME(result), GTK_SHADOW_IN);
+    gtk_container_add(GTK_CONTAINER(result), gtk_label_new(""));
+    GtkWidget *document = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+    gtk_box_pack_start(GTK_BOX(document),
+                       row(gtk_progress_bar_new(), button("Abbrechen", true)), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(document),
+                       row(result, button("Öffnen", true), button("Ordner öffnen", true)), FALSE,
+                       FALSE, 0);
+    gtk_container_set_border_width(GTK_CONTAINER(document), 12);
+    gtk_widget_set_no_show_all(document, TRUE);
+
+    GtkWidget *root = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+    gtk_box_pack_start(GTK_BOX(root), groups, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(root), document, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(vbox), root, TRUE, TRUE, 0);
+
+    // The failure line's button is made with the window and placed in the
+    // line only when a failure shows it.
+    GtkWidget *retry = g_object_ref_sink(gtk_button_new_with_label("Erneut versuchen"));
 
     g_signal_connect_after(win, "draw", G_CALLBACK(on_draw), nullptr);
     g_signal_connect(win, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_widget_show_all(win);
     gtk_main();
+    g_object_unref(retry);
     return 0;
 }
