@@ -13,8 +13,8 @@
 // shows the result (XDamage: the last damage of the burst the click set
 // off, in the target editor's rows).  The start figures' floor is the
 // same-tree floor (tree_window: a plain GTK 3 program that builds the same
-// widget tree by hand, 106 rows in its list-mode combo box,
-// GDK_GL=disable), to its window mapped.
+// widget tree by hand, its four combo boxes lists, 106 rows in the target
+// one, GDK_GL=disable), to its window mapped.
 //
 // "The same request": the curl command lines are not rebuilt here but
 // recorded.  A calibration pass runs the program (COUNT, then a window run
@@ -653,11 +653,19 @@ struct CurlCall {
     std::map<std::string, std::string> files;    // path -> content
     std::string stdin_data;
     std::string fd3_data; // what it read on descriptor 3 ("-K /dev/fd/3")
+    // The request's path, from its address on the command line or, where
+    // the whole request came through the pipe (COUNT's), in its
+    // configuration: url = "...".
     std::string Path() const
     {
         for (auto &a : argv)
             if (a.find("/v2/") != std::string::npos)
                 return a.substr(a.find("/v2/"));
+        for (const std::string *conf : {&stdin_data, &fd3_data}) {
+            size_t at = conf->find("/v2/");
+            if (at != std::string::npos)
+                return conf->substr(at, conf->find_first_of("\"' \t\r\n", at) - at);
+        }
         return "";
     }
 };
@@ -889,7 +897,10 @@ void CountFigure(Bench &b, Figure &fig)
 {
     const bool link = fig.def.link;
     Rounds(b, fig, [&](std::vector<double> *m, std::vector<double> *f) {
-        Child c = Spawn({b.opt.tolkara, "COUNT", b.Server(link)}, b.EnvFor(link));
+        // Its output into a file, as the bare curl's: on /dev/null no one
+        // would see it, and the program would show it in a requester.
+        Child c = Spawn({b.opt.tolkara, "COUNT", b.Server(link)}, b.EnvFor(link), "",
+                        b.runtime + "/count.out");
         Ended e = Reap(c.pid);
         if (ExitCode(e.status) != 20)
             Die("tolkara COUNT ended with " + std::to_string(ExitCode(e.status)));
@@ -1180,7 +1191,7 @@ void HandOverFigure(Bench &b, Figure &fig)
 // The table of figures, in the order they run and are reported.  The
 // press's floor is a bare curl on the same link; the start's the
 // same-tree floor (bench/tree_window.cpp: the window's widget tree built
-// by hand in a plain GTK 3 program, its combo box a list, 106 rows).
+// by hand in a plain GTK 3 program, its combo boxes lists, 106 target rows).
 const FigureDef kFigures[] = {
     {"count", "tolkara COUNT, the whole process", "one bare curl usage request", Kind::ratio, 1.10,
      "ms", false, CountFigure},

@@ -9,7 +9,7 @@
 // "Kopieren" under the translation, the hidden document row (progress bar,
 // its buttons and result line) and the failure line's button, made but
 // not placed until a failure shows.  Its four combo boxes are lists, as
-// the program's choosers are.  Started with GDK_GL=disable by the
+// the program's choosers are, their cells of a fixed size.  Started with GDK_GL=disable by the
 // benchmark, like the one-label floor.
 //
 //   bench_tree_window [ROWS [SOURCE_ROWS]]
@@ -55,17 +55,41 @@ static GtkWidget *row(GtkWidget *first, GtkWidget *second, GtkWidget *third = nu
 }
 
 // A combo box of ROWS rows after the FIRST given one (when given), the
-// first row chosen.
+// first row chosen.  Its cell has the size of the widest label, measured
+// once with one layout, as the program's choosers have: without it the
+// list measures each of its rows again for each size request (some 130 M
+// instructions before the map with the four boxes' 211 rows, where the
+// program's whole start to the map takes 274 M).
 static GtkWidget *chooser(const char *first, int rows, const char *const *labels = nullptr)
 {
     GtkWidget *combo = gtk_combo_box_text_new();
+    PangoLayout *layout = gtk_widget_create_pango_layout(combo, nullptr);
+    int width = 0, height = 0;
+    auto add = [&](const char *text) {
+        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), text);
+        int w = 0, h = 0;
+        pango_layout_set_text(layout, text, -1);
+        pango_layout_get_pixel_size(layout, &w, &h);
+        width = w > width ? w : width;
+        height = h > height ? h : height;
+    };
     if (first)
-        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), first);
+        add(first);
     for (int i = 0; labels ? labels[i] != nullptr : i < rows; i++) {
         char label[64];
         snprintf(label, sizeof label, "Language %d (Sprache %d)", i, i);
-        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), labels ? labels[i] : label);
+        add(labels ? labels[i] : label);
     }
+    g_object_unref(layout);
+    GList *cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(combo));
+    for (GList *c = cells; c; c = c->next) {
+        int xpad = 0, ypad = 0;
+        gtk_cell_renderer_get_padding(GTK_CELL_RENDERER(c->data), &xpad, &ypad);
+        g_object_set(c->data, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
+        gtk_cell_renderer_set_fixed_size(GTK_CELL_RENDERER(c->data), width + 2 * xpad,
+                                         height + 2 * ypad);
+    }
+    g_list_free(cells);
     gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 0);
     return combo;
 }
