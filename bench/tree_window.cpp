@@ -5,12 +5,13 @@
 // caption rows (the detected language, the source chooser and the swap
 // button; the target chooser and the button with its hidden spinner over
 // it), two text views in scrolled windows with their scroll bars, the
-// counter under the source, the formality and glossary choosers and
-// "Kopieren" under the translation, the hidden document row (progress bar,
-// its buttons and result line) and the failure line's button, made but
-// not placed until a failure shows.  Its four combo boxes are lists, as
-// the program's choosers are, their cells of a fixed size.  Started with GDK_GL=disable by the
-// benchmark, like the one-label floor.
+// counter under the source with the account's usage (hidden) beside it,
+// the formality and glossary choosers and "Kopieren" under the
+// translation, the hidden document row (progress bar, its buttons and
+// result line) and the failure line's button, made but not placed until a
+// failure shows.  Its four combo boxes are lists, as the program's
+// choosers are, their cells of a fixed size.  Started with GDK_GL=disable
+// by the benchmark, like the one-label floor.
 //
 //   bench_tree_window [ROWS [SOURCE_ROWS]]
 //       ROWS entries in the target chooser (default 106), SOURCE_ROWS
@@ -211,9 +212,16 @@ int main(int argc, char **argv)
     gtk_overlay_add_overlay(GTK_OVERLAY(press), spinner);
     gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(press), spinner, TRUE);
 
+    // The counter right, left of it the account's usage: hidden, and left
+    // out of show_all, until the service's figures come.
     GtkWidget *counter = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_widget_set_halign(counter, GTK_ALIGN_END);
     gtk_box_pack_start(GTK_BOX(counter), gtk_label_new("0 / 5000"), FALSE, FALSE, 0);
+    GtkWidget *usage = gtk_label_new("");
+    gtk_label_set_line_wrap(GTK_LABEL(usage), TRUE);
+    gtk_label_set_xalign(GTK_LABEL(usage), 0.0f);
+    gtk_widget_set_no_show_all(usage, TRUE);
+    GtkWidget *countRow = row(usage, counter);
     GtkWidget *copy = row(labelled("Förmlichkeit:", formality), labelled("Glossar:", glossary),
                           button("Kopieren", false));
     gtk_widget_set_halign(copy, GTK_ALIGN_END);
@@ -222,7 +230,8 @@ int main(int argc, char **argv)
                                    row(labelled("Quellsprache (erkannt):", detected),
                                        labelled("Ausgangssprache:", source), button("⇅", false)),
                                    editor(true));
-    gtk_box_pack_start(GTK_BOX(gtk_bin_get_child(GTK_BIN(sourceGroup))), counter, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(gtk_bin_get_child(GTK_BIN(sourceGroup))), countRow, FALSE, FALSE,
+                       0);
     GtkWidget *targetGroup = group("Übersetzter Text:",
                                    row(labelled("Zielsprache:", target), press), editor(false));
     gtk_box_pack_start(GTK_BOX(gtk_bin_get_child(GTK_BIN(targetGroup))), copy, FALSE, FALSE, 0);
