@@ -167,8 +167,9 @@ TEST_P(PlantedTest, IsNeitherReadNorWrittenNorRemoved)
     EXPECT_EQ(r.out, "Anzahl übersetzter Zeichen: 180118 von 500000 möglichen\n")
         << c.name << ": " << r.Describe();
     EXPECT_EQ(FilesIn(env.TDir()), std::vector<std::string>{name}) << c.name;
-    if (c.kind == PlantedCase::FILE)
+    if (c.kind == PlantedCase::FILE) {
         EXPECT_EQ(TempEnv::ReadFile(at), planted) << c.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, PlantedTest, ::testing::ValuesIn(kPlanted), CaseName());

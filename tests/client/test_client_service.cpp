@@ -743,8 +743,9 @@ TEST_P(WhileCurlRuns, KeyAndTextAreOnNoCommandLineAndInNoFile)
     ASSERT_EQ(reqs.size(), 1u) << c.name << ": " << out;
     EXPECT_EQ(reqs[0].headers.at("authorization"), std::string("DeepL-Auth-Key ") + kKey)
         << c.name;
-    if (c.request == WHILE_TRANSLATE)
+    if (c.request == WHILE_TRANSLATE) {
         EXPECT_EQ(reqs[0].form.at("text")[0], "s3cret 7ext") << c.name;
+    }
 }
 
 const WhileRunningCase kWhileRunning[] = {

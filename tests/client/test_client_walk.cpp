@@ -143,7 +143,8 @@ TEST_F(WalkTest, HandsEachStringWithItsKeyAndTheObjectsAroundIt)
             *static_cast<std::string *>(d) +=
                 std::string(key) + (member ? "=" : "~") + value + " ";
         },
-        &log};
+        &log,
+        nullptr}; // the document holds no true or false
     testing::internal::CaptureStdout();
     print_json_aux(doc, 0, &user);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
