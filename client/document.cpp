@@ -300,12 +300,16 @@ DocPhase myTranslate::DokumentStart(const DocRequest &req, LONG notifyBit)
         return DocFail("%s", _("der Name der Zieldatei ist zu lang"));
 
     // The download's file, made now in the result's folder: a folder that
-    // takes no file is known before anything is sent.
+    // takes no file is known before anything is sent.  It has no name
+    // until it is whole (OpenUnnamed), so a program killed on the way
+    // leaves nothing in the user's folder; a file system without unnamed
+    // files gets a hidden named one, removed on a failure or a cancel.
     char folder[DOC_PATH_SIZE];
     FolderOf(mDocTarget, folder, sizeof folder);
+    BPTR tmp = OpenUnnamed(folder, 0);
     static ULONG sSerial = 0;
-    BPTR tmp = 0;
-    for (int tries = 0; tries < 100 && !tmp; tries++) {
+    bool named = !tmp && IoErr() == ERROR_ACTION_NOT_KNOWN;
+    for (int tries = 0; named && tries < 100 && !tmp; tries++) {
         SNPrintf(mDocTemp, sizeof mDocTemp, "%s/.tolkara-%ld-%lu.part", folder,
                  static_cast<long>(getpid()), static_cast<unsigned long>(++sSerial));
         tmp = Open(mDocTemp, MODE_NEWFILE_ONLY);
@@ -588,10 +592,14 @@ DocPhase myTranslate::DocDownloaded()
         // HTTP failure, went into the download's file.
         char reply[2 * REPLY_SIZE + 2];
         LONG len = 0;
-        BPTR f = Open(mDocTemp, MODE_OLDFILE);
-        if (f) {
-            len = Read(f, reply, REPLY_SIZE);
-            Close(f);
+        if (mDocTemp[0]) {
+            BPTR f = Open(mDocTemp, MODE_OLDFILE);
+            if (f) {
+                len = Read(f, reply, REPLY_SIZE);
+                Close(f);
+            }
+        } else if (ChangeFilePosition(mDocTempFile, 0, OFFSET_BEGINNING)) {
+            len = Read(mDocTempFile, reply, REPLY_SIZE);
         }
         if (len < 0)
             len = 0;
@@ -607,13 +615,17 @@ DocPhase myTranslate::DocDownloaded()
             DocFailureWords(reply, len, mExitCode, why, sizeof why);
         return DocFail("%s", why);
     }
-    // The name: the first free one, taken by Rename, which never replaces.
+    // The name: the first free one, given by MakeLink (or, to the named
+    // file, by Rename); neither ever replaces.
     for (LONG n = 1; n < 1000; n++) {
         if (mDocOutFixed)
             Strlcpy(mDocResult, mDocTarget, sizeof mDocResult);
         else if (!DocumentResultName(mDocTarget, mDocCode, n, mDocResult, sizeof mDocResult))
             break;
-        if (Rename(mDocTemp, mDocResult)) {
+        bool named = mDocTemp[0]
+                         ? Rename(mDocTemp, mDocResult)
+                         : MakeLink(mDocResult, reinterpret_cast<APTR>(mDocTempFile), LINK_HARD);
+        if (named) {
             mDocTemp[0] = '\0';
             DocEnd();
             return mDocPhase = DOC_DONE;

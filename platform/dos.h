@@ -74,6 +74,16 @@ LONG DeleteFile(CONST_STRPTR name);
 // call fails with ERROR_OBJECT_EXISTS (renameat2 RENAME_NOREPLACE; where
 // the file system lacks it, link and unlink, which refuse the same way).
 LONG Rename(CONST_STRPTR oldName, CONST_STRPTR newName);
+// Makes name a hard link (LINK_HARD) to dest: here the handle of an open
+// file (a lock works too: both are descriptors), such as one of
+// OpenUnnamed, which so gets its name (linkat through /proc/self/fd, or
+// AT_EMPTY_PATH where that is allowed).  As on the platform, an object
+// under the name is never replaced: ERROR_OBJECT_EXISTS.  DOSTRUE on
+// success.  Departs from the platform: soft links are not made
+// (ERROR_ACTION_NOT_KNOWN), and the name must lie in dest's file system.
+#define LINK_HARD 0
+#define LINK_SOFT 1
+LONG MakeLink(CONST_STRPTR name, APTR dest, LONG soft);
 // The error code of the last failed call of this library.
 LONG IoErr(void);
 
@@ -129,15 +139,21 @@ void UnLock(BPTR lock);
 #define TEMP_OPEN_TO_OTHERS 5 // group or others have rights on it
 LONG CheckTempVolume(STRPTR folder, LONG size, ULONG *detail);
 
-// Linux addition: a new file without a name in T: (folder must be "T:"),
-// open for reading and writing: made with O_TMPFILE (mode 0600), so no
-// name of it ever stands in the folder, and it is gone with its last
-// handle, however the program ends; nothing is left to be removed.  A
-// file system that has no such files gives a file in memory instead.
-// T:'s checks apply as to every path in it.  reserve bytes of room are
-// taken at once, so that a full file system is told now
+// Linux addition: a new file without a name, open for reading and
+// writing: made with O_TMPFILE, so no name of it stands in the folder
+// until MakeLink gives it one, and it is gone with its last handle,
+// however the program ends; nothing is left to be removed.
+// In T: (folder "T:"): mode 0600, T:'s checks apply as to every path in
+// it, and a file system that has no such files gives a file in memory
+// instead.  In any other folder (a path, as Open takes it): the rights a
+// new document gets (0666 less the umask), for a file the user is to keep
+// once it is whole; a file system there that has no such files fails the
+// call with ERROR_ACTION_NOT_KNOWN (a file in memory could never be named
+// there), so the caller can make a named file instead.  reserve bytes of
+// room are taken at once, so that a full file system is told now
 // (ERROR_DISK_FULL), not in the middle of someone's write.  Returns the
 // handle (its position at 0), or 0 with the reason in IoErr().
+#define ERROR_ACTION_NOT_KNOWN 209
 BPTR OpenUnnamed(CONST_STRPTR folder, LONG reserve);
 
 // ---- folders -----------------------------------------------------------

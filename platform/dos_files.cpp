@@ -593,6 +593,32 @@ LONG Rename(CONST_STRPTR oldName, CONST_STRPTR newName)
     return DOSTRUE;
 }
 
+LONG MakeLink(CONST_STRPTR name, APTR dest, LONG soft)
+{
+    BPTR file = static_cast<BPTR>(reinterpret_cast<intptr_t>(dest));
+    if (soft != LINK_HARD || file <= 0) {
+        DosSysSetIoErr(soft != LINK_HARD ? ERROR_ACTION_NOT_KNOWN : ERROR_OBJECT_NOT_FOUND);
+        return DOSFALSE;
+    }
+    std::string to;
+    if (!DosSysPath(name, to))
+        return DOSFALSE;
+    // linkat never replaces (EEXIST).  The descriptor itself needs
+    // CAP_DAC_READ_SEARCH (AT_EMPTY_PATH); /proc/self/fd/N, followed,
+    // names the same file for everyone, an unnamed one included.
+    int r = linkat(Fd(file), "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH);
+    if (r != 0 && (errno == ENOENT || errno == EPERM)) {
+        char proc[40];
+        snprintf(proc, sizeof proc, "/proc/self/fd/%d", Fd(file));
+        r = linkat(AT_FDCWD, proc, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW);
+    }
+    if (r != 0) {
+        DosSysSetIoErr(DosSysErrnoCode(errno));
+        return DOSFALSE;
+    }
+    return DOSTRUE;
+}
+
 // ---- locks -------------------------------------------------------------
 BPTR Lock(CONST_STRPTR name, LONG mode)
 {
@@ -662,26 +688,41 @@ LONG CheckTempVolume(STRPTR folder, LONG size, ULONG *detail)
 
 BPTR OpenUnnamed(CONST_STRPTR folder, LONG reserve)
 {
-    if (!folder || Stricmp(folder, "T:") != 0 || reserve < 0) {
+    if (!folder || !folder[0] || reserve < 0) {
         DosSysSetIoErr(ERROR_OBJECT_WRONG_TYPE);
         return 0;
     }
-    LONG why = TEMP_USABLE;
-    ULONG detail = 0;
-    int dir = OpenTemp(TempFolder(), why, detail);
-    if (dir < 0) {
-        DosSysSetIoErr(TempRefusal(why, detail));
-        return 0;
-    }
-    int fd = openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    int err = errno;
-    close(dir);
-    // A file system without unnamed files (EOPNOTSUPP; EISDIR from a
-    // kernel that does not know the flag): a file in memory, which has no
-    // name either.
-    if (fd < 0 && (err == EOPNOTSUPP || err == EISDIR)) {
-        fd = memfd_create(program_invocation_short_name, MFD_CLOEXEC);
+    int fd, err;
+    // A file system without unnamed files says EOPNOTSUPP (EISDIR from a
+    // kernel that does not know the flag, which includes O_DIRECTORY).
+    if (Stricmp(folder, "T:") == 0) {
+        LONG why = TEMP_USABLE;
+        ULONG detail = 0;
+        int dir = OpenTemp(TempFolder(), why, detail);
+        if (dir < 0) {
+            DosSysSetIoErr(TempRefusal(why, detail));
+            return 0;
+        }
+        fd = openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         err = errno;
+        close(dir);
+        // There a file in memory does as well: it has no name either.
+        if (fd < 0 && (err == EOPNOTSUPP || err == EISDIR)) {
+            fd = memfd_create(program_invocation_short_name, MFD_CLOEXEC);
+            err = errno;
+        }
+    } else {
+        std::string path;
+        if (!DosSysPath(folder, path))
+            return 0;
+        do {
+            fd = open(path.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        err = errno;
+        if (fd < 0 && (err == EOPNOTSUPP || err == EISDIR)) {
+            DosSysSetIoErr(ERROR_ACTION_NOT_KNOWN);
+            return 0;
+        }
     }
     if (fd < 0) {
         DosSysSetIoErr(DosSysErrnoCode(err));

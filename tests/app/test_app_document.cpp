@@ -4,6 +4,8 @@
 // 20 and no result file, and the break.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "support/fake_service.h"
 #include "support/run_program.h"
 #include "support/tempenv.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -196,6 +199,50 @@ TEST_F(DocumentShellRun, SigtermEndsItWithinASecondAndLeavesNothing)
     EXPECT_NE(r.err.find("Abgebrochen; der Dienst kann das Dokument trotzdem berechnen."),
               std::string::npos)
         << r.Describe();
+    EXPECT_EQ(TempEnv::Names(docs), std::set<std::string>{"Brief.txt"});
+}
+
+// The size of the file in folder that process pid holds open, or -1 when
+// it holds none there: the download, seen whether or not it has a name.
+long long HeldFileSize(pid_t pid, const std::string &folder)
+{
+    std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR *d = opendir(fds.c_str());
+    long long size = -1;
+    while (struct dirent *e = d ? readdir(d) : nullptr) {
+        std::string fd = fds + "/" + e->d_name;
+        char target[4096];
+        ssize_t n = readlink(fd.c_str(), target, sizeof target - 1);
+        struct stat st;
+        if (n <= 0 || stat(fd.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (std::string(target, static_cast<size_t>(n)).rfind(folder + "/", 0) == 0)
+            size = st.st_size;
+    }
+    if (d)
+        closedir(d);
+    return size;
+}
+
+// Killed outright (SIGKILL: nothing of the program runs any more) while the
+// translation is halfway in its file, the program leaves nothing in the
+// user's folder: the download has no name until it is whole.
+TEST_F(DocumentShellRun, AKillInTheMiddleOfTheDownloadLeavesNothing)
+{
+    int probe = open(docs.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (probe < 0)
+        GTEST_SKIP() << docs << ": the file system has no unnamed files, the download is a "
+                     << "hidden named file there";
+    close(probe);
+    env.WriteFile(docs + "/Brief.txt", "Hallo\n");
+    ASSERT_TRUE(fake.SetReply("/v2/document/{id}/result", "document_result_stalled"));
+    Subprocess prog;
+    ASSERT_TRUE(prog.Start(Options("Brief.txt", {"TO=DE"})));
+    ASSERT_TRUE(WaitUntil([&] { return HeldFileSize(prog.Pid(), docs) == 20; }))
+        << "the download's first 20 bytes never arrived";
+    kill(prog.Pid(), SIGKILL);
+    RunResult r = prog.Wait();
+    EXPECT_EQ(r.termSignal, SIGKILL) << r.Describe();
     EXPECT_EQ(TempEnv::Names(docs), std::set<std::string>{"Brief.txt"});
 }
 

@@ -23,6 +23,10 @@ for type=source (the type as a form field or in the query):
               waiting for its body); one with a Content-Length is answered
   hang        present: read the request and never answer (the connection
               stays open until the client gives up or the fake ends)
+  stall_after the reply's head (its full Content-Length) and only this many
+              bytes of its body are sent, then the connection is held
+              open as "hang" holds it: a client caught in the middle of
+              receiving a reply
   (a translate request with show_billed_characters=1 gets, as from the
   service, "billed_characters": N in each entry of the body's translations
   array, N its text's characters, unless the body names them itself)
@@ -215,6 +219,8 @@ def read_fixture(folder):
     fx["close"] = os.path.exists(os.path.join(folder, "close"))
     fx["hang"] = os.path.exists(os.path.join(folder, "hang"))
     fx["echo"] = os.path.exists(os.path.join(folder, "echo"))
+    stall = opt("stall_after")
+    fx["stall_after"] = int(stall.decode().strip()) if stall else None
     return fx
 
 
@@ -281,14 +287,18 @@ def make_handler(state):
         def log_message(self, fmt, *args):
             pass  # keep the test's output clean
 
-        def send_reply(self, status, body, ctype="application/json"):
+        def send_reply(self, status, body, ctype="application/json", stall_after=None):
             self.send_response(status)
             if body:
                 self.send_header("Content-Type", ctype)
             self.send_header("Content-Length", str(len(body)))
             self.send_header("Connection", "close")
             self.end_headers()
-            if body:
+            if stall_after is not None:
+                self.wfile.write(body[:stall_after])
+                self.wfile.flush()
+                state.stopping.wait(HANG_LIMIT_S)
+            elif body:
                 self.wfile.write(body)
             self.close_connection = True
 
@@ -414,7 +424,7 @@ def make_handler(state):
             if fx["close"]:
                 self.close_connection = True
                 return
-            self.send_reply(fx["status"], fx["body"], fx["type"])
+            self.send_reply(fx["status"], fx["body"], fx["type"], fx["stall_after"])
 
     return Handler
 

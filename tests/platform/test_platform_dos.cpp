@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -342,8 +343,8 @@ TEST_F(Dos, SetVarReplacesTheFileAsAWhole)
 }
 
 // What stands under the new name is never replaced: by Rename (the
-// platform's rule) nor by a file made with MODE_NEWFILE_ONLY, whatever it
-// is; ExamineObject tells a file's size and what a name is.
+// platform's rule) nor by a file made with MODE_NEWFILE_ONLY nor by
+// MakeLink, whatever it is; ExamineObject tells a file's size and what a name is.
 struct KeepCase {
     const char *name;
     const char *kind; // what stands under the target name
@@ -380,6 +381,15 @@ TEST_P(NeverReplaced, ByRenameNorByANewFileOnly)
     EXPECT_EQ(TempEnv::ReadFile(from), "neu\n");
     EXPECT_EQ(Open(to.c_str(), MODE_NEWFILE_ONLY), 0);
     EXPECT_EQ(IoErr(), ERROR_OBJECT_EXISTS);
+    BPTR unnamed = OpenUnnamed(env.Root().c_str(), 0);
+    if (unnamed) {
+        EXPECT_EQ(Write(unnamed, "neu\n", 4), 4);
+        EXPECT_EQ(MakeLink(to.c_str(), reinterpret_cast<APTR>(unnamed), LINK_HARD), DOSFALSE);
+        EXPECT_EQ(IoErr(), ERROR_OBJECT_EXISTS);
+        Close(unnamed);
+    } else {
+        EXPECT_EQ(IoErr(), ERROR_ACTION_NOT_KNOWN); // a file system without unnamed files
+    }
     EXPECT_EQ(TempEnv::ReadFile(aim), "ziel\n");
     struct stat after;
     ASSERT_EQ(lstat(to.c_str(), &after), 0);
@@ -417,6 +427,45 @@ TEST_P(NeverReplaced, ByRenameNorByANewFileOnly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, NeverReplaced, ::testing::ValuesIn(kKeeps), CaseName());
+
+// An unnamed file in a folder of the user's: no name of it stands there
+// until MakeLink gives it one (with a new document's rights), and closed
+// without one it is gone; a folder that is missing or no folder fails.
+TEST_F(Dos, AnUnnamedFileInAFolderHasNoNameUntilItIsGivenOne)
+{
+    const std::string dir = env.Root() + "/Ordner";
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    BPTR f = OpenUnnamed(dir.c_str(), 0);
+    if (!f && IoErr() == ERROR_ACTION_NOT_KNOWN)
+        GTEST_SKIP() << dir << ": the file system has no unnamed files";
+    ASSERT_NE(f, 0);
+    EXPECT_EQ(Write(f, "ganz\n", 5), 5);
+    EXPECT_TRUE(TempEnv::Names(dir).empty());
+    const std::string name = dir + "/fertig.txt";
+    mode_t mask = umask(022);
+    umask(mask);
+    ASSERT_EQ(MakeLink(name.c_str(), reinterpret_cast<APTR>(f), LINK_HARD), DOSTRUE);
+    Close(f);
+    EXPECT_EQ(TempEnv::Names(dir), std::set<std::string>{"fertig.txt"});
+    EXPECT_EQ(TempEnv::ReadFile(name), "ganz\n");
+    struct stat st;
+    ASSERT_EQ(stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+
+    f = OpenUnnamed(dir.c_str(), 0);
+    ASSERT_NE(f, 0);
+    EXPECT_EQ(Write(f, "halb", 4), 4);
+    EXPECT_EQ(MakeLink((dir + "/weich").c_str(), reinterpret_cast<APTR>(f), LINK_SOFT), DOSFALSE);
+    EXPECT_EQ(IoErr(), ERROR_ACTION_NOT_KNOWN);
+    Close(f);
+    EXPECT_EQ(TempEnv::Names(dir), std::set<std::string>{"fertig.txt"});
+
+    EXPECT_EQ(OpenUnnamed((env.Root() + "/fehlt").c_str(), 0), 0);
+    EXPECT_EQ(IoErr(), ERROR_OBJECT_NOT_FOUND);
+    EXPECT_EQ(OpenUnnamed(name.c_str(), 0), 0);
+    EXPECT_EQ(IoErr(), ERROR_OBJECT_NOT_FOUND); // a file where the folder goes
+    EXPECT_EQ(TempEnv::ReadFile(name), "ganz\n");
+}
 
 TEST_F(Dos, CurrentDirSwitchesAndGivesTheOldFolderBack)
 {
