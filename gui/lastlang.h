@@ -28,3 +28,20 @@ void RememberTargetLanguage(struct Object *chooser);
 // else row 0, "Automatisch erkennen".
 ULONG StartSourceRow();
 void RememberSourceLanguage(struct Object *chooser);
+
+// The target languages used most recently (a press that translated), at
+// most RECENT_LANGUAGES_MAX, kept from one run to the next in
+// ENVARC:RECENT_LANGUAGES: their codes, the latest first, one blank
+// between two, and a line break ("DE EN-GB FR").  The chooser shows them
+// first.  A value that is not a plain file, longer than three codes take,
+// or holds anything but codes and single blanks is ignored whole.
+#define RECENT_LANGUAGES_MAX 3
+// Reads the kept list (at the start of a window run).
+void LoadRecentLanguages();
+// The table's rows of the kept codes, the latest first (a code the table
+// does not have is left out), ended by -1: CHOOSER_FirstLabels.
+void RecentLanguageRows(LONG rows[RECENT_LANGUAGES_MAX + 1]);
+// Puts the language the chooser shows now first (once) and keeps the
+// list; a failure to write is not reported, the list of the run follows
+// all the same.
+void RememberRecentLanguage(struct Object *chooser);

@@ -135,6 +135,9 @@ bool myGui::CreateAllObjects()
         GA_TEXTEDITOR_OpenHeight, openHeight,
         ICA_TARGET, mModelObj, // "Kopieren" follows what it holds
         TAG_DONE);
+    LoadRecentLanguages();
+    LONG recent[RECENT_LANGUAGES_MAX + 1];
+    RecentLanguageRows(recent);
     mTargetLangGad = NewObject(CHOOSER_GetClass(), nullptr,
         GA_ID, GID_TARGET_LANG,
         GA_RelVerify, TRUE,
@@ -145,6 +148,7 @@ bool myGui::CreateAllObjects()
         CHOOSER_Selected, StartLanguageRow(),
         CHOOSER_MaxLabels, 30,
         CHOOSER_SortLabels, TRUE, // shown by name; the table keeps the service's order
+        CHOOSER_FirstLabels, recent, // the languages used last before the others
         GA_ActivateKey, "T", // Ctrl+T: to the chooser, its list open
         TAG_DONE);
     mTranslateGad = NewObject(BUTTON_GetClass(), nullptr,

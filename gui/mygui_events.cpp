@@ -204,8 +204,11 @@ void myGui::LanguagesArrived()
     case LANGLIST_NEW: {
         LONG kept = code[0] ? TargetRowOf(code) : -1;
         ULONG pick = kept >= 0 ? static_cast<ULONG>(kept) : StartLanguageRow();
+        LONG recent[RECENT_LANGUAGES_MAX + 1]; // the kept codes' rows in the new table
+        RecentLanguageRows(recent);
         SetGadgetAttrs(mTargetLangGad, mWindow, nullptr,
                        CHOOSER_LabelArray, mLangLabels,
+                       CHOOSER_FirstLabels, recent,
                        CHOOSER_Selected, pick,
                        TAG_DONE);
         UpdateFormality();
@@ -523,6 +526,12 @@ void myGui::DoTranslate()
             UpdateSwap(); // the detected language may be swapped now
             if (result && result[0])
                 RememberTranslation(text, result, detected);
+            // Used now: shown first from here on, and at the next start.
+            RememberRecentLanguage(mTargetLangGad);
+            LONG recent[RECENT_LANGUAGES_MAX + 1];
+            RecentLanguageRows(recent);
+            SetGadgetAttrs(mTargetLangGad, mWindow, nullptr, CHOOSER_FirstLabels, recent,
+                           TAG_DONE);
         }
         WarmUp(); // the next press often follows
     }

@@ -378,11 +378,12 @@ struct ChooserObject : Object {
     void Reorder()
     {
         std::vector<int> before = shown;
+        const int chosen = EntryAt(gtk_combo_box_get_active(GTK_COMBO_BOX(main)));
         Order();
         if (shown == before)
             return;
         quiet++;
-        ShowRows(EntryAt(gtk_combo_box_get_active(GTK_COMBO_BOX(main))));
+        ShowRows(chosen);
         quiet--;
     }
     // A new model of the chooser's own layout (text, id), the rows in the

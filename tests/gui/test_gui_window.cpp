@@ -492,6 +492,9 @@ GtkTreeView *ChooserList(Object *chooser)
     return list && GTK_IS_TREE_VIEW(list) ? GTK_TREE_VIEW(list) : nullptr;
 }
 
+std::vector<std::string> Entries();
+std::string ActiveEntry();
+
 // The target chooser shows the rows in another order than the table's:
 // a pick of table row `row` as the user makes it, by the row the list
 // shows its label in.
@@ -635,9 +638,6 @@ struct SortCase {
 PRINTS_AS_CASE_NAME(SortCase)
 class ChooserOrder : public GuiTest, public ::testing::WithParamInterface<SortCase> {};
 
-std::vector<std::string> Entries();
-std::string ActiveEntry();
-
 TEST_P(ChooserOrder, ShowsTheRowsByNameAndAPickSendsItsCode)
 {
     const SortCase &c = GetParam();
@@ -682,6 +682,97 @@ const SortCase kSortCases[] = {
     {"service_list_by_code", "languages_106", {"Afrikaans", "Albanian", "Arabic"}, "Welsh", "CY"},
 };
 INSTANTIATE_TEST_SUITE_P(Tables, ChooserOrder, ::testing::ValuesIn(kSortCases), CaseName());
+
+// The languages of the last presses (three at most, the latest first)
+// are shown before the others, kept in RECENT_LANGUAGES for the next start;
+// a pick alone moves nothing.
+TEST_F(GuiTest, TheLanguagesUsedLastComeFirstAlsoAfterARestart)
+{
+    const std::string file = env.ConfigDir() + "/RECENT_LANGUAGES";
+    ASSERT_TRUE(svc->SetReply("/v2/languages", "http_500_empty")); // the built-in rows
+    Build(1);
+    SetEditorAsUser(mGui.mSourceEditGad, "Hallo");
+    for (ULONG row : {3u, 1u, 2u, 3u}) { // French, German, Italian, French
+        PickTableRow(row);
+        mGui.HandleMsg(true);
+        if (Translations().empty()) {
+            EXPECT_EQ(Entries().front(), "Czech (Tschechisch)") << "a pick alone moved the rows";
+        }
+        Press(mGui.mTranslateGad);
+        mGui.HandleMsg(true);
+        EXPECT_EQ(ActiveEntry(), mLangLabels[row]) << "the choice stays after the reorder";
+    }
+    auto t = Translations();
+    ASSERT_EQ(t.size(), 4u);
+    EXPECT_EQ(t[3].form["target_lang"], std::vector<std::string>{"FR"});
+    const std::vector<std::string> first = {"French (Französisch)", "Italian (Italienisch)",
+                                            "German (Deutsch)", "Czech (Tschechisch)",
+                                            "Danish (Dänisch)"};
+    std::vector<std::string> shown = Entries();
+    ASSERT_EQ(shown.size(), 12u);
+    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 5), first);
+    EXPECT_EQ(TempEnv::ReadFile(file), "FR IT DE\n");
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // The first shown row, picked, is the language used last.
+    gtk_combo_box_set_active(GTK_COMBO_BOX(IntuitionSysWidget(mGui.mTargetLangGad)), 1);
+    mGui.HandleMsg(true);
+    Press(mGui.mTranslateGad);
+    mGui.HandleMsg(true);
+    t = Translations();
+    ASSERT_EQ(t.size(), 5u);
+    EXPECT_EQ(t[4].form["target_lang"], std::vector<std::string>{"IT"});
+
+    mGui.CloseWin();
+    mGui.DestroyAllObjects();
+    mObj = 0;
+    Build(1);
+    shown = Entries();
+    ASSERT_EQ(shown.size(), 12u);
+    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 4),
+              (std::vector<std::string>{"Italian (Italienisch)", "French (Französisch)",
+                                        "German (Deutsch)", "Czech (Tschechisch)"}))
+        << "after a restart";
+}
+
+// What RECENT_LANGUAGES holds at the start, and the rows shown first.
+struct RecentCase {
+    const char *name;
+    std::string kept;
+    std::vector<std::string> first; // before the sorted rest ("Czech ...")
+};
+PRINTS_AS_CASE_NAME(RecentCase)
+class KeptRecent : public GuiTest, public ::testing::WithParamInterface<RecentCase> {};
+
+TEST_P(KeptRecent, NamesTheRowsShownFirstOrIsIgnored)
+{
+    const RecentCase &c = GetParam();
+    env.WriteFile(env.ConfigDir() + "/RECENT_LANGUAGES", c.kept);
+    ASSERT_TRUE(svc->SetReply("/v2/languages", "http_500_empty")) << c.name; // built-in rows
+    Build(1);
+    std::vector<std::string> want = c.first;
+    want.push_back("Czech (Tschechisch)");
+    std::vector<std::string> shown = Entries();
+    ASSERT_GE(shown.size(), want.size()) << c.name;
+    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + want.size()), want) << c.name;
+    EXPECT_EQ(ActiveEntry(), "English (Englisch)") << c.name << ": the preselection moved";
+}
+
+const RecentCase kRecentCases[] = {
+    {"three_codes", "PL de SV\n", {"Polish (Polnisch)", "German (Deutsch)", "Swedish (Schwedisch)"}},
+    {"without_line_break", "NL", {"Dutch (Niederländisch)"}},
+    {"a_code_not_listed_is_left_out", "JA DE\n", {"German (Deutsch)"}},
+    {"the_same_code_twice_counts_once", "DE de\n", {"German (Deutsch)"}},
+    {"four_codes", "PL DE SV NL\n", {}},
+    {"two_blanks", "PL  DE\n", {}},
+    {"not_a_code", "PL ../DE\n", {}},
+    {"over_long", "PL DE " + std::string(200, 'A') + "\n", {}},
+    {"empty", "", {}},
+    {"a_nul_inside", std::string("PL\0DE\n", 6), {}},
+};
+INSTANTIATE_TEST_SUITE_P(Values, KeptRecent, ::testing::ValuesIn(kRecentCases), CaseName());
 
 // However narrow the window, the open list is as wide as its column: a
 // long name ends in an ellipsis inside it, not cut off at its edge.
