@@ -99,10 +99,7 @@ int SilentSocket(const std::string &path)
 // starts two at once (the target and the source languages).
 std::string NotingCurl(TempEnv &env, const std::string &pidFile)
 {
-    std::string bin = env.Root() + "/bin";
-    mkdir(bin.c_str(), 0700);
-    env.WriteFile(bin + "/curl", "#!/bin/sh\necho $$ >> '" + pidFile + "'\nexec /usr/bin/curl \"$@\"\n",
-                  0700);
+    std::string bin = env.CurlStandIn("echo $$ >> '" + pidFile + "'");
     return bin + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
 }
 

@@ -57,12 +57,8 @@ protected:
     // line, into <root>/curl-args and runs the real curl.
     void CurlStandIn()
     {
-        std::string bin = env.Root() + "/bin";
-        mkdir(bin.c_str(), 0700);
-        env.WriteFile(bin + "/curl",
-                      "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + env.Root() +
-                          "/curl-args'\nexec /usr/bin/curl \"$@\"\n",
-                      0700);
+        std::string bin =
+            env.CurlStandIn("printf '%s\\n' \"$@\" >> '" + env.Root() + "/curl-args'");
         setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
     }
 

@@ -265,10 +265,7 @@ protected:
     // real curl; returns the new PATH.
     std::string MarkingCurl(const std::string &mark)
     {
-        std::string bin = env.Root() + "/bin";
-        mkdir(bin.c_str(), 0700);
-        env.WriteFile(bin + "/curl", "#!/bin/sh\n: > '" + mark + "'\nexec /usr/bin/curl \"$@\"\n",
-                      0700);
+        std::string bin = env.CurlStandIn(": > '" + mark + "'");
         const char *path = getenv("PATH");
         return bin + ":" + (path ? path : "/usr/bin:/bin");
     }
@@ -345,10 +342,8 @@ TEST_F(KeyLeakTest, CurlGetsNoTlsKeyLogFileFromTheEnvironment)
     // A stand-in curl records the environment it got, then runs the real
     // one: SSLKEYLOGFILE would make curl write the TLS secrets (and so the
     // key) to that file.
-    std::string bin = env.Root() + "/bin";
-    ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
     std::string seen = env.Root() + "/curl-env";
-    env.WriteFile(bin + "/curl", "#!/bin/sh\nenv > '" + seen + "'\nexec /usr/bin/curl \"$@\"\n", 0700);
+    std::string bin = env.CurlStandIn("env > '" + seen + "'");
     const char *path = getenv("PATH");
     RunResult r = Count(service.BaseUrl(), {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")},
                                             {"SSLKEYLOGFILE", env.Root() + "/tls-keys"},
@@ -368,12 +363,8 @@ TEST_F(KeyLeakTest, CountRunMapsNoLibcurl)
     ASSERT_FALSE(binary.empty());
     EXPECT_EQ(binary.find("libcurl"), std::string::npos) << "the program names libcurl";
 
-    std::string bin = env.Root() + "/bin";
-    ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
     std::string maps = env.Root() + "/program-maps";
-    env.WriteFile(bin + "/curl",
-                  "#!/bin/sh\ncat /proc/$PPID/maps > '" + maps + "'\nexec /usr/bin/curl \"$@\"\n",
-                  0700);
+    std::string bin = env.CurlStandIn("cat /proc/$PPID/maps > '" + maps + "'");
     const char *path = getenv("PATH");
     RunResult r = Count(service.BaseUrl(), {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}});
     EXPECT_EQ(r.out, "Anzahl übersetzter Zeichen: 180118 von 500000 möglichen\n") << r.Describe();

@@ -93,12 +93,8 @@ protected:
     // and with extra arguments after them.
     void CurlStandIn(const std::string &extra = "")
     {
-        std::string bin = env.Root() + "/bin";
-        mkdir(bin.c_str(), 0700);
-        env.WriteFile(bin + "/curl",
-                      "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + env.Root() +
-                          "/curl-args'\nexec /usr/bin/curl \"$@\" " + extra + "\n",
-                      0700);
+        std::string bin =
+            env.CurlStandIn("printf '%s\\n' \"$@\" >> '" + env.Root() + "/curl-args'", extra);
         setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
     }
 
@@ -606,13 +602,10 @@ TEST_F(ServiceTest, ListStartedWithoutWaitingIsReadAtItsEnd)
     // The stand-in curl waits for a file that appears only after the start
     // has returned; a start that waited would see it give up (after about
     // ten seconds) without asking the service.
-    std::string bin = env.Root() + "/bin";
-    mkdir(bin.c_str(), 0700);
-    env.WriteFile(bin + "/curl",
-                  "#!/bin/sh\ni=0\nwhile [ ! -e '" + env.Root() + "/go' ] && [ $i -lt 1000 ]; do "
-                  "sleep 0.01; i=$((i+1)); done\n[ -e '" + env.Root() +
-                      "/go' ] || exit 9\nexec /usr/bin/curl \"$@\"\n",
-                  0700);
+    std::string bin = env.CurlStandIn("i=0\nwhile [ ! -e '" + env.Root() +
+                                      "/go' ] && [ $i -lt 1000 ]; do "
+                                      "sleep 0.01; i=$((i+1)); done\n[ -e '" +
+                                      env.Root() + "/go' ] || exit 9");
     setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
     fake.SetReply("/v2/languages", "languages_two");
 
@@ -686,12 +679,7 @@ TEST_P(WhileCurlRuns, KeyAndTextAreOnNoCommandLineAndInNoFile)
     const WhileRunningCase &c = GetParam();
     const std::string pidFile = env.Root() + "/curl-pid", go = env.Root() + "/go";
     ASSERT_EQ(mkfifo(go.c_str(), 0600), 0);
-    std::string bin = env.Root() + "/bin";
-    mkdir(bin.c_str(), 0700);
-    env.WriteFile(bin + "/curl",
-                  "#!/bin/sh\necho $$ > '" + pidFile + "'\nread go < '" + go +
-                      "'\nexec /usr/bin/curl \"$@\"\n",
-                  0700);
+    std::string bin = env.CurlStandIn("echo $$ > '" + pidFile + "'\nread go < '" + go + "'");
     setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
     fake.SetReply("/v2/languages", "languages_two");
 

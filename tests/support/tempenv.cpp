@@ -86,6 +86,17 @@ std::string TempEnv::RuntimeDir() const { return root_ + "/run"; }
 std::string TempEnv::CacheDir() const { return root_ + "/cache/tolkara"; }
 std::string TempEnv::TDir() const { return root_ + "/run/tolkara"; }
 
+std::string TempEnv::CurlStandIn(const std::string &before, const std::string &after)
+{
+    std::string bin = root_ + "/bin";
+    mkdir(bin.c_str(), 0700); // made once; WriteFile fails the test when it is not there
+    WriteFile(bin + "/curl",
+              "#!/bin/sh\n" + before + "\nexec /usr/bin/curl \"$@\"" + (after.empty() ? "" : " ") +
+                  after + "\n",
+              0700);
+    return bin;
+}
+
 void TempEnv::WriteFile(const std::string &path, const std::string &content, mode_t mode)
 {
     std::string full = (!path.empty() && path[0] == '/') ? path : root_ + "/" + path;

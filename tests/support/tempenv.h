@@ -26,6 +26,10 @@ public:
     // relative path is taken inside Root().  Fails the test on an error.
     void WriteFile(const std::string &path, const std::string &content, mode_t mode = 0600);
     static std::string ReadFile(const std::string &path); // "" when missing
+    // A stand-in for curl, <root>/bin/curl: a shell script that runs the
+    // lines before, then the real curl with its arguments and the words
+    // after behind them.  Returns the folder, to put first on PATH.
+    std::string CurlStandIn(const std::string &before, const std::string &after = "");
     static bool Exists(const std::string &path);
     // The names in a folder ("." and ".." left out); empty when it cannot be read.
     static std::set<std::string> Names(const std::string &dir);
