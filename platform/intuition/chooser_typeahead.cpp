@@ -17,6 +17,11 @@
 // With the list closed the match becomes the chooser's entry at once (a
 // pick, reported as the chooser's WMHI_GADGETUP); with the list open it
 // becomes the list's cursor, and Return or a click picks it as usual.
+//
+// The letters gathered so far are shown, as GTK's own lists show what is
+// typed to find a row: in a small bubble (a GtkPopover that takes neither
+// the focus nor a grab) above the chooser, made at the first letter, gone
+// when the prefix ends.
 #include <string>
 
 #include "../sys/intuition_sys.h"
@@ -28,7 +33,62 @@ const gint64 kPauseUs = 1000000; // one second without a key ends a prefix
 struct TypeAhead {
     std::string prefix; // UTF-8 as typed, not yet folded
     gint64 lastKey = 0; // microseconds: when the last letter was pressed
+    GtkWidget *bubble = nullptr; // the popover, a reference of ours
+    GtkWidget *shown = nullptr;  // its label
+    guint hideTimer = 0;
+
+    ~TypeAhead()
+    {
+        if (hideTimer)
+            g_source_remove(hideTimer);
+        if (bubble) {
+            gtk_widget_destroy(bubble);
+            g_object_unref(bubble);
+        }
+    }
 };
+
+TypeAhead *StateOf(GtkComboBox *combo)
+{
+    return static_cast<TypeAhead *>(g_object_get_data(G_OBJECT(combo), "tolkara-typeahead"));
+}
+
+gboolean HideBubble(gpointer data)
+{
+    auto *ta = static_cast<TypeAhead *>(data);
+    ta->hideTimer = 0;
+    if (ta->bubble)
+        gtk_widget_hide(ta->bubble);
+    return G_SOURCE_REMOVE;
+}
+
+// The bubble shows the prefix, or goes when it is empty.  It goes by
+// itself once the prefix has lasted its pause.
+void ShowPrefix(GtkComboBox *combo, TypeAhead *ta)
+{
+    if (ta->hideTimer) {
+        g_source_remove(ta->hideTimer);
+        ta->hideTimer = 0;
+    }
+    if (ta->prefix.empty()) {
+        if (ta->bubble)
+            gtk_widget_hide(ta->bubble);
+        return;
+    }
+    if (!ta->bubble) {
+        ta->bubble = gtk_popover_new(GTK_WIDGET(combo));
+        g_object_ref_sink(ta->bubble);
+        gtk_popover_set_modal(GTK_POPOVER(ta->bubble), FALSE);
+        gtk_popover_set_position(GTK_POPOVER(ta->bubble), GTK_POS_TOP);
+        ta->shown = gtk_label_new(nullptr);
+        gtk_widget_show(ta->shown);
+        gtk_container_add(GTK_CONTAINER(ta->bubble), ta->shown);
+        g_object_set_data(G_OBJECT(combo), "tolkara-typeahead-shown", ta->shown);
+    }
+    gtk_label_set_text(GTK_LABEL(ta->shown), ta->prefix.c_str());
+    gtk_widget_show(ta->bubble);
+    ta->hideTimer = g_timeout_add(static_cast<guint>(kPauseUs / 1000), HideBubble, ta);
+}
 
 std::string Folded(const char *text, gssize len = -1)
 {
@@ -80,7 +140,7 @@ bool IsModifier(guint keyval)
 // taken but matched nothing.
 int TakeKey(GtkComboBox *combo, const GdkEventKey *ev)
 {
-    auto *ta = static_cast<TypeAhead *>(g_object_get_data(G_OBJECT(combo), "tolkara-typeahead"));
+    TypeAhead *ta = StateOf(combo);
     if (IsModifier(ev->keyval))
         return -1; // Shift on its way to a capital keeps the prefix
     gunichar c = gdk_keyval_to_unicode(ev->keyval);
@@ -97,6 +157,7 @@ int TakeKey(GtkComboBox *combo, const GdkEventKey *ev)
     if ((ev->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK | GDK_META_MASK)) ||
         c == 0 || !g_unichar_isprint(c) || (ta->prefix.empty() && g_unichar_isspace(c))) {
         ta->prefix.clear();
+        ShowPrefix(combo, ta);
         return -1;
     }
     ta->lastKey = now;
@@ -107,8 +168,10 @@ int TakeKey(GtkComboBox *combo, const GdkEventKey *ev)
     if (row < 0) {
         ta->prefix.resize(ta->prefix.size() - n);
         gtk_widget_error_bell(GTK_WIDGET(combo));
+        ShowPrefix(combo, ta);
         return -2;
     }
+    ShowPrefix(combo, ta);
     return row;
 }
 

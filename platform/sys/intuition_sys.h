@@ -143,7 +143,9 @@ std::string IntuitionSysCaptionName(GtkWidget *caption);
 guint IntuitionSysCommandKeyval(const char *key);
 
 // Makes the chooser's combo box select the first entry that begins with
-// the letters typed while it has the focus or its list is open.
+// the letters typed while it has the focus or its list is open, and show
+// those letters beside it; the label that shows them is the combo's data
+// "tolkara-typeahead-shown" once a letter came (visible while they count).
 void IntuitionSysChooserTypeAhead(GtkWidget *combo);
 
 // The desktop's permission to bring a window to the front, as a second

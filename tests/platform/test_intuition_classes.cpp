@@ -560,7 +560,8 @@ TEST_F(KeyWindow, CtrlReturnPressesTheButtonAndADisabledGadgetLetsItsKeyPass)
 struct TypeAheadCase {
     const char *name;
     const char *keys;
-    int row; // the entry selected afterwards
+    int row;           // the entry selected afterwards
+    const char *shown; // the letters shown beside the chooser ("": none shown)
 };
 PRINTS_AS_CASE_NAME(TypeAheadCase)
 class TypeAhead : public KeyWindow, public ::testing::WithParamInterface<TypeAheadCase> {};
@@ -581,6 +582,23 @@ TEST_P(TypeAhead, SelectsTheFirstEntryThatBeginsWithTheLetters)
         gdk_event_free(ev);
     }
     EXPECT_EQ(Active(), c.row) << c.name;
+    // What counts of the letters is shown (the user sees what was typed);
+    // the bubble is the window's, not a window of its own.
+    auto *label = static_cast<GtkWidget *>(
+        g_object_get_data(G_OBJECT(IntuitionSysWidget(chooser)), "tolkara-typeahead-shown"));
+    const bool visible = label && gtk_widget_is_visible(gtk_widget_get_parent(label));
+    EXPECT_EQ(visible ? gtk_label_get_text(GTK_LABEL(label)) : "", std::string(c.shown)) << c.name;
+    if (visible) {
+        EXPECT_EQ(gtk_widget_get_toplevel(label), top) << c.name;
+        EXPECT_FALSE(gtk_popover_get_modal(GTK_POPOVER(gtk_widget_get_parent(label)))) << c.name;
+        GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(top));
+        EXPECT_TRUE(focus && (focus == IntuitionSysWidget(chooser) ||
+                              gtk_widget_is_ancestor(focus, IntuitionSysWidget(chooser))))
+            << c.name << ": the bubble took the focus";
+        // It goes by itself once the letters no longer count.
+        EXPECT_TRUE(PumpUntil([&] { return !gtk_widget_is_visible(gtk_widget_get_parent(label)); }))
+            << c.name;
+    }
     std::vector<ULONG> got = Drain();
     if (c.row != 5) {
         EXPECT_FALSE(got.empty()) << c.name << ": a pick by letters is reported";
@@ -590,16 +608,17 @@ TEST_P(TypeAhead, SelectsTheFirstEntryThatBeginsWithTheLetters)
 }
 
 const TypeAheadCase kTypeAhead[] = {
-    {"one_letter_first_in_list_order", "g", 0},
-    {"two_letters", "gr", 1},
-    {"prefix_grows_past_an_earlier_match", "geo", 4},
-    {"case_does_not_matter", "GEO", 4},
-    {"blank_inside_the_letters", "english (a", 3},
-    {"a_letter_that_matches_nothing_is_dropped", "gxr", 1},
-    {"no_match_at_all_keeps_the_choice", "x", 5},
-    {"a_pause_starts_anew", "ge|f", 5},
-    {"a_pause_starts_anew_with_g", "fr|g", 0},
-    {"escape_ends_the_letters", "f\x1bg", 0},
+    {"one_letter_first_in_list_order", "g", 0, "g"},
+    {"two_letters", "gr", 1, "gr"},
+    {"prefix_grows_past_an_earlier_match", "geo", 4, "geo"},
+    {"case_does_not_matter", "GEO", 4, "GEO"},
+    {"blank_inside_the_letters", "english (a", 3, "english (a"},
+    {"a_letter_that_matches_nothing_is_dropped", "gxr", 1, "gr"},
+    {"no_match_at_all_keeps_the_choice", "x", 5, ""},
+    {"a_pause_starts_anew", "ge|f", 5, "f"},
+    {"a_pause_starts_anew_with_g", "fr|g", 0, "g"},
+    {"escape_ends_the_letters", "f\x1bg", 0, "g"},
+    {"escape_last_hides_the_letters", "fr\x1b", 5, ""},
 };
 INSTANTIATE_TEST_SUITE_P(Keys, TypeAhead, ::testing::ValuesIn(kTypeAhead), CaseName());
 
