@@ -87,7 +87,8 @@ std::string Placed(std::string s, const std::string &docs)
     return s;
 }
 
-class DocumentShell : public ::testing::TestWithParam<ShellCase> {
+// The program's run over a documents folder of its own, against the fake.
+class DocumentFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -108,6 +109,8 @@ protected:
     FakeService &fake = SharedFakeService();
     std::string docs;
 };
+
+class DocumentShell : public DocumentFolder, public ::testing::WithParamInterface<ShellCase> {};
 
 TEST_P(DocumentShell, PrintsTheResultsPathOrSaysWhyNot)
 {
@@ -140,7 +143,7 @@ TEST_P(DocumentShell, PrintsTheResultsPathOrSaysWhyNot)
 
 INSTANTIATE_TEST_SUITE_P(Starts, DocumentShell, ::testing::ValuesIn(kCases), CaseName());
 
-class DocumentShellRun : public DocumentShell {};
+class DocumentShellRun : public DocumentFolder {};
 
 // A relative path is the shell's: read in the folder the start came from.
 TEST_F(DocumentShellRun, ARelativePathIsTheShellsFolders)
@@ -245,5 +248,73 @@ TEST_F(DocumentShellRun, AKillInTheMiddleOfTheDownloadLeavesNothing)
     EXPECT_EQ(r.termSignal, SIGKILL) << r.Describe();
     EXPECT_EQ(TempEnv::Names(docs), std::set<std::string>{"Brief.txt"});
 }
+
+// Where the folder's file system has no unnamed files the download is a
+// hidden named file: it still gets the first free name, never replaces
+// one, and a failure or the break removes it.
+struct NamedCase {
+    const char *name;
+    std::vector<std::string> before; // in the documents folder besides Brief.txt
+    const char *statusFixture;       // "" : done at once
+    bool term;                       // SIGTERM while the result comes
+    int rc;
+    const char *result; // the name printed; "" : none
+    std::set<std::string> left; // besides Brief.txt
+};
+PRINTS_AS_CASE_NAME(NamedCase)
+
+const NamedCase kNamed[] = {
+    {"Beside", {}, "", false, 0, "Brief (DE).txt", {"Brief (DE).txt"}},
+    {"Numbered", {"Brief (DE).txt", "Brief (DE) (2).txt"}, "", false, 0, "Brief (DE) (3).txt",
+     {"Brief (DE).txt", "Brief (DE) (2).txt", "Brief (DE) (3).txt"}},
+    {"Failure", {}, "document_status_error", false, 20, "", {}},
+    {"TermWhileTheResultComes", {}, "", true, 20, "", {}},
+};
+
+class NamedDownload : public DocumentFolder, public ::testing::WithParamInterface<NamedCase> {};
+
+TEST_P(NamedDownload, TakesAFreeNameOrLeavesNothing)
+{
+    const NamedCase &c = GetParam();
+    env.WriteFile(docs + "/Brief.txt", "Hallo\n");
+    for (const std::string &f : c.before)
+        env.WriteFile(docs + "/" + f, "alt\n");
+    if (c.statusFixture[0])
+        ASSERT_TRUE(fake.SetReply("/v2/document/{id}", c.statusFixture));
+    if (c.term)
+        ASSERT_TRUE(fake.SetReply("/v2/document/{id}/result", "document_result_stalled"));
+    RunOptions o = Options("Brief.txt", {"TO=DE"});
+    o.setEnv["LD_PRELOAD"] = NO_UNNAMED_FILES;
+    // A sanitizer build's runtime would insist on coming first.
+    const char *asan = getenv("ASAN_OPTIONS");
+    o.setEnv["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
+    Subprocess prog;
+    ASSERT_TRUE(prog.Start(o));
+    if (c.term) {
+        // The hidden file stands there while the result comes.
+        ASSERT_TRUE(WaitUntil([&] {
+            for (const std::string &n : TempEnv::Names(docs))
+                if (n.rfind(".tolkara-", 0) == 0 && n.size() > 5 &&
+                    n.compare(n.size() - 5, 5, ".part") == 0)
+                    return HeldFileSize(prog.Pid(), docs) == 20;
+            return false;
+        })) << "no hidden file holds the first 20 bytes";
+        kill(prog.Pid(), SIGTERM);
+    }
+    RunResult r = prog.Wait();
+    EXPECT_EQ(r.exitCode, c.rc) << r.Describe();
+    std::set<std::string> left = c.left;
+    left.insert("Brief.txt");
+    EXPECT_EQ(TempEnv::Names(docs), left) << r.Describe();
+    for (const std::string &f : c.before)
+        EXPECT_EQ(TempEnv::ReadFile(docs + "/" + f), "alt\n") << f;
+    if (c.result[0]) {
+        EXPECT_EQ(r.out, docs + "/" + c.result + "\n") << r.Describe();
+        EXPECT_EQ(TempEnv::ReadFile(docs + "/" + c.result), "DE:Hallo\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WithoutUnnamedFiles, NamedDownload, ::testing::ValuesIn(kNamed),
+                         CaseName());
 
 } // namespace
