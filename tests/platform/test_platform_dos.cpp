@@ -395,8 +395,9 @@ TEST_P(NeverReplaced, ByRenameNorByANewFileOnly)
     ASSERT_EQ(lstat(to.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_size, before.st_size);
-    if (kind == "file")
+    if (kind == "file") {
         EXPECT_EQ(TempEnv::ReadFile(to), "alt\n");
+    }
 
     // A free name is taken whole, by either.
     const std::string free1 = env.Root() + "/frei1", free2 = env.Root() + "/frei2";

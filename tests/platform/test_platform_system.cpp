@@ -459,8 +459,9 @@ TEST_P(SystemEndBit, IsRaisedInTheTasksOwnWaitWithoutAThread)
     helper.join();
     EXPECT_EQ(got, 1UL << bit) << c.name;
     EXPECT_EQ(WaitCommand(n), 5) << c.name;
-    if (c.window)
+    if (c.window) {
         EXPECT_GE(g_endWaits, 1) << c.name;
+    }
     SetSignal(0, SIGBREAKF_CTRL_D);
     FreeSignal(bit);
 }
