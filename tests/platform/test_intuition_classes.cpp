@@ -724,6 +724,91 @@ const RelabelCase kRelabels[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Tables, ChooserRelabel, ::testing::ValuesIn(kRelabels), CaseName());
 
+// The shown order: CHOOSER_FirstLabels first (an index past the end or
+// named twice left out), the rest sorted by CHOOSER_SortLabels; every index
+// the program sets and gets stays the entry's own, also once the rows are
+// reordered with one chosen, and a label array set again keeps the order.
+struct OrderCase {
+    const char *name;
+    bool sorted;
+    std::vector<LONG> first;          // without the closing -1
+    std::vector<std::string> shown;   // the rows, top to bottom
+};
+PRINTS_AS_CASE_NAME(OrderCase)
+class ChooserOrder : public ::testing::TestWithParam<OrderCase> {};
+
+std::vector<std::string> RowsOf(Object *ch)
+{
+    GtkTreeModel *model = gtk_combo_box_get_model(GTK_COMBO_BOX(IntuitionSysWidget(ch)));
+    std::vector<std::string> rows;
+    GtkTreeIter it;
+    for (bool more = model && gtk_tree_model_get_iter_first(model, &it); more;
+         more = gtk_tree_model_iter_next(model, &it)) {
+        gchar *text = nullptr;
+        gtk_tree_model_get(model, &it, 0, &text, -1);
+        rows.push_back(text ? text : "");
+        g_free(text);
+    }
+    return rows;
+}
+
+TEST_P(ChooserOrder, ShowsTheRowsInOrderAndKeepsTheIndexes)
+{
+    ASSERT_TRUE(IntuitionSysOpenGtk());
+    const OrderCase &c = GetParam();
+    // As the service lists them: by code.
+    static const char *labels[] = {"Czech", "Welsh", "Danish", "German", "Greek", nullptr};
+    std::vector<LONG> first = c.first;
+    first.push_back(-1);
+    for (bool later : {false, true}) {
+        Object *ch = later ? NewObject(CHOOSER_GetClass(), nullptr, CHOOSER_LabelArray, labels,
+                                       CHOOSER_Selected, 1, TAG_DONE)
+                           : NewObject(CHOOSER_GetClass(), nullptr, CHOOSER_LabelArray, labels,
+                                       CHOOSER_Selected, 1, CHOOSER_SortLabels, c.sorted,
+                                       CHOOSER_FirstLabels, first.data(), TAG_DONE);
+        ASSERT_NE(ch, nullptr);
+        if (later) // an order set on a chooser with a choice keeps the choice
+            SetGadgetAttrs(ch, nullptr, nullptr, CHOOSER_SortLabels, c.sorted,
+                           CHOOSER_FirstLabels, first.data(), TAG_DONE);
+        EXPECT_EQ(RowsOf(ch), c.shown) << c.name << (later ? " (set later)" : "");
+        uintptr_t sel = 0;
+        GetAttr(CHOOSER_Selected, ch, &sel);
+        EXPECT_EQ(sel, 1u) << c.name << ": Welsh stays chosen";
+        GtkComboBox *combo = GTK_COMBO_BOX(IntuitionSysWidget(ch));
+        gchar *face = gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(combo));
+        EXPECT_STREQ(face, "Welsh") << c.name;
+        g_free(face);
+        for (ULONG entry = 0; entry < 5; entry++) {
+            SetGadgetAttrs(ch, nullptr, nullptr, CHOOSER_Selected, entry, TAG_DONE);
+            face = gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(combo));
+            EXPECT_STREQ(face, labels[entry]) << c.name;
+            g_free(face);
+            GetAttr(CHOOSER_Selected, ch, &sel);
+            EXPECT_EQ(sel, entry) << c.name;
+        }
+        // The same texts again: the rows and their order stay.
+        std::vector<std::string> copies(labels, labels + 5);
+        std::vector<const char *> again;
+        for (auto &t : copies)
+            again.push_back(t.c_str());
+        again.push_back(nullptr);
+        GtkTreeModel *before = gtk_combo_box_get_model(combo);
+        SetGadgetAttrs(ch, nullptr, nullptr, CHOOSER_LabelArray, again.data(), TAG_DONE);
+        EXPECT_EQ(gtk_combo_box_get_model(combo), before) << c.name;
+        EXPECT_EQ(RowsOf(ch), c.shown) << c.name;
+        DisposeObject(ch);
+    }
+}
+
+const OrderCase kOrders[] = {
+    {"as_given", false, {}, {"Czech", "Welsh", "Danish", "German", "Greek"}},
+    {"sorted", true, {}, {"Czech", "Danish", "German", "Greek", "Welsh"}},
+    {"first_then_sorted", true, {4, 0}, {"Greek", "Czech", "Danish", "German", "Welsh"}},
+    {"first_then_as_given", false, {3}, {"German", "Czech", "Welsh", "Danish", "Greek"}},
+    {"past_the_end_and_twice_left_out", true, {7, 2, 2}, {"Danish", "Czech", "German", "Greek", "Welsh"}},
+};
+INSTANTIATE_TEST_SUITE_P(Orders, ChooserOrder, ::testing::ValuesIn(kOrders), CaseName());
+
 // 106 entries: the pop-up list must scroll inside the screen.
 TEST(Chooser, LongListStaysOnTheScreen)
 {
