@@ -32,20 +32,7 @@ namespace {
 const SavedTable kBuiltIn;
 const char kRecht[] = "a1b2c3d4-0000-4000-8000-000000000002";
 
-std::vector<std::string> Rows(Object *chooser)
-{
-    GtkTreeModel *model = gtk_combo_box_get_model(GTK_COMBO_BOX(IntuitionSysWidget(chooser)));
-    std::vector<std::string> out;
-    GtkTreeIter it;
-    for (bool ok = gtk_tree_model_get_iter_first(model, &it); ok;
-         ok = gtk_tree_model_iter_next(model, &it)) {
-        gchar *t = nullptr;
-        gtk_tree_model_get(model, &it, 0, &t, -1);
-        out.push_back(t ? t : "");
-        g_free(t);
-    }
-    return out;
-}
+std::vector<std::string> Rows(Object *chooser) { return ChooserRows(chooser); }
 
 std::string Shown(Object *chooser)
 {

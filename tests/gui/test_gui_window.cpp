@@ -846,21 +846,7 @@ TEST_P(Arrangement, TheOpenListEllipsizesLongNamesInsideItself)
 // ---- the list that comes late, the kept list, the failure line -------------------
 
 // The chooser's entries, in order.
-std::vector<std::string> Entries()
-{
-    GtkTreeModel *model =
-        gtk_combo_box_get_model(GTK_COMBO_BOX(IntuitionSysWidget(mGui.mTargetLangGad)));
-    std::vector<std::string> out;
-    GtkTreeIter it;
-    for (bool ok = gtk_tree_model_get_iter_first(model, &it); ok;
-         ok = gtk_tree_model_iter_next(model, &it)) {
-        gchar *t = nullptr;
-        gtk_tree_model_get(model, &it, 0, &t, -1);
-        out.push_back(t ? t : "");
-        g_free(t);
-    }
-    return out;
-}
+std::vector<std::string> Entries() { return ChooserRows(mGui.mTargetLangGad); }
 
 std::string ActiveEntry()
 {

@@ -737,20 +737,6 @@ struct OrderCase {
 PRINTS_AS_CASE_NAME(OrderCase)
 class ChooserOrder : public ::testing::TestWithParam<OrderCase> {};
 
-std::vector<std::string> RowsOf(Object *ch)
-{
-    GtkTreeModel *model = gtk_combo_box_get_model(GTK_COMBO_BOX(IntuitionSysWidget(ch)));
-    std::vector<std::string> rows;
-    GtkTreeIter it;
-    for (bool more = model && gtk_tree_model_get_iter_first(model, &it); more;
-         more = gtk_tree_model_iter_next(model, &it)) {
-        gchar *text = nullptr;
-        gtk_tree_model_get(model, &it, 0, &text, -1);
-        rows.push_back(text ? text : "");
-        g_free(text);
-    }
-    return rows;
-}
 
 TEST_P(ChooserOrder, ShowsTheRowsInOrderAndKeepsTheIndexes)
 {
@@ -770,7 +756,7 @@ TEST_P(ChooserOrder, ShowsTheRowsInOrderAndKeepsTheIndexes)
         if (later) // an order set on a chooser with a choice keeps the choice
             SetGadgetAttrs(ch, nullptr, nullptr, CHOOSER_SortLabels, c.sorted,
                            CHOOSER_FirstLabels, first.data(), TAG_DONE);
-        EXPECT_EQ(RowsOf(ch), c.shown) << c.name << (later ? " (set later)" : "");
+        EXPECT_EQ(ChooserRows(ch), c.shown) << c.name << (later ? " (set later)" : "");
         uintptr_t sel = 0;
         GetAttr(CHOOSER_Selected, ch, &sel);
         EXPECT_EQ(sel, 1u) << c.name << ": Welsh stays chosen";
@@ -795,7 +781,7 @@ TEST_P(ChooserOrder, ShowsTheRowsInOrderAndKeepsTheIndexes)
         GtkTreeModel *before = gtk_combo_box_get_model(combo);
         SetGadgetAttrs(ch, nullptr, nullptr, CHOOSER_LabelArray, again.data(), TAG_DONE);
         EXPECT_EQ(gtk_combo_box_get_model(combo), before) << c.name;
-        EXPECT_EQ(RowsOf(ch), c.shown) << c.name;
+        EXPECT_EQ(ChooserRows(ch), c.shown) << c.name;
         DisposeObject(ch);
     }
 }

@@ -123,3 +123,20 @@ inline bool PumpUntilDrawn(GtkWidget *window, int ms = 10000)
     g_signal_handler_disconnect(window, id);
     return ok;
 }
+
+// A chooser's rows as its list shows them, top to bottom (its model's
+// text column).
+inline std::vector<std::string> ChooserRows(Object *chooser)
+{
+    GtkTreeModel *model = gtk_combo_box_get_model(GTK_COMBO_BOX(IntuitionSysWidget(chooser)));
+    std::vector<std::string> out;
+    GtkTreeIter it;
+    for (bool ok = model && gtk_tree_model_get_iter_first(model, &it); ok;
+         ok = gtk_tree_model_iter_next(model, &it)) {
+        gchar *t = nullptr;
+        gtk_tree_model_get(model, &it, 0, &t, -1);
+        out.push_back(t ? t : "");
+        g_free(t);
+    }
+    return out;
+}
