@@ -174,7 +174,8 @@ public:
     // another user must not read: the line is seen in /proc) and calls
     // RunServiceCommand with its kind of result; curl's standard output
     // and error output go into a new result file of that kind
-    // (resultfiles.h), which the request then reads with ReadReply or
+    // (resultfiles.h), which the request then reads with ReadReply (its
+    // first REPLY_SIZE bytes), ReadResult (whole, up to a bound) or
     // OpenResultFile.  inputText, when given, is what curl reads on its
     // standard input ("-K -": its configuration, the key's header line
     // among it): it goes through a pipe and never stands in a file.
