@@ -118,13 +118,9 @@ bool myTranslate::ErmittleGlossareEnde(char *cause, ULONG causeSize)
     cause[0] = '\0';
     if (!mComBuf)
         return false;
-    RunOutcome done = EndListRequest(RESULT_GLOSSARIES, mGlossCommand, mGlossOutcome);
-    if (done == RUN_BROKEN)
+    RunOutcome done = EndListRequest(RESULT_GLOSSARIES, mGlossCommand, mGlossOutcome, cause, causeSize);
+    if (done != RUN_DONE)
         return false;
-    if (done == RUN_FAILED) {
-        Strlcpy(cause, _("die Antwort konnte nicht gespeichert werden"), causeSize);
-        return false;
-    }
     LONG curlCode = mExitCode;
     // The whole reply: an account holds up to 1000 glossaries.
     char *buf = static_cast<char *>(AllocVecTags(TRANS_REPLY_MAX * 4 + 1, TAG_DONE));

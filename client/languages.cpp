@@ -40,6 +40,15 @@ RunOutcome myTranslate::EndListRequest(ResultKind kind, LONG &command, RunOutcom
     return done;
 }
 
+RunOutcome myTranslate::EndListRequest(ResultKind kind, LONG &command, RunOutcome &outcome,
+                                       char *cause, ULONG causeSize)
+{
+    RunOutcome done = EndListRequest(kind, command, outcome);
+    if (done == RUN_FAILED) // the user has been told why in a requester
+        Strlcpy(cause, _("die Antwort konnte nicht gespeichert werden"), causeSize);
+    return done;
+}
+
 void myTranslate::BreakListRequest(ResultKind kind, LONG &command, RunOutcome &outcome)
 {
     if (command > 0) {
@@ -65,14 +74,11 @@ LangListResult myTranslate::ErmittleSprachenEnde(char *cause, ULONG causeSize)
     cause[0] = '\0';
     if (!mComBuf)
         return LANGLIST_FAILED;
-    RunOutcome done = EndListRequest(RESULT_LANGUAGES, mLangCommand, mLangOutcome);
+    RunOutcome done = EndListRequest(RESULT_LANGUAGES, mLangCommand, mLangOutcome, cause, causeSize);
     if (done == RUN_BROKEN)
         return LANGLIST_BROKEN;
-    if (done == RUN_FAILED) {
-        // The user has been told why in a requester.
-        Strlcpy(cause, _("die Antwort konnte nicht gespeichert werden"), causeSize);
+    if (done == RUN_FAILED)
         return LANGLIST_FAILED;
-    }
 
     LONG curlCode = mExitCode;
     char reply[REPLY_SIZE + 1];

@@ -341,6 +341,10 @@ private:
     // command, 0 when none runs; the outcome of a start that ran nothing
     // in outcome): the command waited for, or outcome; both are cleared.
     RunOutcome EndListRequest(ResultKind kind, LONG &command, RunOutcome &outcome);
+    // The same for a list whose failure the window's line names: when the
+    // reply could not be stored, cause (causeSize bytes) says so.
+    RunOutcome EndListRequest(ResultKind kind, LONG &command, RunOutcome &outcome, char *cause,
+                              ULONG causeSize);
     // The same request ended before its end, its half reply dropped.
     void BreakListRequest(ResultKind kind, LONG &command, RunOutcome &outcome);
 
