@@ -108,11 +108,27 @@ RunResult Tool(std::vector<std::string> args, int timeoutMs)
 
 namespace {
 
-// The first visible window whose name matches, or "".
+// The first visible window whose name matches, or "".  Windows the window
+// manager never sees (override-redirect: menus, tooltips, pop-overs) are
+// skipped: GDK names them after the program ("tolkara"), and xdotool's
+// patterns ignore case, so an open menu would pass for a requester.
 std::string VisibleWindow(const std::string &namePattern)
 {
     RunResult r = Tool({"xdotool", "search", "--onlyvisible", "--name", namePattern});
-    return r.out.substr(0, r.out.find('\n'));
+    size_t at = 0;
+    while (at < r.out.size()) {
+        size_t end = r.out.find('\n', at);
+        if (end == std::string::npos)
+            end = r.out.size();
+        std::string id = r.out.substr(at, end - at);
+        at = end + 1;
+        if (id.empty())
+            continue;
+        RunResult info = Tool({"xwininfo", "-id", id});
+        if (info.out.find("Override Redirect State: yes") == std::string::npos)
+            return id;
+    }
+    return "";
 }
 
 } // namespace
