@@ -4,7 +4,8 @@
 // sequence fails the whole conversion), then UTF-32 -> destination one
 // character at a time, where a character the destination lacks becomes
 // '?'.  iconv reports both faults as EILSEQ, so only the split tells them
-// apart.
+// apart.  From UTF-8 to UTF-8 the text is only checked as that first step
+// would check it, without iconv.
 #include "codesets.h"
 #include "utility.h"
 
@@ -56,6 +57,55 @@ bool IconvKnows(const std::string &name)
     return true;
 }
 
+// UTF-8 under either of glibc's names.  Every glibc knows it, and from
+// UTF-8 to UTF-8 nothing is converted, only checked (Utf8Valid): no iconv
+// is opened, so the program's own texts, all UTF-8, never load glibc's
+// UTF-32 module (its code and two 32 KiB step buffers a conversion).
+bool IsUtf8(const std::string &upper)
+{
+    return upper == "UTF-8" || upper == "UTF8";
+}
+
+// The well-formed sequences of more than one byte, by their lead byte:
+// how many bytes follow and the range of the first of them (each further
+// one is 0x80..0xbf).  The narrower ranges keep out overlong forms, the
+// surrogates (U+D800..U+DFFF) and everything past U+10FFFF, as glibc's
+// decoder does.
+struct Utf8Lead {
+    unsigned char first, last; // lead bytes
+    size_t more;
+    unsigned char lo, hi; // the second byte
+};
+const Utf8Lead kUtf8Leads[] = {
+    {0xc2, 0xdf, 1, 0x80, 0xbf}, {0xe0, 0xe0, 2, 0xa0, 0xbf}, {0xe1, 0xec, 2, 0x80, 0xbf},
+    {0xed, 0xed, 2, 0x80, 0x9f}, {0xee, 0xef, 2, 0x80, 0xbf}, {0xf0, 0xf0, 3, 0x90, 0xbf},
+    {0xf1, 0xf3, 3, 0x80, 0xbf}, {0xf4, 0xf4, 3, 0x80, 0x8f},
+};
+
+// Whether s holds well-formed UTF-8 only, no sequence cut off.  A zero
+// byte is a character like any.
+bool Utf8Valid(const unsigned char *s, size_t len)
+{
+    size_t i = 0;
+    while (i < len) {
+        if (s[i] < 0x80) {
+            i++;
+            continue;
+        }
+        const Utf8Lead *lead = nullptr;
+        for (const Utf8Lead &l : kUtf8Leads)
+            if (s[i] >= l.first && s[i] <= l.last)
+                lead = &l;
+        if (!lead || len - i <= lead->more || s[i + 1] < lead->lo || s[i + 1] > lead->hi)
+            return false;
+        for (size_t k = 2; k <= lead->more; k++)
+            if ((s[i + k] & 0xc0) != 0x80)
+                return false;
+        i += lead->more + 1;
+    }
+    return true;
+}
+
 // Caller holds g_lock.
 codeset *Lookup(const std::string &key)
 {
@@ -63,7 +113,7 @@ codeset *Lookup(const std::string &key)
     auto it = cache.find(key);
     if (it != cache.end())
         return &it->second.cs;
-    if (!IconvKnows(key))
+    if (!IsUtf8(key) && !IconvKnows(key))
         return nullptr;
     Entry &e = cache[key];
     e.name = key;
@@ -107,6 +157,20 @@ bool Convert(iconv_t cd, const char *in, size_t inLen, std::string &out, bool le
     }
 }
 
+// The converted text as the caller frees it (CodesetsFreeA).
+STRPTR Finish(const char *text, size_t size, ULONG *lenPtr)
+{
+    // Four zero bytes end the text in any character set, UTF-32 included.
+    char *out = static_cast<char *>(malloc(size + 4));
+    if (!out)
+        return nullptr;
+    memcpy(out, text, size);
+    memset(out + size, 0, 4);
+    if (lenPtr)
+        *lenPtr = static_cast<ULONG>(size);
+    return out;
+}
+
 } // namespace
 
 struct codeset *CodesetsFindA(CONST_STRPTR name, const TagItem *tags)
@@ -135,6 +199,11 @@ STRPTR CodesetsConvertStrA(const TagItem *tags)
                      ? static_cast<size_t>(GetTagData(CSA_SourceLen, 0, tags))
                      : strlen(text);
 
+    if (IsUtf8(src->name) && IsUtf8(dst->name))
+        return Utf8Valid(reinterpret_cast<const unsigned char *>(text), len)
+                   ? Finish(text, len, lenPtr)
+                   : nullptr;
+
     iconv_t toInternal = iconv_open(kInternal, src->name);
     if (toInternal == reinterpret_cast<iconv_t>(-1))
         return nullptr;
@@ -157,16 +226,7 @@ STRPTR CodesetsConvertStrA(const TagItem *tags)
     iconv_close(fromInternal);
     if (!ok)
         return nullptr;
-
-    // Four zero bytes end the text in any character set, UTF-32 included.
-    char *out = static_cast<char *>(malloc(result.size() + 4));
-    if (!out)
-        return nullptr;
-    memcpy(out, result.data(), result.size());
-    memset(out + result.size(), 0, 4);
-    if (lenPtr)
-        *lenPtr = static_cast<ULONG>(result.size());
-    return out;
+    return Finish(result.data(), result.size(), lenPtr);
 }
 
 void CodesetsFreeA(APTR obj, const TagItem *)

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -89,6 +91,66 @@ TEST(Codesets, MissingTagsAndSourceLength)
     EXPECT_EQ(std::string(r, len), std::string("ab\0c\xe4", 5));
     CodesetsFreeA(r, nullptr);
     CodesetsFreeA(nullptr, nullptr);
+}
+
+// From UTF-8 to UTF-8 nothing is converted, only checked: it accepts and
+// refuses exactly what glibc's own decoder does, at every boundary of the
+// encoding (all one- and two-byte sequences; the three- and four-byte
+// ones around each lead byte's limits).
+bool GlibcAccepts(const std::string &in)
+{
+    iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    std::vector<char> out(in.size() * 4 + 4);
+    char *ip = const_cast<char *>(in.data()), *op = out.data();
+    size_t left = in.size(), room = out.size();
+    bool ok = iconv(cd, &ip, &left, &op, &room) != static_cast<size_t>(-1) && left == 0;
+    iconv_close(cd);
+    return ok;
+}
+
+TEST(Codesets, Utf8ToUtf8AgreesWithGlibcsDecoder)
+{
+    codeset *utf8 = CodesetsFind("UTF-8", TAG_DONE);
+    codeset *alias = CodesetsFind("utf8", CSA_FallbackToDefault, FALSE, TAG_DONE);
+    ASSERT_NE(alias, nullptr) << "glibc's other name of UTF-8";
+    std::vector<std::string> inputs;
+    for (int a = 0; a < 256; a++) {
+        inputs.push_back(std::string(1, static_cast<char>(a)));
+        for (int b = 0; b < 256; b++)
+            inputs.push_back({static_cast<char>(a), static_cast<char>(b)});
+    }
+    const unsigned char trails[] = {0x00, 0x7f, 0x80, 0xbf, 0xc0};
+    for (int lead = 0xe0; lead <= 0xff; lead++)
+        for (int b = 0x70; b <= 0xc5; b++)
+            for (unsigned char c : trails) {
+                inputs.push_back({static_cast<char>(lead), static_cast<char>(b), static_cast<char>(c)});
+                for (unsigned char d : trails)
+                    inputs.push_back({static_cast<char>(lead), static_cast<char>(b), static_cast<char>(c),
+                                      static_cast<char>(d)});
+            }
+    size_t accepted = 0;
+    for (const std::string &in : inputs) {
+        const bool want = GlibcAccepts(in);
+        accepted += want;
+        for (codeset *to : {utf8, alias}) {
+            ULONG len = 99;
+            STRPTR r = CodesetsConvertStr(CSA_SourceCodeset, utf8, CSA_DestCodeset, to, CSA_Source,
+                                          in.data(), CSA_SourceLen, in.size(), CSA_DestLenPtr, &len,
+                                          TAG_DONE);
+            std::string hex;
+            for (unsigned char ch : in)
+                hex += " " + std::to_string(ch);
+            ASSERT_EQ(r != nullptr, want) << "bytes" << hex;
+            if (r)
+                EXPECT_EQ(std::string(r, len), in) << "bytes" << hex;
+            else
+                EXPECT_EQ(len, 0u);
+            CodesetsFreeA(r, nullptr);
+        }
+    }
+    EXPECT_GT(accepted, 1000u) << "the table holds well-formed sequences too";
 }
 
 } // namespace
