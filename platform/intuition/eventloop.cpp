@@ -350,8 +350,11 @@ bool IntuitionSysOpenGtk()
 }
 
 // The screen's font is the theme's (gtk-font-name): the text is laid out
-// in it with a context of its own, before any widget exists, which loads
-// fontconfig's configuration and cache, the face and the text's glyphs.
+// in it before any widget exists, which loads fontconfig's configuration
+// and cache, the face and the text's glyphs.  The context is GDK's for the
+// screen, with the screen's resolution and font options as every widget's
+// has, so the fonts Pango finds here are the ones the widgets use (a plain
+// context of the font map would find and keep a second set of its own).
 LONG IntuiTextLength(const struct IntuiText *iText)
 {
     if (!iText || !iText->IText || !IntuitionSysOpenGtk())
@@ -360,7 +363,7 @@ LONG IntuiTextLength(const struct IntuiText *iText)
     gchar *font = nullptr;
     if (settings)
         g_object_get(settings, "gtk-font-name", &font, nullptr);
-    PangoContext *ctx = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    PangoContext *ctx = gdk_pango_context_get();
     PangoFontDescription *desc = pango_font_description_from_string(font ? font : "Sans 10");
     pango_context_set_font_description(ctx, desc);
     PangoLayout *layout = pango_layout_new(ctx);
