@@ -75,18 +75,17 @@ bool myGui::CreateAllObjects()
         BUTTON_BevelStyle, BVS_BOX,
         TAG_DONE);
 
-    // The language list is asked for now and not waited for: the window
-    // opens at once with the rows kept from the last list (or the built-in
-    // rows), and the event loop replaces them when the list has come
-    // (LanguagesArrived, on the signal mLangSig).
+    // The language list is not waited for: the window opens at once with
+    // the rows kept from the last list (or the built-in rows), asks for
+    // the list (StartLists), and the event loop replaces the rows when it
+    // has come (LanguagesArrived, on the signal mLangSig).
     mLangSig = AllocSignal(-1);
     mLangPicked = false;
-    mTrans.ErmittleSprachenStart(mLangSig);
+    mListsAsked = false;
     LoadKeptLanguages();
     // The source languages beside them, by the same rules.
     mSourceSig = AllocSignal(-1);
     mSourcePicked = false;
-    mTrans.ErmittleQuellsprachenStart(mSourceSig);
     LoadKeptSourceLanguages();
     mWarmSig = AllocSignal(-1);
     // The usage query follows the language list (StartUsage).

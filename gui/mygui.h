@@ -48,6 +48,8 @@ public:
     int run(unsigned long orientation);
     bool CreateAllObjects();
     void DestroyAllObjects();
+    // Opens the window; the first time after CreateAllObjects it then asks
+    // for the lists (StartLists).
     bool OpenWin();
     void CloseWin();
     bool HandleMsg(bool running);
@@ -98,8 +100,8 @@ public:
     void UsageArrived();
     void ShowUsage();
 
-    // Formality and glossary (mygui_tone.cpp).  StartTone asks for the
-    // glossaries; GlossariesArrived takes them (or names the failure in
+    // Formality and glossary (mygui_tone.cpp).  StartTone sets up what the
+    // glossary list needs (StartLists asks for it); GlossariesArrived takes them (or names the failure in
     // the window's line).  UpdateFormality and UpdateGlossaries follow a
     // change of the pair; ToneChoiceMade keeps a pick; ChoicesForPress
     // sets what a press sends beside the text.
@@ -184,6 +186,12 @@ public:
     // none was free: the list is then waited for once the window is open.
     LONG mLangSig = -1;
     bool mLangPicked = false; // the user has picked a target language
+    // The target and source languages and the glossaries are asked for
+    // once the window is on the screen: starting three curl processes
+    // costs the map about a millisecond, and the window shows the kept
+    // rows meanwhile.  mListsAsked: since CreateAllObjects.
+    void StartLists();
+    bool mListsAsked = false;
     // This run's translations, oldest first, in memory only (never
     // written anywhere); mHistoryAt is the one shown, -1 for none.
     struct HistoryEntry {

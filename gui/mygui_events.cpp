@@ -255,8 +255,18 @@ bool myGui::OpenWin()
         uintptr_t mask = 0;
         GetAttr(WINDOW_SigMask, mWinObj, &mask);
         mSigMask = static_cast<ULONG>(mask);
+        if (!mListsAsked)
+            StartLists();
     }
     return mWindow != nullptr;
+}
+
+void myGui::StartLists()
+{
+    mListsAsked = true;
+    mTrans.ErmittleSprachenStart(mLangSig);
+    mTrans.ErmittleQuellsprachenStart(mSourceSig);
+    mTrans.ErmittleGlossareStart(mGlossSig);
 }
 
 void myGui::CloseWin()

@@ -230,7 +230,6 @@ void myGui::StartTone()
     std::string kept = gb_Glossary[0] ? gb_Glossary : Kept(LASTGLOSSARY_VAR, GLOSSARY_SIZE + 1);
     Strlcpy(mGlossaryWanted, kept.c_str(), sizeof mGlossaryWanted);
     mGlossSig = AllocSignal(-1);
-    mTrans.ErmittleGlossareStart(mGlossSig);
 }
 
 const char *myGui::ToneLine(bool targetFailed)
