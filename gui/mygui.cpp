@@ -88,6 +88,7 @@ bool myGui::CreateAllObjects()
     mSourcePicked = false;
     LoadKeptSourceLanguages();
     mWarmSig = AllocSignal(-1);
+    mWarmNextSig = AllocSignal(-1);
     // The usage query follows the language list (StartUsage).
     mUsageSig = AllocSignal(-1);
     mUsed = mUsageLimit = -1;
@@ -408,6 +409,10 @@ void myGui::DestroyAllObjects()
     mTrans.DropWarm();
     FreeSignal(mWarmSig);
     mWarmSig = -1;
+    if (mWarmNextSig >= 0)
+        SignalAfter(mWarmNextSig, 0);
+    FreeSignal(mWarmNextSig);
+    mWarmNextSig = -1;
     mTrans.ErmittleZeichenAbbrechen();
     FreeSignal(mUsageSig);
     mUsageSig = -1;

@@ -217,6 +217,13 @@ public:
     // and nothing is warmed); WarmUp warms it for something the user did.
     LONG mWarmSig = -1;
     void WarmUp();
+    // After a press the next one is warmed once the result is on the
+    // screen: the bit mWarmNextSig comes kWarmAfterPressMs later (without a
+    // bit, at once).  Starting that curl takes some 0.3 ms, which would
+    // otherwise come before the result's paint.
+    static const ULONG kWarmAfterPressMs = 20;
+    LONG mWarmNextSig = -1;
+    void WarmAfterPress();
     bool mSourcePicked = false; // the user has picked a source language
     LONG mGlossSig = -1;          // the glossary list's bit, as mLangSig
     LONG mUsageSig = -1;          // the usage query's bit, as mLangSig

@@ -58,10 +58,13 @@ int myGui::run(unsigned long orientation)
             ULONG doc = DocumentSignal();
             ULONG lists = ListSignal();
             ULONG warm = mWarmSig >= 0 ? 1UL << mWarmSig : 0;
+            ULONG warmNext = mWarmNextSig >= 0 ? 1UL << mWarmNextSig : 0;
             ULONG got = Wait(mSigMask | mAppSigMask | SIGBREAKF_CTRL_C | lang | doc | drops |
-                             lists | warm);
+                             lists | warm | warmNext);
             if (got & warm) // left idle: the warm request goes
                 mTrans.WarmIdle();
+            if ((got & warmNext) && !(got & SIGBREAKF_CTRL_C)) // a press's result is shown
+                WarmUp();
             if ((got & doc) && !(got & SIGBREAKF_CTRL_C))
                 DocumentStep();
             if (got & mSigMask)
@@ -439,6 +442,12 @@ void myGui::WarmUp()
         mTrans.WarmUp(mWarmSig);
 }
 
+void myGui::WarmAfterPress()
+{
+    if (mWarmNextSig < 0 || !SignalAfter(mWarmNextSig, kWarmAfterPressMs))
+        WarmUp();
+}
+
 void myGui::ShowCount(size_t chars)
 {
     char line[48];
@@ -543,7 +552,7 @@ void myGui::DoTranslate()
             SetGadgetAttrs(mTargetLangGad, mWindow, nullptr, CHOOSER_FirstLabels, recent,
                            TAG_DONE);
         }
-        WarmUp(); // the next press often follows
+        WarmAfterPress(); // the next press often follows
     }
     FreeVec(before);
     FreeVec(text);

@@ -1444,6 +1444,13 @@ TEST_F(GuiTest, TypingPressingAndPickingWarmThePressAndAWindowLeftAloneDoesNot)
     ASSERT_EQ(t.size(), 1u);
     EXPECT_EQ(t[0].headers["transfer-encoding"], "chunked") << "the press went through the warm curl";
     EXPECT_EQ(t[0].form["text"], std::vector<std::string>{"Hallo Welt"});
+    // The next one once the result is on the screen: on its bit, as the
+    // event loop takes it.
+    EXPECT_FALSE(mTrans.WarmWaits()) << "warmed before the result was painted";
+    const ULONG next = 1UL << mGui.mWarmNextSig;
+    ASSERT_TRUE(PumpUntil([&] { return (SetSignal(0, 0) & next) != 0; }));
+    SetSignal(0, next);
+    mGui.WarmUp();
     ASSERT_TRUE(mTrans.WarmWaits()) << "a press warms the next one";
     EXPECT_NE(mTrans.mWarmCommand, typed);
 
