@@ -48,6 +48,9 @@ static struct NewMenu *ShownMenu()
     return shown;
 }
 
+// The source chooser's first row, before the languages sorted by name.
+static const LONG kAutoFirst[] = {SOURCE_AUTO_ROW, -1};
+
 bool myGui::CreateAllObjects()
 {
     mHook.h_Entry = reinterpret_cast<HOOKFUNC>(reinterpret_cast<void *>(IDCMPHookFunc));
@@ -102,6 +105,8 @@ bool myGui::CreateAllObjects()
         CHOOSER_LabelArray, mSourceLabels,
         CHOOSER_Selected, StartSourceRow(),
         CHOOSER_MaxLabels, 30,
+        CHOOSER_SortLabels, TRUE, // shown by name, as the target languages
+        CHOOSER_FirstLabels, kAutoFirst, // "Automatisch erkennen" stays first
         TAG_DONE);
 
     // Side by side the two editors share the window's height with nothing

@@ -174,10 +174,15 @@ TEST_F(ToneTest, TheSourceStartsOnDetectionAndTakesTheServicesList)
     std::sort(types.begin(), types.end());
     EXPECT_EQ(types, (std::vector<std::string>{"source", "target"}));
 
+    // Shown by name after the first row, as the target languages are (the
+    // service lists them by code: "Bengali", "Breton", "Bosnian").
     std::vector<std::string> rows = Rows(mGui.mSourceLangGad);
     ASSERT_EQ(rows.size(), 102u);
     EXPECT_EQ(rows[0], "Automatisch erkennen");
     EXPECT_EQ(rows[1], "Afrikaans");
+    for (size_t i = 2; i < rows.size(); i++)
+        EXPECT_LE(g_utf8_collate(rows[i - 1].c_str(), rows[i].c_str()), 0)
+            << "\"" << rows[i - 1] << "\" before \"" << rows[i] << "\"";
     EXPECT_EQ(Shown(mGui.mSourceLangGad), "Automatisch erkennen");
 
     SetText(mGui.mSourceEditGad, "Hallo Welt");
