@@ -196,6 +196,7 @@ public:
     // written anywhere); mHistoryAt is the one shown, -1 for none.
     struct HistoryEntry {
         std::string source, translation, target, detected;
+        std::string from; // the source language's code, "" for detection
     };
     std::vector<HistoryEntry> mHistory;
     long mHistoryAt = -1;

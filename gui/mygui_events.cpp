@@ -472,6 +472,11 @@ void myGui::RememberTranslation(const char *source, const char *translation, con
     e.translation = translation;
     e.target = row < LANG_MAXROWS && mLangLabels[row] && mLangIntern[row] ? mLangIntern[row] : "";
     e.detected = detected ? detected : "";
+    uintptr_t from = SOURCE_AUTO_ROW;
+    GetAttr(CHOOSER_Selected, mSourceLangGad, &from);
+    e.from = from != SOURCE_AUTO_ROW && from < LANG_MAXROWS && mSourceLabels[from] && mSourceIntern[from]
+                 ? mSourceIntern[from]
+                 : "";
     mHistory.resize(static_cast<size_t>(mHistoryAt + 1));
     mHistory.push_back(std::move(e));
     if (mHistory.size() > kHistoryMost)
@@ -479,8 +484,11 @@ void myGui::RememberTranslation(const char *source, const char *translation, con
     mHistoryAt = static_cast<long>(mHistory.size()) - 1;
 }
 
-// Alt+Left, Alt+Right: the source, the translation, the target language
-// and the detected language of the translation before or after.
+// Alt+Left, Alt+Right: the source, the translation, the source and target
+// languages and the detected language of the translation before or after.
+// The pair may change with them: what the formality, the glossaries and
+// the swap offer follows it, as after a pick (a glossary of the pair left
+// would otherwise be sent with the other pair, and refused).
 void myGui::StepHistory(int by)
 {
     long to = mHistoryAt + by;
@@ -491,10 +499,16 @@ void myGui::StepHistory(int by)
     LONG row = e.target.empty() ? -1 : TargetRowOf(e.target.c_str());
     if (row >= 0)
         SetGadgetAttrs(mTargetLangGad, mWindow, nullptr, CHOOSER_Selected, row, TAG_DONE);
+    LONG from = e.from.empty() ? SOURCE_AUTO_ROW : SourceRowOf(e.from.c_str());
+    if (from >= 0)
+        SetGadgetAttrs(mSourceLangGad, mWindow, nullptr, CHOOSER_Selected, from, TAG_DONE);
+    UpdateFormality();
+    UpdateGlossaries();
     SetGadgetAttrs(mSourceEditGad, mWindow, nullptr, GA_TEXTEDITOR_Contents, e.source.c_str(), TAG_DONE);
     SetGadgetAttrs(mTargetEditGad, mWindow, nullptr, GA_TEXTEDITOR_Contents, e.translation.c_str(),
                    TAG_DONE);
     SetGadgetAttrs(mDetectedLangGad, mWindow, nullptr, GA_Text, e.detected.c_str(), TAG_DONE);
+    UpdateSwap();
 }
 
 void myGui::DoTranslate()

@@ -381,6 +381,52 @@ TEST_F(ToneTest, GlossariesOfThePairAreOfferedSentAndKeptByName)
     EXPECT_EQ(Shown(mGui.mGlossaryGad), "Recht");
 }
 
+// A step through this run's history brings back the source language with
+// the target, and what the formality and the glossaries offer follows the
+// pair stepped to: no glossary of the pair left goes with the other one.
+TEST_F(ToneTest, AStepInTheHistoryBringsBackThePairAndWhatItOffers)
+{
+    Build();
+    Pick(mGui.mTargetLangGad, "English (British)");
+    SetText(mGui.mSourceEditGad, "Hallo");
+    Press(); // detection, to English (British)
+    Pick(mGui.mSourceLangGad, "German");
+    Pick(mGui.mTargetLangGad, "French");
+    Pick(mGui.mTargetLangGad, "English (British)");
+    Pick(mGui.mGlossaryGad, "Recht");
+    EXPECT_EQ(Press()["glossary_id"], std::vector<std::string>{kRecht});
+    Pick(mGui.mTargetLangGad, "Italian");
+    Press(); // German to Italian: no glossary for the pair
+
+    mGui.StepHistory(-1);
+    EXPECT_EQ(Shown(mGui.mSourceLangGad), "German");
+    EXPECT_EQ(Shown(mGui.mTargetLangGad), "English (British)");
+    EXPECT_EQ(Rows(mGui.mGlossaryGad), (std::vector<std::string>{"Kein Glossar", "Recht"}));
+    EXPECT_TRUE(Sensitive(mGui.mGlossaryGad));
+    EXPECT_FALSE(Sensitive(mGui.mFormalityGad)) << "English (British) knows no formality";
+
+    mGui.StepHistory(-1);
+    EXPECT_EQ(Shown(mGui.mSourceLangGad), "Automatisch erkennen");
+    EXPECT_EQ(Shown(mGui.mTargetLangGad), "English (British)");
+    EXPECT_FALSE(Sensitive(mGui.mGlossaryGad)) << "a glossary needs a fixed source";
+
+    mGui.StepHistory(+1);
+    mGui.StepHistory(+1); // forward again, to German and Italian
+    EXPECT_EQ(Shown(mGui.mSourceLangGad), "German");
+    EXPECT_EQ(Shown(mGui.mTargetLangGad), "Italian");
+    EXPECT_EQ(Rows(mGui.mGlossaryGad), std::vector<std::string>{"Kein Glossar"});
+    EXPECT_TRUE(Sensitive(mGui.mFormalityGad)) << "Italian knows formality";
+    auto form = Press();
+    EXPECT_EQ(form["source_lang"], std::vector<std::string>{"DE"});
+    EXPECT_EQ(form.count("glossary_id"), 0u);
+
+    mGui.StepHistory(-3); // back to the first, detection
+    form = Press();
+    EXPECT_EQ(form.count("source_lang"), 0u);
+    EXPECT_EQ(form["target_lang"], std::vector<std::string>{"EN-GB"});
+    EXPECT_EQ(form.count("glossary_id"), 0u);
+}
+
 // The window's information line: its text while it is shown, else "".
 std::string InfoLine()
 {
