@@ -12,6 +12,7 @@
 #include "../client/mytranslate.h"
 #include "../client/sourcelangs.h"
 #include "../platform/button.h"
+#include "../platform/dos.h"
 #include "../platform/chooser.h"
 #include "../platform/exec.h"
 #include "../platform/label.h"
@@ -51,6 +52,21 @@ static struct NewMenu *ShownMenu()
 // The source chooser's first row, before the languages sorted by name.
 static const LONG kAutoFirst[] = {SOURCE_AUTO_ROW, -1};
 
+// Why there is no window, on the error stream: named is what names the
+// display that could not be opened (WindowSystemState), "" for nothing.
+static void TellNoDisplay(const char *named)
+{
+    if (!named[0])
+        FPrintf(ErrorOutput(), "%s\n",
+                _("FEHLER: Es konnte keine grafische Anzeige geöffnet werden: weder DISPLAY noch "
+                  "WAYLAND_DISPLAY ist gesetzt."));
+    else
+        FPrintf(ErrorOutput(),
+                _("FEHLER: Es konnte keine grafische Anzeige geöffnet werden: %s ist nicht "
+                  "erreichbar.\n"),
+                named);
+}
+
 bool myGui::CreateAllObjects()
 {
     mHook.h_Entry = reinterpret_cast<HOOKFUNC>(reinterpret_cast<void *>(IDCMPHookFunc));
@@ -58,6 +74,12 @@ bool myGui::CreateAllObjects()
     mHook.h_Data = this;
 
     mModelObj = NewObject(nullptr, MODELCLASS, ICA_TARGET, ICTARGET_IDCMP, TAG_DONE);
+
+    // Without a display the first gadget ends the program (the platform
+    // names the library it could not open): the user is told why first.
+    char named[160];
+    if (WindowSystemState(named, sizeof named) == 0)
+        TellNoDisplay(named);
 
     // Measuring the captions opens the display and loads the window's font
     // and their glyphs before any widget exists (measured: the memory that

@@ -228,6 +228,17 @@ struct IntuiText {
 // does not end then.
 LONG IntuiTextLength(const struct IntuiText *iText);
 
+// Opens the window system as the first object of a window class would
+// (GTK's display), so that a program can say why it has none before that
+// object ends the process.  An extension of this layer.  Returns 1 when it
+// is open; 0 when no display can be opened, with named (size bytes, cut
+// at a character) holding the variables that name the display as
+// "DISPLAY=:1" or "WAYLAND_DISPLAY=wayland-0", ", " between the two, a
+// value that is long or holds control characters as the variable's name
+// alone, "" when neither is set; -1 when the window classes themselves
+// cannot be loaded (the reason is then on the error stream).
+LONG WindowSystemState(STRPTR named, ULONG size);
+
 struct EasyStruct {
     ULONG es_StructSize;           // sizeof(struct EasyStruct)
     ULONG es_Flags;                // 0

@@ -193,6 +193,14 @@ LONG IntuiTextLength(const struct IntuiText *iText)
     return m ? m->IntuiTextLength(iText) : 0;
 }
 
+LONG WindowSystemState(STRPTR named, ULONG size)
+{
+    if (named && size > 0)
+        named[0] = '\0';
+    const IntuitionModule *m = Module();
+    return m ? m->WindowSystemState(named, size) : -1;
+}
+
 LONG EasyRequestArgs(struct Window *window, const struct EasyStruct *easyStruct, ULONG *idcmpPtr,
                      CONST_APTR args)
 {

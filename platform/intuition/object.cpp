@@ -253,37 +253,17 @@ IClass modelClass = {MODELCLASS, MakeModel};
 
 namespace {
 
-// One of the variables that name the display, as the message shows it:
-// its value when that is short and printable, else only that it is set.
+// One of the variables that name the display: "NAME=value" when the value
+// is short and printable, else the name alone; "" when it is not set.
 std::string DisplayVariable(const char *name)
 {
     const char *value = std::getenv(name);
     if (!value)
         return "";
-    std::string shown = name;
     bool printable = std::strlen(value) <= 64;
     for (const char *p = value; printable && *p; p++)
         printable = *p > 0x20 && *p < 0x7F;
-    return printable ? shown + "=" + value : shown + " (gesetzt)";
-}
-
-// Why there is no window, for the user on the error stream: GTK found no
-// display (an X server through DISPLAY, a Wayland compositor through
-// WAYLAND_DISPLAY).
-void TellNoDisplay()
-{
-    std::string x = DisplayVariable("DISPLAY"), wayland = DisplayVariable("WAYLAND_DISPLAY");
-    if (x.empty() && wayland.empty()) {
-        std::fputs("FEHLER: Es konnte keine grafische Anzeige geöffnet werden: weder DISPLAY "
-                   "noch WAYLAND_DISPLAY ist gesetzt.\n",
-                   stderr);
-        return;
-    }
-    std::string named = x.empty() ? wayland : wayland.empty() ? x : x + ", " + wayland;
-    std::fprintf(stderr,
-                 "FEHLER: Es konnte keine grafische Anzeige geöffnet werden: %s ist nicht "
-                 "erreichbar.\n",
-                 named.c_str());
+    return printable ? std::string(name) + "=" + value : std::string(name);
 }
 
 } // namespace
@@ -302,10 +282,28 @@ struct Object *NewObjectA(Class *cl, CONST_STRPTR classID, const TagItem *tags)
     }
     if (cl != &modelClass && cl != IntuitionSysRequesterClass() && !IntuitionSysOpenGtk()) {
         std::fputs("ERROR: Failed to open 'intuition.library'.\n", stderr);
-        TellNoDisplay();
         std::exit(20);
     }
     return cl->make(cl, tags);
+}
+
+LONG WindowSystemState(STRPTR named, ULONG size)
+{
+    if (named && size > 0)
+        named[0] = '\0';
+    if (IntuitionSysOpenGtk())
+        return 1;
+    // GTK found no display: an X server through DISPLAY, a Wayland
+    // compositor through WAYLAND_DISPLAY.
+    std::string x = DisplayVariable("DISPLAY"), wayland = DisplayVariable("WAYLAND_DISPLAY");
+    std::string all = x.empty() ? wayland : wayland.empty() ? x : x + ", " + wayland;
+    if (named && size > 0) {
+        // Cut at a character: the names and values are printable ASCII.
+        size_t n = std::min(all.size(), static_cast<size_t>(size) - 1);
+        std::memcpy(named, all.data(), n);
+        named[n] = '\0';
+    }
+    return 0;
 }
 
 void DisposeObject(struct Object *obj) { delete obj; }

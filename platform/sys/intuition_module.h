@@ -20,7 +20,7 @@
 
 // Raised whenever the table's layout or meaning changes; the front refuses
 // a module of another version.
-#define INTUITION_MODULE_VERSION 3
+#define INTUITION_MODULE_VERSION 4
 
 // The exported entry function's name and type.
 #define INTUITION_MODULE_ENTRY "TolkaraIntuitionModule"

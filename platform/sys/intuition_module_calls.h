@@ -48,6 +48,7 @@ INTUITION_MODULE_CALL(uintptr_t, DoGadgetMethodA,
                       (gadget, win, req, msg), gadget && msg)
 
 INTUITION_MODULE_MAKER(LONG, IntuiTextLength, (const struct IntuiText *iText), (iText))
+INTUITION_MODULE_MAKER(LONG, WindowSystemState, (STRPTR named, ULONG size), (named, size))
 INTUITION_MODULE_MAKER(LONG, EasyRequestArgs,
                        (struct Window *window, const struct EasyStruct *easyStruct,
                         ULONG *idcmpPtr, CONST_APTR args),

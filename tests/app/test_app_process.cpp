@@ -99,9 +99,10 @@ TEST(ProcessTest, DesktopStartWithoutDisplayFallsBackToConsole)
     EXPECT_EQ(r.out, std::string(kFallback) + kMissingKey + "\n") << r.Describe();
 }
 
-// A window run without a display it can open: the platform's line, then
-// in German that no graphical display could be opened and which variable
-// named it; 20.  The key is there, the service a closed local port.
+// A window run without a display it can open: in the user's language that
+// no graphical display could be opened and which variable named it, then
+// the platform's line; 20.  The key is there, the service a closed local
+// port.
 struct NoDisplayCase {
     const char *name;
     std::map<std::string, std::string> set; // DISPLAY, WAYLAND_DISPLAY
@@ -119,10 +120,16 @@ TEST_P(WindowRunWithoutDisplay, SaysSoInGermanAndEndsWith20)
     o.setEnv = c.set;
     RunResult r = RunProgram(o);
     EXPECT_EQ(r.exitCode, 20) << c.name << ": " << r.Describe();
-    EXPECT_EQ(r.err, std::string("ERROR: Failed to open 'intuition.library'.\n"
-                                 "FEHLER: Es konnte keine grafische Anzeige geöffnet werden: ") +
-                         c.says + "\n")
+    EXPECT_EQ(r.err, std::string("FEHLER: Es konnte keine grafische Anzeige geöffnet werden: ") +
+                         c.says + "\nERROR: Failed to open 'intuition.library'.\n")
         << c.name;
+    // Under an English locale in English.
+    o.setEnv["LC_ALL"] = "C.UTF-8";
+    o.setEnv["LANGUAGE"] = "en";
+    r = RunProgram(o);
+    EXPECT_EQ(r.exitCode, 20) << c.name << ": " << r.Describe();
+    EXPECT_EQ(r.err.rfind("ERROR: no graphical display could be opened: ", 0), 0u)
+        << c.name << ": " << r.err;
 }
 
 const NoDisplayCase kNoDisplayCases[] = {
@@ -131,7 +138,7 @@ const NoDisplayCase kNoDisplayCases[] = {
     {"wayland_unreachable", {{"WAYLAND_DISPLAY", "tolkara-test-none"}},
      "WAYLAND_DISPLAY=tolkara-test-none ist nicht erreichbar."},
     {"value_not_shown_when_unprintable", {{"DISPLAY", ":1\x1b[2J"}},
-     "DISPLAY (gesetzt) ist nicht erreichbar."},
+     "DISPLAY ist nicht erreichbar."},
 };
 INSTANTIATE_TEST_SUITE_P(Displays, WindowRunWithoutDisplay, ::testing::ValuesIn(kNoDisplayCases),
                          CaseName());

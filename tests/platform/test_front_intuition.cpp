@@ -54,6 +54,19 @@ TEST(FrontTest, WindowClassesEndWith20WhenModuleIsMissing)
                 "ERROR: Failed to open 'intuition\\.library'\\.");
 }
 
+// Without the module the window system's state is -1 (the program then
+// adds nothing to the loader's reasons), nothing named.
+TEST(FrontTest, WindowSystemStateIsMinusOneWhenModuleIsMissing)
+{
+    EXPECT_EXIT(
+        {
+            char named[8] = "x";
+            LONG state = WindowSystemState(named, sizeof named);
+            std::_Exit(state == -1 && named[0] == '\0' ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "tolkara-gtk\\.so: ");
+}
+
 // requester.class answers null (its caller falls back to the console); the
 // reasons are told once, not at every requester.
 TEST(FrontTest, RequesterIsNullAndReasonsAreToldOnce)

@@ -887,4 +887,48 @@ TEST(NoDisplayDeathTest, RequesterIsNullAndAWindowClassEnds20)
         ::testing::ExitedWithCode(20), "ERROR: Failed to open 'intuition.library'\\.");
 }
 
+// Without a display the program can ask first: 0 and the variables that
+// named one, cut to the buffer at a character.
+struct StateCase {
+    const char *name;
+    const char *display, *wayland; // null: not set
+    ULONG size;
+    const char *named;
+};
+PRINTS_AS_CASE_NAME(StateCase)
+class WindowSystemStateDeathTest : public ::testing::TestWithParam<StateCase> {};
+
+TEST_P(WindowSystemStateDeathTest, SaysWhatNamedTheDisplay)
+{
+    const StateCase &c = GetParam();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // In a child of its own: GTK is tried once a process.
+    EXPECT_EXIT(
+        {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            if (c.display)
+                setenv("DISPLAY", c.display, 1);
+            if (c.wayland)
+                setenv("WAYLAND_DISPLAY", c.wayland, 1);
+            char named[64];
+            std::memset(named, 'x', sizeof named);
+            LONG state = WindowSystemState(named, c.size);
+            std::fprintf(stderr, "state %ld named <%s>\n", static_cast<long>(state), named);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), std::string("state 0 named <") + c.named + ">");
+}
+
+const StateCase kStates[] = {
+    {"neither", nullptr, nullptr, 64, ""},
+    {"x_only", ":9876", nullptr, 64, "DISPLAY=:9876"},
+    {"both", ":9876", "tolkara-none", 64, "DISPLAY=:9876, WAYLAND_DISPLAY=tolkara-none"},
+    {"unprintable_value_not_shown", ":1\x1b[2J", nullptr, 64, "DISPLAY"},
+    {"cut_to_the_buffer", ":9876", nullptr, 8, "DISPLAY"},
+    {"one_byte_holds_the_end_only", ":9876", nullptr, 1, ""},
+};
+INSTANTIATE_TEST_SUITE_P(Variables, WindowSystemStateDeathTest, ::testing::ValuesIn(kStates),
+                         CaseName());
+
 } // namespace
