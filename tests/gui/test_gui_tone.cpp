@@ -427,34 +427,6 @@ TEST_F(ToneTest, AStepInTheHistoryBringsBackThePairAndWhatItOffers)
     EXPECT_EQ(form.count("glossary_id"), 0u);
 }
 
-// The window's information line: its text while it is shown, else "".
-std::string InfoLine()
-{
-    std::vector<GtkWidget *> todo = {IntuitionSysWidget(mGui.mWinObj)};
-    while (!todo.empty()) {
-        GtkWidget *w = todo.back();
-        todo.pop_back();
-        if (GTK_IS_INFO_BAR(w)) {
-            if (!gtk_widget_get_visible(w))
-                return "";
-            GList *kids = gtk_container_get_children(
-                GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(w))));
-            std::string line = kids && GTK_IS_LABEL(kids->data)
-                                   ? gtk_label_get_text(GTK_LABEL(kids->data))
-                                   : "";
-            g_list_free(kids);
-            return line;
-        }
-        if (GTK_IS_CONTAINER(w)) {
-            GList *kids = gtk_container_get_children(GTK_CONTAINER(w));
-            for (GList *l = kids; l; l = l->next)
-                todo.push_back(GTK_WIDGET(l->data));
-            g_list_free(kids);
-        }
-    }
-    return "";
-}
-
 // A glossary list that does not come is named in the window's line,
 // whichever list comes first; a target list that does not come is named
 // before it.
@@ -492,7 +464,7 @@ TEST_P(FailingGlossaries, AreNamedInTheLine)
     if (!c.glossariesFirst)
         mGui.ListsArrived(lists);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(InfoLine().rfind(c.lineStarts, 0), 0u) << InfoLine();
+    EXPECT_EQ(InfoLine(mGui.mWinObj).rfind(c.lineStarts, 0), 0u) << InfoLine(mGui.mWinObj);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, FailingGlossaries, ::testing::ValuesIn(kLines), CaseName());

@@ -857,34 +857,6 @@ std::string ActiveEntry()
     return s;
 }
 
-// The window's information line: its text while it is shown, else "".
-std::string InfoLine()
-{
-    std::vector<GtkWidget *> todo = {IntuitionSysWidget(mGui.mWinObj)};
-    while (!todo.empty()) {
-        GtkWidget *w = todo.back();
-        todo.pop_back();
-        if (GTK_IS_INFO_BAR(w)) {
-            if (!gtk_widget_get_visible(w))
-                return "";
-            GList *kids = gtk_container_get_children(
-                GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(w))));
-            std::string text = kids && GTK_IS_LABEL(kids->data)
-                                   ? gtk_label_get_text(GTK_LABEL(kids->data))
-                                   : "(no label)";
-            g_list_free(kids);
-            return text;
-        }
-        if (GTK_IS_CONTAINER(w)) {
-            GList *kids = gtk_container_get_children(GTK_CONTAINER(w));
-            for (GList *l = kids; l; l = l->next)
-                todo.push_back(GTK_WIDGET(l->data));
-            g_list_free(kids);
-        }
-    }
-    return "";
-}
-
 // The built-in rows as the chooser shows them: by name (the same order in
 // every locale, as each begins with a plain English word).
 const std::vector<std::string> kBuiltInLabels = {
@@ -910,13 +882,13 @@ TEST_F(GuiTest, TheWindowShowsBeforeTheListAndTheListReplacesTheRows)
     EXPECT_EQ(SetSignal(0, 0) & mGui.LanguageSignal(), 0u);
     EXPECT_EQ(Entries(), kBuiltInLabels);
     EXPECT_EQ(ActiveEntry(), "English (Englisch)");
-    EXPECT_EQ(InfoLine(), "");
+    EXPECT_EQ(InfoLine(mGui.mWinObj), "");
 
     ASSERT_TRUE(svc->SetDelay(0)); // the list comes now
     AwaitList();
     EXPECT_EQ(Entries(), (std::vector<std::string>{"Bulgarian", "German"}));
     EXPECT_EQ(ActiveEntry(), "Bulgarian");
-    EXPECT_EQ(InfoLine(), "");
+    EXPECT_EQ(InfoLine(mGui.mWinObj), "");
 
     const std::string kept = env.CacheDir() + "/languages.json";
     EXPECT_EQ(TempEnv::ReadFile(kept), TempEnv::ReadFile(std::string(TOLKARA_FIXTURES) +
@@ -947,7 +919,7 @@ TEST_F(GuiTest, TheKeptListFillsTheNextStartAndStaysWhenTheListFails)
     AwaitList();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(Entries(), (std::vector<std::string>{"Bulgarian", "German"}));
-    EXPECT_EQ(InfoLine(), "Sprachliste nicht erhalten: HTTP-Status 503: Dienst nicht verfügbar, "
+    EXPECT_EQ(InfoLine(mGui.mWinObj), "Sprachliste nicht erhalten: HTTP-Status 503: Dienst nicht verfügbar, "
                           "bitte später erneut versuchen; es gelten die zuletzt erhaltenen "
                           "Sprachen.");
     EXPECT_NE(out.find("Sprachliste nicht erhalten: HTTP-Status 503"), std::string::npos) << out;
@@ -1023,7 +995,7 @@ TEST_P(FailLine, NamesTheCauseAndKeepsTheRows)
     Build(1);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(Entries(), kBuiltInLabels) << c.name;
-    EXPECT_EQ(InfoLine(), std::string("Sprachliste nicht erhalten: ") + c.cause +
+    EXPECT_EQ(InfoLine(mGui.mWinObj), std::string("Sprachliste nicht erhalten: ") + c.cause +
                               "; es gelten die zuletzt erhaltenen Sprachen.")
         << c.name;
     if (c.fixture && std::strcmp(c.fixture, "empty_body") == 0)

@@ -140,3 +140,31 @@ inline std::vector<std::string> ChooserRows(Object *chooser)
     }
     return out;
 }
+
+// The information line of the window: its text while it is shown, else "".
+inline std::string InfoLine(Object *window)
+{
+    std::vector<GtkWidget *> todo = {IntuitionSysWidget(window)};
+    while (!todo.empty()) {
+        GtkWidget *w = todo.back();
+        todo.pop_back();
+        if (GTK_IS_INFO_BAR(w)) {
+            if (!gtk_widget_get_visible(w))
+                return "";
+            GList *kids = gtk_container_get_children(
+                GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(w))));
+            std::string text = kids && GTK_IS_LABEL(kids->data)
+                                   ? gtk_label_get_text(GTK_LABEL(kids->data))
+                                   : "(no label)";
+            g_list_free(kids);
+            return text;
+        }
+        if (GTK_IS_CONTAINER(w)) {
+            GList *kids = gtk_container_get_children(GTK_CONTAINER(w));
+            for (GList *l = kids; l; l = l->next)
+                todo.push_back(GTK_WIDGET(l->data));
+            g_list_free(kids);
+        }
+    }
+    return "";
+}
